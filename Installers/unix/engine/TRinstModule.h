@@ -1,0 +1,30 @@
+/* Loading and calling custom-action modules. */
+#ifndef TRINSTMODULE_H
+#define TRINSTMODULE_H
+
+#include <stdio.h>
+
+#include "TRcfunc.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define TR_MAX_MODULES 100
+
+/* Paths of the modules this process loaded (never deleted by the guarded
+ * delete), in loading order, without repetition. */
+extern char *g_szModuleList[TR_MAX_MODULES];
+extern int g_iNumModulesInList;
+
+/* Loads the module on first use, calls initModule and the function; the
+ * function's result, or 100 when it was not called. */
+int TR_instCustomFunction(TR_InstFunctionOper *function, TR_CustomData *data, FILE *update);
+int InModuleList(const char *path);
+int UpdateModuleList(const char *path);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

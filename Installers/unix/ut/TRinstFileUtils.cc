@@ -1,0 +1,264 @@
+// Paths, the continued-line reader, whole-file reads and the update-line
+// primitive.
+#include "TRinstFileUtils.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// One read of the line reader takes at most sizeof(buff) - 1 characters.
+char buff[102400];
+
+char *dupString(const std::string &s)
+{
+    char *copy = static_cast<char *>(std::malloc(s.size() + 1));
+    if (copy)
+        std::memcpy(copy, s.c_str(), s.size() + 1);
+    return copy;
+}
+
+}  // namespace
+
+extern "C" {
+
+int TR_instRemoveExtraSlash(char *path)
+{
+    if (!path)
+        return 1;
+    char *out = path;
+    for (const char *in = path; *in; ++in) {
+        if (*in == '/' && out > path && out[-1] == '/')
+            continue;
+        *out++ = *in;
+    }
+    *out = '\0';
+    return 0;
+}
+
+char *TR_instBuildPath(const char *base, ...)
+{
+    if (!base)
+        return nullptr;
+    std::string path(base);
+    va_list ap;
+    va_start(ap, base);
+    for (const char *part = va_arg(ap, const char *); part; part = va_arg(ap, const char *)) {
+        if (path.empty() || path.back() != '/')
+            path += '/';
+        path += part;
+    }
+    va_end(ap);
+    char *result = dupString(path);
+    TR_instRemoveExtraSlash(result);
+    return result;
+}
+
+char *TR_instDirname(const char *path)
+{
+    if (!path || std::strlen(path) > TR_PATH_MAX)
+        return nullptr;
+    char work[TR_PATH_MAX + 1];
+    std::strcpy(work, path);
+    TR_instRemoveExtraSlash(work);
+    size_t len = std::strlen(work);
+    while (len > 0 && work[len - 1] == '/')
+        work[--len] = '\0';
+    char *slash = std::strrchr(work, '/');
+    if (!slash)
+        return strdup("./");
+    slash[1] = '\0';
+    return strdup(work);
+}
+
+char *TR_instBasename(const char *path)
+{
+    if (!path || std::strlen(path) > TR_PATH_MAX)
+        return nullptr;
+    const char *slash = std::strrchr(path, '/');
+    return strdup(slash ? slash + 1 : path);
+}
+
+char *TR_instGetRealPath(const char *file)
+{
+    if (!file)
+        return nullptr;
+    char *dir = TR_instDirname(file);
+    if (!dir)
+        return nullptr;
+    char resolved[TR_PATH_MAX + 1];
+    // realpath writes at most PATH_MAX bytes, which is what our buffer holds.
+    static_assert(PATH_MAX <= TR_PATH_MAX + 1, "realpath buffer");
+    if (!realpath(dir, resolved)) {
+        std::fprintf(stderr, "Error: can't obtain realpath of <%s>\n", dir);
+        std::free(dir);
+        return nullptr;
+    }
+    std::free(dir);
+    std::string result(resolved);
+    if (result.empty() || result.back() != '/')
+        result += '/';
+    return dupString(result);
+}
+
+char *TR_instGetPartitionDirectory(const char *path)
+{
+    char *candidate;
+    if (path && *path) {
+        candidate = strdup(path);
+    } else {
+        char cwd[TR_PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd))
+            return nullptr;
+        candidate = strdup(cwd);
+    }
+    while (candidate) {
+        struct stat st;
+        if (stat(candidate, &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                return candidate;
+            std::free(candidate);
+            return nullptr;
+        }
+        if (std::strcmp(candidate, "./") == 0 || std::strcmp(candidate, "/") == 0) {
+            std::free(candidate);
+            return nullptr;
+        }
+        char *parent = TR_instDirname(candidate);
+        std::free(candidate);
+        candidate = parent;
+    }
+    return nullptr;
+}
+
+char *TR_instGetline(FILE *fp, int *counter)
+{
+    if (!fp || std::feof(fp))
+        return nullptr;
+    buff[0] = '\0';
+    std::string line;
+    bool gathered = false;
+    for (;;) {
+        if (counter)
+            ++*counter;
+        if (!std::fgets(buff, sizeof buff, fp)) {
+            // A continuation that meets the end loses the pending line.
+            if (gathered)
+                return nullptr;
+            buff[0] = '\0';
+        }
+        gathered = true;
+        size_t len = std::strlen(buff);
+        bool hadNewline = len > 0 && buff[len - 1] == '\n';
+        if (hadNewline)
+            buff[--len] = '\0';
+        line.append(buff, len);
+        bool continues = hadNewline && !line.empty() && line.back() == '\\';
+        if (continues)
+            line.back() = ' ';
+        if (std::feof(fp) || (hadNewline && !continues))
+            break;
+    }
+    return dupString(line);
+}
+
+char *TR_instReadFileContent(const char *file)
+{
+    if (!file || !*file)
+        return nullptr;
+    int fd = open(file, O_RDONLY);
+    if (fd < 0)
+        return nullptr;
+    char *text = nullptr;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size >= 0) {
+        size_t size = static_cast<size_t>(st.st_size);
+        text = static_cast<char *>(std::malloc(size + 1));
+        size_t got = 0;
+        while (text && got < size) {
+            ssize_t n = read(fd, text + got, size - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        if (text && got == size) {
+            text[size] = '\0';
+        } else {
+            std::free(text);
+            text = nullptr;
+        }
+    }
+    close(fd);
+    return text;
+}
+
+void TR_instSendUpdate(FILE *fp, const char *format, ...)
+{
+    if (!fp || !format)
+        return;
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(fp, format, ap);
+    va_end(ap);
+    std::fflush(fp);
+}
+
+char **TR_instSplitStringOn(const char *text, char separator, int *count)
+{
+    if (count)
+        *count = 0;
+    if (!text || separator == '\0')
+        return nullptr;
+    size_t pieces = 1;
+    for (const char *p = text; *p; ++p)
+        pieces += (*p == separator);
+    char **array = static_cast<char **>(std::calloc(pieces + 1, sizeof(char *)));
+    if (!array)
+        return nullptr;
+    const char *start = text;
+    for (size_t i = 0; i < pieces; ++i) {
+        const char *end = std::strchr(start, separator);
+        size_t len = end ? static_cast<size_t>(end - start) : std::strlen(start);
+        array[i] = strndup(start, len);
+        if (!array[i]) {
+            TR_instFreeStringArray(array);
+            return nullptr;
+        }
+        start = end ? end + 1 : start + len;
+    }
+    if (count)
+        *count = static_cast<int>(pieces);
+    return array;
+}
+
+void TR_instFreeStringArray(char **array)
+{
+    if (!array)
+        return;
+    for (char **p = array; *p; ++p)
+        std::free(*p);
+    std::free(array);
+}
+
+int TR_instNeedNewline(FILE *fp)
+{
+    long here = std::ftell(fp);
+    int last = EOF;
+    if (std::fseek(fp, 0, SEEK_END) == 0 && std::ftell(fp) > 0 && std::fseek(fp, -1, SEEK_END) == 0)
+        last = std::fgetc(fp);
+    if (here >= 0)
+        std::fseek(fp, here, SEEK_SET);
+    return last == '\n' ? 0 : 1;
+}
+
+}  // extern "C"

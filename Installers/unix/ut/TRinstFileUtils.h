@@ -1,0 +1,64 @@
+/*
+ * Paths, the continued-line reader, whole-file reads and the update-line
+ * primitive. Every returned text is newly allocated: the caller frees it.
+ */
+#ifndef TRINSTFILEUTILS_H
+#define TRINSTFILEUTILS_H
+
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The installer's path buffers hold this many characters plus the NUL. */
+#define TR_PATH_MAX 4096
+
+/* Collapses runs of '/' in place. 0; 1 for a NULL path. */
+int TR_instRemoveExtraSlash(char *path);
+
+/* base, then any number of parts, ended by NULL: joined with single slashes.
+ * Caller frees. NULL for a NULL base or when memory runs out. */
+char *TR_instBuildPath(const char *base, ...);
+
+/* Directory part ending in '/' ("./" when there is none). Caller frees.
+ * NULL for NULL or over TR_PATH_MAX characters. */
+char *TR_instDirname(const char *path);
+
+/* Part after the last '/'. Caller frees. NULL for NULL or over TR_PATH_MAX. */
+char *TR_instBasename(const char *path);
+
+/* Absolute, symlink-free directory of the file, ending in '/'. Caller frees.
+ * NULL (after a message on standard error) on failure. */
+char *TR_instGetRealPath(const char *file);
+
+/* Nearest existing directory at or above the path (the working directory
+ * for NULL or ""). Caller frees. NULL when none is found. */
+char *TR_instGetPartitionDirectory(const char *path);
+
+/* Next logical line (continued lines joined) without its newline. Caller
+ * frees. NULL at end of input. The counter, when given, rises once per read.
+ * Not reentrant: one static buffer. */
+char *TR_instGetline(FILE *fp, int *counter);
+
+/* Whole file, NUL-terminated. Caller frees. NULL on any failure. */
+char *TR_instReadFileContent(const char *file);
+
+/* printf onto the update stream and flush; nothing for a NULL stream. */
+void TR_instSendUpdate(FILE *fp, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+/* Pieces between separators, empty ones included; NULL-terminated array of
+ * new texts, freed with TR_instFreeStringArray. The count receives the number
+ * of pieces (0 on failure). */
+char **TR_instSplitStringOn(const char *text, char separator, int *count);
+void TR_instFreeStringArray(char **array);
+
+/* 1 when the file is empty or does not end in a newline, else 0. */
+int TR_instNeedNewline(FILE *fp);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,34 @@
+# Shared helpers of the black-box tests, sourced by every tests/cli/t*.sh.
+# Each test runs in a fresh scratch folder with HOME pointed into it; nothing
+# touches the real home or system files. Environment from ctest: SETUP_BIN,
+# TESTS_DIR, FIXTURE_BUILD_DIR, BUILD_DIR.
+set -eu
+
+: "${SETUP_BIN:?run through ctest}"
+SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/trinst-cli.XXXXXX")
+trap 'rm -rf "$SCRATCH"' EXIT
+export HOME="$SCRATCH/home"
+mkdir -p "$HOME"
+unset TRINST_NOROOT TRINST_DEBUG TRINST_DEBUG_MODE TRINST_REDIRECT DISPLAY TR_LOCATION || true
+cd "$SCRATCH"
+
+fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
+
+# expect_eq WHAT EXPECTED ACTUAL
+expect_eq() {
+  [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+
+# expect_file_eq EXPECTED_FILE ACTUAL_FILE: whole-file comparison with a diff
+expect_file_eq() {
+  diff -u "$1" "$2" >&2 || fail "$2 differs from $1"
+}
+
+# run_setup ARGS...: runs the program, keeping stdout, stderr and status in
+# $SCRATCH/out, $SCRATCH/err and $status; never fails by itself.
+run_setup() {
+  set +e
+  "$SETUP_BIN" "$@" >"$SCRATCH/out" 2>"$SCRATCH/err"
+  status=$?
+  set -e
+}
