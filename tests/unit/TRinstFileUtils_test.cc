@@ -1,0 +1,274 @@
+#include "TRinstFileUtils.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+using trinst_test::ScratchDir;
+using trinst_test::writeFile;
+
+namespace {
+
+struct Freer {
+    void operator()(char *p) const { std::free(p); }
+};
+using Text = std::unique_ptr<char, Freer>;
+
+// NULL shown as a text that no path can be, so EXPECT_EQ prints it.
+std::string str(const Text &t) { return t ? std::string(t.get()) : std::string("<NULL>"); }
+
+std::string cwdWithSlash()
+{
+    char buf[TR_PATH_MAX];
+    EXPECT_NE(getcwd(buf, sizeof buf), nullptr);
+    return std::string(buf) + "/";
+}
+
+struct DirBaseCase {
+    std::string path, dirname, basename;
+};
+
+TEST(PathParts, DirnameAndBasename)
+{
+    const std::string long4097(4097, 'a');
+    const std::string long4096 = "/" + std::string(4095, 'b');
+    const DirBaseCase cases[] = {
+        {"", "./", ""},
+        {"a", "./", "a"},
+        {"a/", "./", ""},
+        {"a/b", "a/", "b"},
+        {"a/b/", "a/", ""},
+        {"/usr", "/", "usr"},
+        {"/usr/", "/", ""},
+        {"/", "./", ""},
+        {"//", "./", ""},
+        {"//usr//lib//", "/usr/", ""},
+        {"../x", "../", "x"},
+        {long4097, "<NULL>", "<NULL>"},
+        {long4096, "/", long4096.substr(1)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("path [" + c.path.substr(0, 40) + "]");
+        EXPECT_EQ(str(Text(TR_instDirname(c.path.c_str()))), c.dirname);
+        EXPECT_EQ(str(Text(TR_instBasename(c.path.c_str()))), c.basename);
+    }
+    EXPECT_EQ(TR_instDirname(nullptr), nullptr);
+    EXPECT_EQ(TR_instBasename(nullptr), nullptr);
+}
+
+TEST(PathParts, BuildPath)
+{
+    EXPECT_EQ(str(Text(TR_instBuildPath("/usr/", "local", "/bin/", nullptr))), "/usr/local/bin/");
+    EXPECT_EQ(str(Text(TR_instBuildPath("a", "/b", nullptr))), "a/b");
+    EXPECT_EQ(str(Text(TR_instBuildPath("", "a", nullptr))), "/a");
+    EXPECT_EQ(str(Text(TR_instBuildPath("a", "", nullptr))), "a/");
+    EXPECT_EQ(str(Text(TR_instBuildPath("", "", "", nullptr))), "/");
+    EXPECT_EQ(str(Text(TR_instBuildPath("//a//b", nullptr))), "/a/b");
+    EXPECT_EQ(TR_instBuildPath(nullptr, "a", nullptr), nullptr);
+    // No length limit: parts far beyond the path buffers join whole.
+    const std::string big(10000, 'x');
+    EXPECT_EQ(str(Text(TR_instBuildPath(big.c_str(), big.c_str(), nullptr))), big + "/" + big);
+}
+
+TEST(PathParts, RemoveExtraSlash)
+{
+    char a[] = "a//b///c";
+    EXPECT_EQ(TR_instRemoveExtraSlash(a), 0);
+    EXPECT_STREQ(a, "a/b/c");
+    char b[] = "///x///";
+    EXPECT_EQ(TR_instRemoveExtraSlash(b), 0);
+    EXPECT_STREQ(b, "/x/");
+    char empty[] = "";
+    EXPECT_EQ(TR_instRemoveExtraSlash(empty), 0);
+    EXPECT_STREQ(empty, "");
+    EXPECT_EQ(TR_instRemoveExtraSlash(nullptr), 1);
+}
+
+TEST(PathParts, RealPath)
+{
+    EXPECT_EQ(str(Text(TR_instGetRealPath("/usr/bin/ls"))), "/usr/bin/");
+    EXPECT_EQ(str(Text(TR_instGetRealPath("somefile"))), cwdWithSlash());
+    EXPECT_EQ(str(Text(TR_instGetRealPath("/usr/"))), "/");
+    EXPECT_EQ(str(Text(TR_instGetRealPath("/"))), cwdWithSlash());
+
+    ScratchDir dir;
+    ASSERT_EQ(symlink("/usr/bin", (dir / "link").c_str()), 0);
+    EXPECT_EQ(str(Text(TR_instGetRealPath((dir / "link/ls").c_str()))), "/usr/bin/");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TR_instGetRealPath((dir / "missing/file").c_str()), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: can't obtain realpath of <" + (dir / "missing/") + ">\n");
+}
+
+TEST(PathParts, PartitionDirectory)
+{
+    ScratchDir dir;
+    writeFile(dir / "file", "x");
+    EXPECT_EQ(str(Text(TR_instGetPartitionDirectory((dir / "new/deeper/dir").c_str()))), dir.path() + "/");
+    EXPECT_EQ(str(Text(TR_instGetPartitionDirectory(dir.path().c_str()))), dir.path());
+    EXPECT_EQ(str(Text(TR_instGetPartitionDirectory((dir / "file").c_str()))), "<NULL>");
+    EXPECT_EQ(str(Text(TR_instGetPartitionDirectory("no-such-x/no-such-y"))), "./");
+
+    std::string cwd = cwdWithSlash();
+    cwd.pop_back();
+    EXPECT_EQ(str(Text(TR_instGetPartitionDirectory(nullptr))), cwd);
+    EXPECT_EQ(str(Text(TR_instGetPartitionDirectory(""))), cwd);
+    // A candidate beyond the path buffers ends the search.
+    const std::string tooLong = "/no-such-" + std::string(5000, 'z') + "/x";
+    EXPECT_EQ(TR_instGetPartitionDirectory(tooLong.c_str()), nullptr);
+}
+
+// Reads every logical line of a file's content, "<EOF>" marking the end.
+std::vector<std::string> readLines(const std::string &content, int *counter = nullptr)
+{
+    ScratchDir dir;
+    writeFile(dir / "in", content);
+    FILE *fp = std::fopen((dir / "in").c_str(), "r");
+    std::vector<std::string> lines;
+    for (;;) {
+        Text line(TR_instGetline(fp, counter));
+        if (!line)
+            break;
+        lines.push_back(line.get());
+    }
+    std::fclose(fp);
+    return lines;
+}
+
+TEST(Getline, LinesAndEndOfFile)
+{
+    using V = std::vector<std::string>;
+    int counter = 0;
+    EXPECT_EQ(readLines("a\n", &counter), (V{"a", ""}));
+    EXPECT_EQ(counter, 2);
+    counter = 0;
+    EXPECT_EQ(readLines("a", &counter), (V{"a"}));
+    EXPECT_EQ(counter, 1);
+    EXPECT_EQ(readLines(""), (V{""}));
+    EXPECT_EQ(readLines("x\r\n\n"), (V{"x\r", "", ""}));
+    EXPECT_EQ(TR_instGetline(nullptr, nullptr), nullptr);
+}
+
+TEST(Getline, ContinuedLines)
+{
+    using V = std::vector<std::string>;
+    int counter = 0;
+    EXPECT_EQ(readLines("abc\\\ndef\nnext\n", &counter), (V{"abc def", "next", ""}));
+    EXPECT_EQ(counter, 4);  // one per physical line, and the final empty read
+    // Only the last character counts: the last of two backslashes continues.
+    EXPECT_EQ(readLines("a\\\\\nb"), (V{"a\\ b"}));
+    // A backslash on a last line without newline stays in the text.
+    EXPECT_EQ(readLines("tail\\"), (V{"tail\\"}));
+    // A continuation that meets the end of the file loses its line.
+    EXPECT_EQ(readLines("first\nlost\\\n"), (V{"first"}));
+}
+
+TEST(Getline, LineLongerThanTheBuffer)
+{
+    const size_t chunk = 102399;
+    const std::string longLine = std::string(chunk, 'x') + std::string(500, 'y');
+    int counter = 0;
+    auto lines = readLines(longLine + "\nshort\n", &counter);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], longLine);
+    EXPECT_EQ(lines[1], "short");
+    EXPECT_EQ(counter, 4);  // the long line took two reads
+
+    // A line longer than the buffer can itself be continued.
+    const std::string big(200000, 'q');
+    lines = readLines(big + "\\\nend\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], big + " end");
+}
+
+TEST(Files, ReadFileContent)
+{
+    ScratchDir dir;
+    writeFile(dir / "empty", "");
+    writeFile(dir / "data", std::string("ab\0cd\n", 6));
+    EXPECT_EQ(str(Text(TR_instReadFileContent((dir / "empty").c_str()))), "");
+    Text data(TR_instReadFileContent((dir / "data").c_str()));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(std::memcmp(data.get(), "ab\0cd\n", 7), 0);
+    EXPECT_EQ(TR_instReadFileContent(dir.path().c_str()), nullptr);
+    EXPECT_EQ(TR_instReadFileContent((dir / "missing").c_str()), nullptr);
+    EXPECT_EQ(TR_instReadFileContent(""), nullptr);
+    EXPECT_EQ(TR_instReadFileContent(nullptr), nullptr);
+}
+
+TEST(Files, NeedNewline)
+{
+    ScratchDir dir;
+    struct {
+        const char *content;
+        int expected;
+    } cases[] = {{"", 1}, {"abc", 1}, {"abc\n", 0}, {"\n", 0}};
+    for (const auto &c : cases) {
+        writeFile(dir / "f", c.content);
+        FILE *fp = std::fopen((dir / "f").c_str(), "r");
+        ASSERT_NE(fp, nullptr);
+        std::fgetc(fp);
+        long before = std::ftell(fp);
+        EXPECT_EQ(TR_instNeedNewline(fp), c.expected) << "[" << c.content << "]";
+        EXPECT_EQ(std::ftell(fp), before) << "position restored";
+        std::fclose(fp);
+    }
+}
+
+TEST(Files, SendUpdateWritesAndFlushesEachLine)
+{
+    TR_instSendUpdate(nullptr, "+%d %s\n", 1, "x");  // no stream: nothing, no crash
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    FILE *w = fdopen(fds[1], "w");
+    TR_instSendUpdate(w, "+%d %s %s\n", 10240, "/src/a", "/dst/a");
+    // Flushed already: the bytes are in the pipe while the stream stays open.
+    char buf[64] = {};
+    ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "+10240 /src/a /dst/a\n");
+    std::fclose(w);
+    close(fds[0]);
+}
+
+TEST(Strings, SplitStringOn)
+{
+    struct {
+        const char *text;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"a,b,,c", {"a", "b", "", "c"}},
+        {"", {""}},
+        {"a,", {"a", ""}},
+        {",", {"", ""}},
+        {"single", {"single"}},
+    };
+    for (const auto &c : cases) {
+        int count = -1;
+        char **array = TR_instSplitStringOn(c.text, ',', &count);
+        ASSERT_NE(array, nullptr);
+        std::vector<std::string> got;
+        for (char **p = array; *p; ++p)
+            got.push_back(*p);
+        EXPECT_EQ(got, c.pieces) << c.text;
+        EXPECT_EQ(count, static_cast<int>(c.pieces.size()));
+        TR_instFreeStringArray(array);
+    }
+    int count = 7;
+    EXPECT_EQ(TR_instSplitStringOn(nullptr, ',', &count), nullptr);
+    EXPECT_EQ(count, 0);
+    count = 7;
+    EXPECT_EQ(TR_instSplitStringOn("a,b", '\0', &count), nullptr);
+    EXPECT_EQ(count, 0);
+    TR_instFreeStringArray(nullptr);
+}
+
+}  // namespace

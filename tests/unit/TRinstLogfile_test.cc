@@ -1,0 +1,113 @@
+#include "TRinstLogfile.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "TRinstFileUtils.h"
+#include "test_util.h"
+
+using trinst_test::exists;
+using trinst_test::readFile;
+using trinst_test::ScratchDir;
+
+namespace {
+
+// Every test runs in a process of its own, so the log path starts unset.
+TEST(Logfile, NothingIsWrittenBeforeSetUp)
+{
+    EXPECT_EQ(TR_instOpenLogfile(), nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TR_instUpdateLogfile("text\n"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(TR_instUpdateLogfile(nullptr), -1);
+    EXPECT_EQ(TR_instInitLogfile(nullptr), -1);
+    EXPECT_EQ(TR_instInitLogfile(""), -1);
+    EXPECT_EQ(TR_instOpenLogfile(), nullptr);
+}
+
+TEST(Logfile, BannersOfTwoRunsStayInOrder)
+{
+    ScratchDir dir;
+    const std::string log = dir / "setup.log";
+    ASSERT_EQ(TR_instInitLogfileAndTimeStamp(log.c_str()), 0);
+    EXPECT_EQ(TR_instUpdateLogfile("%s %d\n", "first run", 1), 0);
+    ASSERT_EQ(TR_instInitLogfileAndTimeStamp(log.c_str()), 0);
+    EXPECT_EQ(TR_instUpdateLogfile("second run\n"), 0);
+
+    const std::string banner = R"(\n>>>>>>> SETUP Log File created on \d{4}-\d{2}-\d{2}-\d{2}h\d{2} <<<<<<<\n)"
+                               "Starting Installation\n";
+    EXPECT_TRUE(std::regex_match(readFile(log), std::regex(banner + "first run 1\n" + banner + "second run\n")))
+        << readFile(log);
+
+    FILE *fp = TR_instOpenLogfile();
+    ASSERT_NE(fp, nullptr);
+    std::fputs("by the caller\n", fp);
+    std::fclose(fp);
+    const std::string text = readFile(log);
+    EXPECT_EQ(text.substr(text.size() - 14), "by the caller\n");
+}
+
+TEST(Logfile, AnUnopenableLogReportsEveryAppend)
+{
+    ScratchDir dir;
+    const std::string log = dir / "no-such-dir/setup.log";
+    EXPECT_EQ(TR_instInitLogfileAndTimeStamp(log.c_str()), -1);
+    EXPECT_FALSE(exists(log));
+    const std::string message = "Error: (TR_instUpdateLogfile) can't open '" + log + "'\n";
+    for (int i = 0; i < 2; ++i) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(TR_instUpdateLogfile("line\n"), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), message);
+    }
+    // The path stays set: once the directory exists the appends arrive.
+    ASSERT_EQ(mkdir((dir / "no-such-dir").c_str(), 0755), 0);
+    EXPECT_EQ(TR_instUpdateLogfile("late\n"), 0);
+    EXPECT_EQ(readFile(log), "late\n");
+}
+
+TEST(Logfile, OverLongPathIsRefused)
+{
+    const std::string longPath = "/tmp/" + std::string(TR_PATH_MAX, 'l');
+    EXPECT_EQ(TR_instInitLogfile(longPath.c_str()), -1);
+    EXPECT_EQ(TR_instOpenLogfile(), nullptr);
+}
+
+// The parent and the installer child append to one log through streams of
+// their own; each call's text lands whole at the end of the file.
+TEST(Logfile, TwoProcessesAppendWithoutLosingLines)
+{
+    ScratchDir dir;
+    const std::string log = dir / "shared.log";
+    ASSERT_EQ(TR_instInitLogfile(log.c_str()), 0);
+    const int lines = 500;
+    std::fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    const char *who = child == 0 ? "child" : "parent";
+    for (int i = 0; i < lines; ++i)
+        TR_instUpdateLogfile("%s line %d of this process, padded to be long enough to matter %0100d\n", who, i, 0);
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    std::istringstream in(readFile(log));
+    std::set<std::string> seen;
+    const std::regex form(R"((child|parent) line \d+ of this process, padded to be long enough to matter 0{100})");
+    int total = 0;
+    for (std::string line; std::getline(in, line); ++total) {
+        EXPECT_TRUE(std::regex_match(line, form)) << "interleaved or cut: " << line.substr(0, 80);
+        seen.insert(line);
+    }
+    EXPECT_EQ(total, 2 * lines);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(2 * lines));
+}
+
+}  // namespace
