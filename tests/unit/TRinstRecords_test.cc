@@ -1,0 +1,189 @@
+// The records: lookups take the first match, appends keep file order,
+// frees release everything (the sanitizer build checks for leaks), and the
+// custom dialog's "nothing below is deselected" query.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include "TRcfunc.h"
+#include "TRinstModule.h"
+#include "TRinstTestSupport.h"
+
+using namespace trtest;
+
+namespace {
+
+struct Records : ::testing::Test {
+    TR_instCDinst *setup = newSetup();
+    void TearDown() override
+    {
+        CDInstPtr = nullptr;
+        TR_instFreeCDinst(setup);
+    }
+};
+
+TEST_F(Records, LookupsTakeTheFirstMatchAndRefuseNull)
+{
+    TR_InstPackage *first = addPackage(setup, "core");
+    addPackage(setup, nullptr);
+    TR_InstPackage *second = addPackage(setup, "core");
+    TR_InstSuiteList *base = addSuite(setup, "Base", {first});
+    addSuite(setup, "Base", {second});
+    TR_InstConfigList *one = addDialog(setup, 5, TR_CONFIG_CUSDLG, 1, 0, {});
+    addDialog(setup, 5, TR_CONFIG_MAINDLG, 0, 0, {});
+
+    EXPECT_EQ(first, TR_instGetPackageFromName(setup, "core"));
+    EXPECT_EQ(base, TR_instGetSuiteFromName(setup, "Base"));
+    EXPECT_EQ(one, TR_instGetConfigFromId(setup, 5));
+    // Exact, case-sensitive names; an element without a name never matches.
+    EXPECT_EQ(nullptr, TR_instGetPackageFromName(setup, "Core"));
+    EXPECT_EQ(nullptr, TR_instGetPackageFromName(setup, ""));
+    EXPECT_EQ(nullptr, TR_instGetSuiteFromName(setup, "base"));
+    EXPECT_EQ(nullptr, TR_instGetConfigFromId(setup, 6));
+    EXPECT_EQ(nullptr, TR_instGetPackageFromName(nullptr, "core"));
+    EXPECT_EQ(nullptr, TR_instGetPackageFromName(setup, nullptr));
+    EXPECT_EQ(nullptr, TR_instGetSuiteFromName(nullptr, "Base"));
+    EXPECT_EQ(nullptr, TR_instGetSuiteFromName(setup, nullptr));
+    EXPECT_EQ(nullptr, TR_instGetConfigFromId(nullptr, 5));
+}
+
+TEST_F(Records, AddPackage2SuiteAppendsAndSharesThePackage)
+{
+    TR_InstPackage *a = addPackage(setup, "a");
+    TR_InstPackage *b = addPackage(setup, "b");
+    TR_InstSuiteList *one = addSuite(setup, "one", {a, b, a});
+    TR_InstSuiteList *two = addSuite(setup, "two", {a});
+
+    std::string names;
+    for (TR_InstPackageNode *n = one->pPackageList; n; n = n->pNext)
+        names += n->pPackage->pName;
+    EXPECT_EQ("aba", names);
+    EXPECT_EQ(a, one->pPackageTail->pPackage);
+    EXPECT_EQ(a, two->pPackageList->pPackage);
+
+    testing::internal::CaptureStderr();
+    TR_instAddPackage2Suite(nullptr, a);
+    TR_instAddPackage2Suite(two, nullptr);
+    EXPECT_EQ("Error: adding package to suite\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(two->pPackageList, two->pPackageTail);
+}
+
+TEST_F(Records, NewOperAppendsToTheCurrentPackage)
+{
+    EXPECT_EQ(nullptr, newOper(nullptr));
+    EXPECT_EQ(nullptr, newOper(setup));  // no package yet
+
+    TR_InstPackage *first = addPackage(setup, "first");
+    TR_InstOper *a = newOper(setup);
+    TR_InstPackage *current = addPackage(setup, "current");
+    TR_InstOper *b = newOper(setup);
+    TR_InstOper *c = newOper(setup);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(a, first->pOperList);
+    EXPECT_EQ(a, first->pOperTail);
+    EXPECT_EQ(b, current->pOperList);
+    EXPECT_EQ(c, b->pNext);
+    EXPECT_EQ(c, current->pOperTail);
+    EXPECT_EQ(nullptr, c->pNext);
+    EXPECT_EQ(0, c->iSize);
+}
+
+TEST_F(Records, AllConfigSelectedLooksOnlyAtCustomDialogsBelow)
+{
+    CDInstPtr = setup;
+    TR_InstSuiteList *suite = addSuite(setup, "s", {});
+    TR_InstConfigList *suites = addDialog(setup, 1, TR_CONFIG_CUSDLG, 1, 0, {10, 11, 99});
+    TR_InstConfigList *withDeselectedDialog = addDialog(setup, 2, TR_CONFIG_CUSDLG, 1, 0, {10, 3});
+    TR_InstConfigList *deselected = addDialog(setup, 3, TR_CONFIG_CUSDLG, 0, 0, {10});
+    TR_InstConfigList *deep = addDialog(setup, 4, TR_CONFIG_CUSDLG, 1, 0, {5});
+    addDialog(setup, 5, TR_CONFIG_CUSDLG, 1, 0, {3});
+    TR_InstConfigList *main = addDialog(setup, 6, TR_CONFIG_MAINDLG, 0, 0, {3});
+    TR_InstConfigList *withMain = addDialog(setup, 7, TR_CONFIG_CUSDLG, 1, 0, {6});
+    TR_InstConfigList *s10 = addSuiteConfig(setup, 10, suite, 0, 1);
+    addSuiteConfig(setup, 11, suite, 0, 0);
+
+    struct Case {
+        TR_InstConfigList *config;
+        int checkSelf;
+        int expected;
+    } cases[] = {
+        {suites, 1, 1},                // deselected suites and a missing id count as selected
+        {withDeselectedDialog, 0, 0},  // a deselected custom dialog child
+        {deselected, 1, 0},            // itself deselected
+        {deselected, 0, 1},            // ... unless it does not look at itself
+        {deep, 0, 0},                  // any depth below
+        {main, 1, 1},                  // not a custom dialog
+        {withMain, 0, 1},              // a main dialog child counts as selected
+        {s10, 1, 1},
+        {nullptr, 1, 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.expected, TR_instIsAllConfigSelected(c.config, c.checkSelf))
+            << "config " << (c.config ? c.config->iId : 0) << " checkSelf " << c.checkSelf;
+
+    CDInstPtr = nullptr;  // children can't be looked up: they count as selected
+    EXPECT_EQ(1, TR_instIsAllConfigSelected(withDeselectedDialog, 0));
+}
+
+TEST_F(Records, FullChildListHasNoTerminator)
+{
+    CDInstPtr = setup;
+    TR_InstConfigList *top = addDialog(setup, 1, TR_CONFIG_CUSDLG, 1, 0, {});
+    for (int i = 0; i < TR_CUSDLG_MAX_CHILDREN; ++i)
+        top->pKindData.pDlgData->iChildIds[i] = 2;
+    addDialog(setup, 2, TR_CONFIG_CUSDLG, 0, 0, {});
+    EXPECT_EQ(0, TR_instIsAllConfigSelected(top, 0));
+}
+
+TEST_F(Records, FreesAcceptNullAndReleaseEveryKind)
+{
+    TR_instFreeCDinst(nullptr);
+    TR_instFreeConfig(nullptr);
+    TR_instFreeSuite(nullptr);
+    TR_instFreePackage(nullptr);
+    TR_instFreeOper(nullptr);
+
+    TR_InstPackage *p = addPackage(setup, "p");
+    p->pDescription = strdup("d");
+    addOper(p, TR_OPER_COPY, 1)->uOper.trCopy.pSource = strdup("s");
+    TR_InstOper *untar2 = addOper(p, TR_OPER_UNTAR2, 0);
+    untar2->uOper.trUntar.pTargetDir = strdup("<RootDest>");
+    untar2->uOper.trUntar.trTar.pTarFile = strdup("a.tar");
+    addUntar(p, 5, {1, 2, 3});
+    addOper(p, TR_OPER_SOFTLINK, 1)->uOper.trLink.pLinkName = strdup("l");
+    addOper(p, TR_OPER_SHORTCUT, 1)->uOper.trShortcut.pArg4 = strdup("4");
+    addOper(p, TR_OPER_REGDATA, 1)->uOper.trRegData.pValue = strdup("v");
+    addOper(p, TR_OPER_SELFREG, 1)->uOper.trSelfReg.pFile = strdup("f");
+    addOper(p, TR_OPER_MKDIR, 1)->uOper.trMkdir.pDir = strdup("d");
+    addFunction(p, "f", "m.so", "a");
+    TR_InstSuiteList *s = addSuite(setup, "s", {p});
+    addDialog(setup, 1, TR_CONFIG_MAINDLG, 0, 0, {2})->pIcon =
+        static_cast<TR_InstIcon *>(calloc(1, sizeof(TR_InstIcon)));
+    addSuiteConfig(setup, 2, s, 1, 0)->pKindData.pSuiteData->pDescription = strdup("d");
+    setup->pProductName = strdup("n");
+    setup->pLogFile = strdup("SetupFiles/l");
+    // TearDown frees the whole record; the sanitizer build reports a leak.
+}
+
+TEST_F(Records, FreeOperClosesTheModuleItLoaded)
+{
+    ScratchDir dir;
+    linkModules(dir.path(), {"valid_actions"});
+    std::string from = dir.path() + "/";
+    TR_InstPackage *p = addPackage(setup, "p");
+    TR_InstOper *op = addFunction(p, "customSize", "valid_actions.so", "1");
+    TR_CustomData data = {};
+    data.pFrom = &from[0];
+    ASSERT_EQ(0, TR_instCustomFunction(&op->uOper.trFunction, &data, nullptr));
+    ASSERT_NE(nullptr, op->uOper.trFunction.pHandle);
+
+    std::string path = dir.path() + "/SetupFiles/valid_actions.so";
+    void *probe = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, probe);
+    dlclose(probe);
+
+    TR_instFreeCDinst(setup);
+    setup = nullptr;
+    EXPECT_EQ(nullptr, dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD));
+}
+
+}  // namespace
