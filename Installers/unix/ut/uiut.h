@@ -37,6 +37,10 @@ int TR_instDisplayMessage(Widget parent, const char *ok, const char *cancel,
                           const char *help, const char *format, ...)
     __attribute__((format(printf, 5, 6)));
 
+/* Button callback of the boxes: destroys the box's shell and stores the
+ * client data (1, 2 or 3) in the answer slot. */
+void MessageBoxCB(Widget w, XtPointer client_data, XtPointer call_data);
+
 /* A notice box without buttons that stays until removed or replaced. */
 void TR_instDisplayMessageBox(Widget parent, const char *message);
 void TR_instRemoveMessageBox(void);

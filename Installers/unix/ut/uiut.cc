@@ -1,0 +1,321 @@
+// The main top-level shell, nested modal loops, the blocking message box,
+// the notice box and a few widget-tree helpers.
+#include "uiut.h"
+
+#include <Xm/DialogS.h>
+#include <Xm/MessageB.h>
+#include <Xm/MwmUtil.h>
+#include <Xm/Text.h>
+#include <Xm/Xm.h>
+#include <X11/Shell.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "bxutils.h"
+#include "strprint.h"
+
+namespace {
+
+Widget MainTopLevelShell = nullptr;
+// Answer slot of TR_instOkCancelMessageBox: 0 while a box waits, then the
+// pressed button's client data. One slot, so boxes never nest.
+int MessageBoxId = 0;
+// The notice box currently shown, NULL when none.
+Widget MessageBox = nullptr;
+
+void centreShell(Widget shell, Dimension width, Dimension height)
+{
+    Screen *screen = XtScreen(shell);
+    Position x = static_cast<Position>(WidthOfScreen(screen) / 2 - width / 2);
+    Position y = static_cast<Position>(HeightOfScreen(screen) / 2 - height / 2);
+    XtVaSetValues(shell, XmNx, x, XmNy, y, NULL);
+}
+
+// The dialog shell and message box that both kinds of box are made of.
+Widget createBox(Widget parent, const char *boxName)
+{
+    Widget shell = XtVaCreatePopupShell("Trevalis Message", xmDialogShellWidgetClass, parent,
+                                        XmNmwmInputMode, MWM_INPUT_FULL_APPLICATION_MODAL, NULL);
+    Widget box = XtVaCreateWidget(boxName, xmMessageBoxWidgetClass, shell,
+                                  XmNmwmInputMode, MWM_INPUT_FULL_APPLICATION_MODAL,
+                                  XmNautoUnmanage, False, XmNnoResize, True,
+                                  XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL,
+                                  XmNdialogType, XmDIALOG_INFORMATION, NULL);
+    XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_SEPARATOR));
+    return box;
+}
+
+void setBoxText(Widget box, unsigned char child, const char *text)
+{
+    Widget w = XmMessageBoxGetChild(box, child);
+    TR_instUpdateLabelString(w, text);
+    // The box leaves its message label out until it has a text.
+    if (!XtIsManaged(w))
+        XtManageChild(w);
+}
+
+// A box's button: labelled and answering, or left out when it has no label.
+void setBoxButton(Widget box, unsigned char child, const char *reason, const char *label,
+                  int answer)
+{
+    Widget button = XmMessageBoxGetChild(box, child);
+    if (!label) {
+        XtUnmanageChild(button);
+        return;
+    }
+    TR_instUpdateLabelString(button, label);
+    XtAddCallback(box, reason, MessageBoxCB, reinterpret_cast<XtPointer>(static_cast<intptr_t>(answer)));
+}
+
+void noticeDestroyedCB(Widget w, XtPointer, XtPointer)
+{
+    if (MessageBox == w)
+        MessageBox = nullptr;
+}
+
+// Lets the window manager map the notice and its contents be drawn before
+// the caller goes on working without returning to the event loop.
+void showNow(Widget shell, Widget box)
+{
+    Display *dpy = XtDisplay(shell);
+    XtAppContext app = XtWidgetToApplicationContext(shell);
+    for (int tries = 0; tries < 200; ++tries) {
+        XWindowAttributes attrs;
+        if (XtIsRealized(shell) && XGetWindowAttributes(dpy, XtWindow(shell), &attrs) &&
+            attrs.map_state == IsViewable)
+            break;
+        XSync(dpy, False);
+        while (XtAppPending(app) & XtIMXEvent)
+            XtAppProcessEvent(app, XtIMXEvent);
+        struct timespec pause = {0, 5 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    XmUpdateDisplay(shell);
+    XmUpdateDisplay(box);
+    XmUpdateDisplay(XmMessageBoxGetChild(box, XmDIALOG_MESSAGE_LABEL));
+    XmUpdateDisplay(XmMessageBoxGetChild(box, XmDIALOG_SYMBOL_LABEL));
+    XFlush(dpy);
+}
+
+}  // namespace
+
+extern "C" {
+
+Widget TR_instCreateMainTopLevelShell(Widget appShell)
+{
+    Screen *screen = XtScreen(appShell);
+    int screenWidth = WidthOfScreen(screen), screenHeight = HeightOfScreen(screen);
+    // A shell of no size can't be realized, and this one has no child yet.
+    MainTopLevelShell = XtVaCreatePopupShell(
+        "TopLevelShell", topLevelShellWidgetClass, appShell, XmNtitle, "", XmNiconName, "",
+        XmNx, screenWidth / 2, XmNy, screenHeight / 2, XmNwidth, 1, XmNheight, 1, NULL);
+    XtManageChild(MainTopLevelShell);
+    XtRealizeWidget(MainTopLevelShell);
+    Dimension width = 0, height = 0;
+    XtVaGetValues(MainTopLevelShell, XmNwidth, &width, XmNheight, &height, NULL);
+    centreShell(MainTopLevelShell, width, height);
+    return MainTopLevelShell;
+}
+
+Widget TR_instGetMainTopLevelShell(void)
+{
+    return MainTopLevelShell;
+}
+
+void TR_instMainLoop(Widget w, int *done)
+{
+    if (!done || *done)
+        return;
+    XtAppContext app = XtWidgetToApplicationContext(w);
+    // Timers and inputs count as events too: a flag that a timer or the
+    // update pipe's input callback sets ends the loop at once.
+    while (!*done)
+        XtAppProcessEvent(app, XtIMAll);
+}
+
+void MessageBoxCB(Widget w, XtPointer client_data, XtPointer)
+{
+    XtDestroyWidget(TR_instGetShell(w));
+    MessageBoxId = static_cast<int>(reinterpret_cast<intptr_t>(client_data));
+}
+
+int TR_instOkCancelMessageBox(Widget parent, const char *message, const char *ok,
+                              const char *cancel, const char *help)
+{
+    if (!message)
+        message = "";
+    if (!ok)
+        ok = "";
+    if (!parent) {
+        std::printf("%sReturning %s\n", message, ok);
+        std::fflush(stdout);
+        return 0;
+    }
+    MessageBoxId = 0;
+    Widget box = createBox(parent, "mbOkCancel");
+    setBoxText(box, XmDIALOG_MESSAGE_LABEL, message);
+    setBoxButton(box, XmDIALOG_OK_BUTTON, XmNokCallback, ok, 1);
+    setBoxButton(box, XmDIALOG_CANCEL_BUTTON, XmNcancelCallback, cancel, 2);
+    setBoxButton(box, XmDIALOG_HELP_BUTTON, XmNhelpCallback, help, 3);
+    XtManageChild(box);
+    TR_instMainLoop(box, &MessageBoxId);
+    return MessageBoxId - 1;
+}
+
+int TR_instDisplayMessage(Widget parent, const char *ok, const char *cancel, const char *help,
+                          const char *format, ...)
+{
+    if (!format)
+        return 0;
+    va_list ap;
+    va_start(ap, format);
+    char *message = TR_instVStrprint(format, ap);
+    va_end(ap);
+    if (!message) {
+        std::fputs("Error: (TR_instError) can't build error message\n", stderr);
+        std::exit(1);
+    }
+    int answer = 0;
+    if (parent)
+        answer = TR_instOkCancelMessageBox(parent, message, ok, cancel, help);
+    else
+        std::fputs(message, stderr);
+    std::free(message);
+    return answer;
+}
+
+void TR_instDisplayMessageBox(Widget parent, const char *message)
+{
+    TR_instRemoveMessageBox();
+    Widget box = createBox(parent, "mbMessage");
+    XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON));
+    XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
+    XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON));
+    setBoxText(box, XmDIALOG_MESSAGE_LABEL, message ? message : "");
+    XtAddCallback(box, XmNdestroyCallback, noticeDestroyedCB, nullptr);
+    MessageBox = box;
+    XtManageChild(box);
+    showNow(XtParent(box), box);
+}
+
+void TR_instRemoveMessageBox(void)
+{
+    if (!MessageBox)
+        return;
+    Widget shell = TR_instGetShell(MessageBox);
+    MessageBox = nullptr;
+    XtDestroyWidget(shell);
+}
+
+void TR_instUpdateLabelString(Widget w, const char *text)
+{
+    if (!w || !text)
+        return;
+    Boolean ok = False;
+    XmString label = reinterpret_cast<XmString>(CONVERT(w, text, XmRXmString, 0, &ok));
+    if (!ok)
+        return;
+    XtVaSetValues(w, XmNlabelString, label, NULL);
+    XmStringFree(label);
+}
+
+Widget TR_instGetShell(Widget w)
+{
+    while (w && !XtIsShell(w))
+        w = XtParent(w);
+    return w;
+}
+
+Widget TR_instGetTLShell(Widget w)
+{
+    while (w && !XtIsTopLevelShell(w))
+        w = XtParent(w);
+    return w;
+}
+
+void TR_makeAllWidgetSameMaxWidth(Widget first, ...)
+{
+    Dimension widest = 0;
+    va_list ap;
+    va_start(ap, first);
+    for (Widget w = first; w; w = va_arg(ap, Widget)) {
+        Dimension width = 0;
+        XtVaGetValues(w, XmNwidth, &width, NULL);
+        if (width > widest)
+            widest = width;
+    }
+    va_end(ap);
+    va_start(ap, first);
+    for (Widget w = first; w; w = va_arg(ap, Widget))
+        XtVaSetValues(w, XmNwidth, widest, NULL);
+    va_end(ap);
+}
+
+Widget TR_instGetTopManager(Widget w)
+{
+    if (!w || XtIsShell(w))
+        return w;
+    while (XtParent(w) && !XtIsShell(XtParent(w)))
+        w = XtParent(w);
+    return XtParent(w) ? w : nullptr;
+}
+
+void TR_instPopup(Widget w, const char *title, const char *iconName)
+{
+    Widget shell = TR_instGetShell(w);
+    if (!shell)
+        return;
+    XtVaSetValues(shell, XmNtitle, title ? title : "", XmNiconName, iconName ? iconName : "",
+                  NULL);
+    if (w != shell && !XtIsManaged(w))
+        XtManageChild(w);
+    if (!XtIsRealized(shell))
+        XtRealizeWidget(shell);
+    Dimension width = 0, height = 0;
+    XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, NULL);
+    centreShell(shell, width, height);
+    XtPopup(shell, XtGrabNone);
+}
+
+void TR_instCreateAndPopup(Widget (*create)(Widget))
+{
+    if (!create || !MainTopLevelShell)
+        return;
+    Widget w = create(MainTopLevelShell);
+    if (!w)
+        return;
+    XtManageChild(w);
+    XtRealizeWidget(MainTopLevelShell);
+    Widget shell = TR_instGetShell(w);
+    Dimension width = 0, height = 0;
+    XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, NULL);
+    centreShell(shell, width, height);
+    XtPopup(shell, XtGrabNone);
+}
+
+void TR_instPopdown(Widget w)
+{
+    Widget shell = TR_instGetShell(w);
+    if (shell)
+        XtPopdown(shell);
+}
+
+int TR_instOutputCmdInTextWidget(Widget text, const char *command)
+{
+    if (!text || !command)
+        return -1;
+    FILE *fp = popen(command, "r");
+    if (!fp)
+        return -1;
+    char line[10240];
+    while (std::fgets(line, sizeof line, fp))
+        XmTextInsert(text, XmTextGetLastPosition(text), line);
+    return pclose(fp);
+}
+
+}  // extern "C"

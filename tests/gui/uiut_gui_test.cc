@@ -1,0 +1,251 @@
+// The application shell, modal loops, message boxes and notice boxes in a
+// real X server.
+#include <gtest/gtest.h>
+
+#include <Xm/BulletinB.h>
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/MessageB.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/Text.h>
+
+#include <string>
+
+#include "TRinstUtils.h"
+#include "gui_harness.h"
+
+namespace {
+
+TEST(MessageBox, AnswersByButtonAndShowsTheLabelsGiven)
+{
+    struct Case {
+        const char *shot, *message, *ok, *cancel, *help;
+        int press;
+        const char *shown;
+    };
+    static const Case cases[] = {
+        {"messagebox_one_button", "Nothing to Install/Remove", "OK", nullptr, nullptr, 0,
+         "box: Nothing to Install/Remove [OK|-|-]"},
+        {"messagebox_two_buttons", "Do you want to\ncontinue?", "Yes", "No", nullptr, 1,
+         "box: Do you want to\ncontinue? [Yes|No|-]"},
+        {"messagebox_three_buttons", ":::t\"First line,\"\"second line.\"", "::\"Retry\"",
+         "::#big\"Skip\"", ":::t\"Abort\"", 2,
+         "box: First line,\nsecond line. [Retry|Skip|Abort\n]"},
+    };
+    gui::Result r = gui::run([] {
+        gui::App app;
+        gui::Script s;
+        for (const Case &c : cases) {
+            s.waitFor("*mbOkCancel");
+            s.then([] {
+                Widget box = gui::need("*mbOkCancel");
+                gui::check(gui::title(box) == "Trevalis Message", "title " + gui::title(box));
+                gui::check(!XtIsManaged(XmMessageBoxGetChild(box, XmDIALOG_SEPARATOR)),
+                           "separator shown");
+            });
+            s.answerBox(c.press, c.shot);
+        }
+        s.start();
+        for (const Case &c : cases)
+            gui::say("answer=%d",
+                     TR_instOkCancelMessageBox(app.main, c.message, c.ok, c.cancel, c.help));
+        gui::check(gui::find("*mbOkCancel") == nullptr, "a box is left over");
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string expected;
+    for (const Case &c : cases)
+        expected += std::string(c.shown) + "\nanswer=" + std::to_string(c.press) + "\n";
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST(MessageBox, DisplayMessageFormatsIntoTheBox)
+{
+    gui::Result r = gui::run([] {
+        gui::App app;
+        gui::Script s;
+        s.answerBox(1);
+        s.start();
+        gui::say("answer=%d", TR_instDisplayMessage(app.main, "Continue", "Stop", nullptr,
+                                                    "%d of %s copied", 3, "7 files"));
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "box: 3 of 7 files copied [Continue|Stop|-]\nanswer=1\n");
+}
+
+TEST(NoticeBox, ReplacesItsPredecessorAndIsRemoved)
+{
+    gui::Result r = gui::run([] {
+        gui::App app;
+        TR_instRemoveMessageBox();  // none shown: nothing happens
+        TR_instDisplayMessageBox(app.main, "Updating the system registry");
+        Widget first = gui::need("*mbMessage");
+        gui::check(gui::viewable(first), "the notice is on screen when the call returns");
+        bool firstGone = false;
+        XtAddCallback(first, XmNdestroyCallback,
+                      [](Widget, XtPointer gone, XtPointer) { *static_cast<bool *>(gone) = true; },
+                      &firstGone);
+        gui::screenshot("noticebox_first");
+
+        TR_instDisplayMessageBox(app.main, ":::t\"Second\"\"notice\"");
+        Widget second = gui::need("*mbMessage");
+        gui::check(firstGone, "the first notice is destroyed");
+        gui::check(second != first && gui::viewable(second), "the second notice is shown");
+        gui::say("%s", gui::label(XmMessageBoxGetChild(second, XmDIALOG_MESSAGE_LABEL)).c_str());
+        static const unsigned char buttons[] = {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON,
+                                                XmDIALOG_HELP_BUTTON, XmDIALOG_SEPARATOR};
+        for (unsigned char b : buttons)
+            gui::check(!XtIsManaged(XmMessageBoxGetChild(second, b)), "a button is shown");
+        gui::screenshot("noticebox_second");
+
+        TR_instRemoveMessageBox();
+        gui::check(gui::find("*mbMessage") == nullptr, "the notice is removed");
+        TR_instRemoveMessageBox();
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Second\nnotice\n");
+}
+
+TEST(ModalLoop, NestedLoopsEndEachOnItsOwnFlag)
+{
+    gui::Result r = gui::run([] {
+        gui::App app;
+        static int outer = 0, inner = 0;
+        gui::Script s;
+        s.then([&app] {
+            gui::say("inner loop starts");
+            TR_instMainLoop(app.main, &inner);
+            gui::say("inner loop ended");
+        });
+        s.then([] { outer = 1, gui::say("outer flag set"); });
+        s.waitUntil("a while in the inner loop", [] { return true; });
+        s.then([] { inner = 1, gui::say("inner flag set"); });
+        s.start();
+        TR_instMainLoop(app.main, &outer);
+        gui::say("outer loop ended");
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "inner loop starts\nouter flag set\ninner flag set\ninner loop ended\n"
+              "outer loop ended\n");
+}
+
+TEST(ModalLoop, EndsOnAFlagThatATimerSets)
+{
+    gui::Result r = gui::run([] {
+        gui::App app;
+        static int done = 0;
+        // No scripted wake-up event: the loop must see the flag by itself.
+        XtAppAddTimeOut(app.context, 50, [](XtPointer, XtIntervalId *) { done = 1; }, nullptr);
+        TR_instMainLoop(app.main, &done);
+        gui::say("ended");
+    }, 5);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ended\n");
+}
+
+TEST(Shell, MainShellIsCentredAndTreeHelpersWalkUp)
+{
+    gui::Result r = gui::run([] {
+        gui::App app;
+        gui::check(TR_instGetMainTopLevelShell() == app.main, "main shell stored");
+        Position x = 0, y = 0;
+        Dimension w = 0, h = 0;
+        XtVaGetValues(app.main, XmNx, &x, XmNy, &y, XmNwidth, &w, XmNheight, &h, NULL);
+        gui::say("main %dx%d at %d,%d", w, h, x, y);
+
+        Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, app.main, NULL);
+        Widget rc = XtVaCreateManagedWidget("rowColumn", xmRowColumnWidgetClass, form, NULL);
+        Widget a = XtVaCreateManagedWidget("a", xmPushButtonWidgetClass, rc, NULL);
+        gui::check(TR_instGetShell(a) == app.main, "shell of a button");
+        gui::check(TR_instGetShell(app.main) == app.main, "a shell is its own shell");
+        gui::check(TR_instGetTLShell(a) == app.main, "top-level shell of a button");
+        gui::check(TR_instGetTopManager(a) == form, "top manager of a button");
+        gui::check(TR_instGetTopManager(app.main) == app.main, "top manager of a shell");
+        gui::check(TR_instGetShell(nullptr) == nullptr, "no shell of nothing");
+
+        Widget dialog = XmCreateMessageDialog(a, const_cast<char *>("dialog"), nullptr, 0);
+        gui::check(TR_instGetShell(dialog) == XtParent(dialog), "dialog shell is the shell");
+        gui::check(TR_instGetTLShell(dialog) == app.main, "dialog's top-level shell");
+        gui::check(TR_instGetTLShell(app.shell) == app.shell, "application shell counts");
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "main 1x1 at 640,512\n");
+}
+
+TEST(Shell, SameMaxWidthGivesEveryWidgetTheLargestWidth)
+{
+    gui::Result r = gui::run([] {
+        gui::App app;
+        // Unmanaged, the buttons take the widths they are given without their
+        // parent's say.
+        Widget board = XtVaCreateManagedWidget("board", xmBulletinBoardWidgetClass, app.main, NULL);
+        Widget b[3];
+        const Dimension widths[] = {40, 80, 60};
+        for (int i = 0; i < 3; ++i)
+            b[i] = XtVaCreateWidget("pushButton", xmPushButtonWidgetClass, board,
+                                           XmNrecomputeSize, False, XmNwidth, widths[i], NULL);
+        auto width = [](Widget w) {
+            Dimension d = 0;
+            XtVaGetValues(w, XmNwidth, &d, NULL);
+            return static_cast<int>(d);
+        };
+        gui::say("before %d %d %d", width(b[0]), width(b[1]), width(b[2]));
+        TR_makeAllWidgetSameMaxWidth(b[0], nullptr);
+        gui::say("single %d", width(b[0]));
+        TR_makeAllWidgetSameMaxWidth(nullptr);
+        TR_makeAllWidgetSameMaxWidth(b[0], b[1], b[2], nullptr);
+        gui::say("after %d %d %d", width(b[0]), width(b[1]), width(b[2]));
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "before 40 80 60\nsingle 40\nafter 80 80 80\n");
+}
+
+TEST(Shell, PopupCentresByTheWidgetEvenWhenLargerThanTheScreen)
+{
+    gui::Result r = gui::run([] {
+        gui::App app;
+        Widget shell = XtVaCreatePopupShell("bigShell", topLevelShellWidgetClass, app.main, NULL);
+        Widget form = XtVaCreateWidget("form", xmFormWidgetClass, shell, XmNwidth, 2000,
+                                       XmNheight, 1500, NULL);
+        TR_instPopup(form, "Big", "BigIcon");
+        Position x = 0, y = 0;
+        XtVaGetValues(shell, XmNx, &x, XmNy, &y, NULL);
+        gui::say("at %d,%d title %s managed %d", x, y, gui::title(form).c_str(), XtIsManaged(form));
+        TR_instPopdown(form);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "at -360,-238 title Big managed 1\n");
+}
+
+TEST(Shell, CommandOutputIsAppendedToTheText)
+{
+    gui::Result r = gui::run([] {
+        gui::App app;
+        Widget text = XtVaCreateManagedWidget("text", xmTextWidgetClass, app.main, XmNeditMode,
+                                              XmMULTI_LINE_EDIT, XmNvalue, "first\n", NULL);
+        int ok = TR_instOutputCmdInTextWidget(text, "printf 'two\\nthree\\n'");
+        int failed = TR_instOutputCmdInTextWidget(text, "echo four; exit 3");
+        char *value = XmTextGetString(text);
+        gui::say("%d %d [%s]", ok, failed, value);
+        XtFree(value);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0 768 [first\ntwo\nthree\nfour\n]\n");
+}
+
+TEST(Shell, UpdateLabelStringReadsTheCompoundSyntax)
+{
+    gui::Result r = gui::run([] {
+        gui::App app;
+        Widget la = XtVaCreateManagedWidget("laTest", xmLabelWidgetClass, app.main, NULL);
+        TR_instUpdateLabelString(la, ":::t\"one\"#big\"two\"");
+        gui::say("[%s]", gui::label(la).c_str());
+        TR_instUpdateLabelString(la, "plain \"text\"\n:: second");
+        gui::say("[%s]", gui::label(la).c_str());
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "[one\ntwo]\n[plain \"text\"\n:: second]\n");
+}
+
+}  // namespace
