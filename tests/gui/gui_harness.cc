@@ -159,13 +159,18 @@ Widget need(const char *path)
     return w;
 }
 
+Widget child(Widget box, unsigned char which)
+{
+    Widget w = XmIsMessageBox(box) ? XmMessageBoxGetChild(box, which)
+                                   : XmSelectionBoxGetChild(box, which);
+    if (!w)
+        fail(std::string("no ") + boxChildName(which) + " in " + XtName(box));
+    return w;
+}
+
 Widget child(const char *box, unsigned char which)
 {
-    Widget b = need(box);
-    Widget w = XmIsMessageBox(b) ? XmMessageBoxGetChild(b, which) : XmSelectionBoxGetChild(b, which);
-    if (!w)
-        fail(std::string("no ") + boxChildName(which) + " in " + box);
-    return w;
+    return child(need(box), which);
 }
 
 bool viewable(Widget w)
@@ -203,6 +208,11 @@ std::string label(Widget w)
 }
 
 std::string label(const char *box, unsigned char which)
+{
+    return label(child(box, which));
+}
+
+std::string label(Widget box, unsigned char which)
 {
     return label(child(box, which));
 }

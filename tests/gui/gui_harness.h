@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "test_util.h"
+#include "xmstring_components.h"
 
 namespace gui {
 
@@ -72,6 +73,7 @@ Widget find(const char *path);
 Widget need(const char *path);
 // A message or selection box's child (XmDIALOG_OK_BUTTON, ...).
 Widget child(const char *box, unsigned char which);
+Widget child(Widget box, unsigned char which);
 
 // Managed, realized and its shell mapped.
 bool viewable(Widget w);
@@ -83,6 +85,7 @@ void press(Widget button);
 // '\n'.
 std::string label(Widget w);
 std::string label(const char *box, unsigned char which);
+std::string label(Widget box, unsigned char which);
 // The window title of the widget's shell.
 std::string title(Widget w);
 // Replaces the text of a text or text-field widget.

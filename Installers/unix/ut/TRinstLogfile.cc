@@ -8,11 +8,69 @@
 #include <cstring>
 #include <ctime>
 
+#include <Xm/CascadeB.h>
+#include <Xm/DialogS.h>
+#include <Xm/Form.h>
+#include <Xm/MainW.h>
+#include <Xm/MessageB.h>
+#include <Xm/MwmUtil.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/Text.h>
+#include <Xm/Xm.h>
+#include <X11/Shell.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "HtmlHelp.h"
 #include "TRinstFileUtils.h"
+#include "TRinstSettings.h"
+#include "bxutils.h"
+#include "uiut.h"
 
 namespace {
 
 char g_caLogName[TR_PATH_MAX + 1];
+
+// Done flag of the log viewer's modal loop.
+int MessageBox = 0;
+
+// The file that the live viewer's child shows.
+char *viewerFile = nullptr;
+const unsigned long viewerIntervalMs = 1500;
+
+}  // namespace
+
+// The viewer's own Done callback; uiut has the message boxes' one of the
+// same name, so this one stays inside the file.
+namespace logviewer {
+
+static void MessageBoxCB(Widget w, XtPointer client_data, XtPointer)
+{
+    XtDestroyWidget(TR_instGetShell(w));
+    MessageBox = static_cast<int>(reinterpret_cast<intptr_t>(client_data));
+}
+
+}  // namespace logviewer
+
+namespace {
+
+// The whole file as the viewer shows it; false when it can't be opened.
+bool readLog(const char *path, std::string &text)
+{
+    FILE *fp = std::fopen(path, "r");
+    if (!fp)
+        return false;
+    char piece[512];
+    size_t n;
+    while ((n = std::fread(piece, 1, sizeof piece - 1, fp)) > 0)
+        text.append(piece, n);
+    std::fclose(fp);
+    return true;
+}
 
 }  // namespace
 
@@ -71,6 +129,137 @@ FILE *TR_instOpenLogfile(void)
     if (!fp)
         std::fprintf(stderr, "Error: (TR_instUpdateLogfile) can't open '%s'\n", g_caLogName);
     return fp;
+}
+
+}  // extern "C"
+
+// The log viewer and the live file viewer.
+extern "C" {
+
+void ViewLogfile(Widget parent)
+{
+    MessageBox = 0;
+    Widget shell = XtVaCreatePopupShell(g_caLogName, xmDialogShellWidgetClass, parent,
+                                        XmNmwmInputMode, MWM_INPUT_FULL_APPLICATION_MODAL, NULL);
+    Widget box = XtVaCreateWidget("Interactive Message", xmMessageBoxWidgetClass, shell,
+                                  XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL,
+                                  XmNautoUnmanage, False, XmNnoResize, True, XmNwidth, 600,
+                                  XmNheight, 600, NULL);
+    XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
+    XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_SEPARATOR));
+    Widget message = XmMessageBoxGetChild(box, XmDIALOG_MESSAGE_LABEL);
+    TR_instUpdateLabelString(message, g_caLogName);
+    XtManageChild(message);
+    TR_instUpdateLabelString(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON), "Done");
+    TR_instUpdateLabelString(XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON), "Help");
+    XtAddCallback(box, XmNokCallback, logviewer::MessageBoxCB, reinterpret_cast<XtPointer>(1));
+    XtAddCallback(box, XmNhelpCallback, HelpCB, nullptr);
+
+    Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, box, NULL);
+    Arg args[8];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNtopAttachment, XmATTACH_FORM), ++n;
+    XtSetArg(args[n], XmNbottomAttachment, XmATTACH_FORM), ++n;
+    XtSetArg(args[n], XmNleftAttachment, XmATTACH_FORM), ++n;
+    XtSetArg(args[n], XmNrightAttachment, XmATTACH_FORM), ++n;
+    XtSetArg(args[n], XmNeditable, False), ++n;
+    XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT), ++n;
+    XtSetArg(args[n], XmNsensitive, True), ++n;
+    Widget text = XmCreateScrolledText(form, const_cast<char *>("text"), args, n);
+    XtManageChild(text);
+    XtManageChild(box);
+
+    // Read once as a whole and shown unchanged, long lines included.
+    std::string content;
+    if (!readLog(g_caLogName, content)) {
+        std::printf("Unable to open %s\n", g_caLogName);
+        std::fflush(stdout);
+    }
+    XmTextInsert(text, XmTextGetLastPosition(text), const_cast<char *>(content.c_str()));
+
+    TR_instMainLoop(parent, &MessageBox);
+}
+
+void HelpCB(Widget w, XtPointer, XtPointer)
+{
+    TR_instHtmlHelpCB(w, nullptr, const_cast<char *>(TR_INST_ONLINE_HELP_ADDRESS));
+}
+
+pid_t ViewFile(Widget parentShell, const char *fileName)
+{
+    if (!parentShell || !fileName)
+        return -1;
+    std::string displayName = DisplayString(XtDisplay(parentShell));
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+
+    // The child: a connection of its own; the parent's is never touched.
+    close(ConnectionNumber(XtDisplay(parentShell)));
+    viewerFile = strdup(fileName);
+    static char name[] = "viewer";
+    static char *argv[] = {name, nullptr};
+    int argc = 1;
+    XtAppContext app = XtCreateApplicationContext();
+    Display *dpy = XtOpenDisplay(app, displayName.c_str(), name, "TREVALIS Setup", nullptr, 0,
+                                 &argc, argv);
+    if (!dpy || !viewerFile) {
+        std::fprintf(stderr, "Error: (ViewFile) can't open display '%s'\n", displayName.c_str());
+        std::exit(1);
+    }
+    RegisterBxConverters(app);
+    Widget shell = XtVaAppCreateShell(name, "TREVALIS Setup", applicationShellWidgetClass, dpy,
+                                      XmNtitle, viewerFile, XmNiconName, viewerFile,
+                                      XmNwidth, 400, XmNheight, 400, NULL);
+    Widget window = XtVaCreateManagedWidget("mainWindow", xmMainWindowWidgetClass, shell, NULL);
+    Widget menuBar = XmCreateMenuBar(window, const_cast<char *>("menuBar"), nullptr, 0);
+    Widget fileMenu = XmCreatePulldownMenu(menuBar, const_cast<char *>("fileMenu"), nullptr, 0);
+    Widget quit = XtVaCreateManagedWidget("Quit", xmPushButtonWidgetClass, fileMenu,
+                                          XmNmnemonic, 'Q', NULL);
+    XtAddCallback(quit, XmNactivateCallback, menuCB, nullptr);
+    XtVaCreateManagedWidget("File", xmCascadeButtonWidgetClass, menuBar, XmNsubMenuId, fileMenu,
+                            XmNmnemonic, 'F', NULL);
+    XtManageChild(menuBar);
+
+    Arg args[3];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNeditable, False), ++n;
+    XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT), ++n;
+    Widget text = XmCreateScrolledText(window, const_cast<char *>("text"), args, n);
+    XtManageChild(text);
+    XmMainWindowSetAreas(window, menuBar, nullptr, nullptr, nullptr, XtParent(text));
+
+    XtAppAddTimeOut(app, viewerIntervalMs, TR_instCheckLogfile, text);
+    XtRealizeWidget(shell);
+    XtAppMainLoop(app);
+    std::exit(0);
+}
+
+void menuCB(Widget, XtPointer, XtPointer)
+{
+    KillViewer();
+}
+
+void KillViewer(void)
+{
+    std::exit(0);
+}
+
+void TR_instCheckLogfile(XtPointer client_data, XtIntervalId *)
+{
+    Widget text = static_cast<Widget>(client_data);
+    std::string content;
+    if (viewerFile && readLog(viewerFile, content)) {
+        char *shown = XmTextGetString(text);
+        if (!shown || content != shown) {
+            XmTextSetString(text, const_cast<char *>(content.c_str()));
+            XmTextShowPosition(text, XmTextGetLastPosition(text));
+        }
+        XtFree(shown);
+    }
+    XtAppAddTimeOut(XtWidgetToApplicationContext(text), viewerIntervalMs, TR_instCheckLogfile,
+                    text);
 }
 
 }  // extern "C"

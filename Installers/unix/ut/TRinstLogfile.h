@@ -7,6 +7,7 @@
 #define TRINSTLOGFILE_H
 
 #include <stdio.h>
+#include <sys/types.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -25,6 +26,29 @@ int TR_instUpdateLogfile(const char *format, ...) __attribute__((format(printf, 
 /* The log opened for appending; caller closes it. NULL without a log or when
  * it can't be opened. */
 FILE *TR_instOpenLogfile(void);
+
+/* The viewer's functions take Xt's types spelled out (Widget is struct
+ * _WidgetRec *, XtPointer void *, XtIntervalId unsigned long), so that this
+ * header stays free of X11's macros. */
+struct _WidgetRec;
+
+/* The modal, read-only log viewer over parent: shows the log as it is now
+ * and returns when Done has been pressed. A missing log shows an empty
+ * text (after "Unable to open <path>" on standard output). */
+void ViewLogfile(struct _WidgetRec *parent);
+
+/* The viewer's Help button: the online help in the browser. */
+void HelpCB(struct _WidgetRec *w, void *client_data, void *call_data);
+
+/* A live viewer of the file in a forked process with a toolkit connection
+ * of its own, on parentShell's display; its File menu's Quit ends it with
+ * status 0. The child's pid for the caller; -1 when the fork fails. */
+pid_t ViewFile(struct _WidgetRec *parentShell, const char *fileName);
+void menuCB(struct _WidgetRec *w, void *client_data, void *call_data);
+void KillViewer(void);
+/* Timer of the live viewer: refills the text (client_data) from the file
+ * when it changed and fires again 1.5 s later. */
+void TR_instCheckLogfile(void *client_data, unsigned long *id);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,210 @@
+// The log viewer and the forked live file viewer.
+#include <gtest/gtest.h>
+
+#include <Xm/MessageB.h>
+#include <Xm/Text.h>
+#include <X11/Xatom.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "TRinstLogfile.h"
+#include "TRinstSettings.h"
+#include "gui_harness.h"
+#include "uiut.h"
+
+namespace {
+
+const char *viewer = "*Interactive Message";
+
+// Says what the viewer shows: title, message, buttons and whether its
+// text is the given content.
+void describeViewer(const std::string &content)
+{
+    Widget box = gui::need(viewer);
+    Widget text = gui::need("*Interactive Message*text");
+    char *shown = XmTextGetString(text);
+    gui::say("title %s | message %s | %s %s cancel %d | editable %d | text %s (%zu)",
+             gui::title(box).c_str(), gui::label(box, XmDIALOG_MESSAGE_LABEL).c_str(),
+             gui::label(box, XmDIALOG_OK_BUTTON).c_str(),
+             gui::label(box, XmDIALOG_HELP_BUTTON).c_str(),
+             XtIsManaged(XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON)),
+             XmTextGetEditable(text), content == shown ? "same" : "different", std::strlen(shown));
+    XtFree(shown);
+}
+
+TEST(LogViewer, ShowsTheLogUnchangedAndReturnsOnDone)
+{
+    trinst_test::ScratchDir dir;
+    std::string log = dir / "setup.log";
+    // Lines around and far beyond the viewer's 511-character pieces.
+    std::string content = "\n>>>>>>> SETUP Log File created on 2024-03-05-14h07 <<<<<<<\n"
+                          "Starting Installation\n" +
+                          std::string(511, 'a') + "\n" + std::string(1500, 'b') + "|end\n" +
+                          std::string(510, 'c') + "\nlast line without newline";
+    trinst_test::writeFile(log, content);
+    gui::Result r = gui::run([&] {
+        gui::App app;
+        TR_instInitLogfile(log.c_str());
+        gui::Script s;
+        s.waitFor(viewer);
+        s.shot("logviewer");
+        s.then([&] { describeViewer(content); });
+        s.pressBox(viewer, XmDIALOG_OK_BUTTON);
+        s.start();
+        ViewLogfile(app.main);
+        gui::say("returned, viewer left %d", gui::find(viewer) != nullptr);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "title " + log + " | message " + log +
+                         " | Done Help cancel 0 | editable 0 | text same (" +
+                         std::to_string(content.size()) + ")\nreturned, viewer left 0\n");
+}
+
+TEST(LogViewer, MissingLogShowsAnEmptyText)
+{
+    trinst_test::ScratchDir dir;
+    std::string log = dir / "no-such-dir/setup.log";
+    gui::Result r = gui::run([&] {
+        gui::App app;
+        gui::check(TR_instInitLogfile(log.c_str()) == -1, "set-up of a log that can't be made");
+        gui::Script s;
+        s.waitFor(viewer);
+        s.then([] { describeViewer(""); });
+        s.pressBox(viewer, XmDIALOG_OK_BUTTON);
+        s.start();
+        ViewLogfile(app.main);
+        gui::say("returned");
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Unable to open " + log + "\ntitle " + log + " | message " + log +
+                         " | Done Help cancel 0 | editable 0 | text same (0)\nreturned\n");
+}
+
+TEST(LogViewer, HelpOpensTheOnlineHelpAndTheViewerStays)
+{
+    struct stat st;
+    if (stat(TR_INST_DEFAULT_HTML_BROWSER, &st) == 0)
+        GTEST_SKIP() << TR_INST_DEFAULT_HTML_BROWSER " exists here";
+    trinst_test::ScratchDir dir;
+    std::string log = dir / "setup.log";
+    trinst_test::writeFile(log, "logged\n");
+    gui::Result r = gui::run([&] {
+        gui::App app;
+        TR_instInitLogfile(log.c_str());
+        gui::Script s;
+        s.waitFor(viewer);
+        s.pressBox(viewer, XmDIALOG_HELP_BUTTON);
+        s.answerBox(1, "logviewer_help");
+        s.then([] { gui::say("viewer still open %d", gui::viewable(gui::find(viewer))); });
+        s.pressBox(viewer, XmDIALOG_OK_BUTTON);
+        s.start();
+        ViewLogfile(app.main);
+        gui::say("returned");
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("box: The HTML Browser (" TR_INST_DEFAULT_HTML_BROWSER ") was not found."),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("[Find...|Cancel|-]\nviewer still open 1\nreturned\n"), std::string::npos)
+        << r.out;
+}
+
+// The top-level window whose WM_NAME is name, 0 when there is none.
+Window windowNamed(Display *dpy, Window w, const std::string &name)
+{
+    char *wmName = nullptr;
+    if (XFetchName(dpy, w, &wmName) && wmName) {
+        bool match = name == wmName;
+        XFree(wmName);
+        if (match)
+            return w;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    Window found = 0;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n && !found; ++i)
+            found = windowNamed(dpy, children[i], name);
+        XFree(children);
+    }
+    return found;
+}
+
+// The PRIMARY selection as text, after the viewer selected all of it.
+std::string primarySelection(Widget w)
+{
+    static std::string got;
+    static bool done;
+    got.clear();
+    done = false;
+    XtGetSelectionValue(
+        w, XA_PRIMARY, XA_STRING,
+        [](Widget, XtPointer, Atom *, Atom *, XtPointer value, unsigned long *length, int *) {
+            if (value)
+                got.assign(static_cast<char *>(value), *length);
+            XtFree(static_cast<char *>(value));
+            done = true;
+        },
+        nullptr, XtLastTimestampProcessed(XtDisplay(w)));
+    XtAppContext app = XtWidgetToApplicationContext(w);
+    for (int i = 0; i < 500 && !done; ++i)
+        if (XtAppPending(app))
+            XtAppProcessEvent(app, XtIMAll);
+        else
+            usleep(10000);
+    return got;
+}
+
+TEST(FileViewer, ShowsTheFileInAProcessOfItsOwnAndQuitsFromItsMenu)
+{
+    trinst_test::ScratchDir dir;
+    std::string file = dir / "live.log";
+    trinst_test::writeFile(file, "first line\nsecond line\n");
+    gui::Result r = gui::run([&] {
+        gui::App app;
+        pid_t pid = ViewFile(app.main, file.c_str());
+        gui::check(pid > 0, "no viewer process");
+        Display *dpy = XtDisplay(app.main);
+        Window w = 0;
+        for (int i = 0; i < 500 && !(w = windowNamed(dpy, DefaultRootWindow(dpy), file)); ++i)
+            usleep(10000);
+        gui::check(w != 0, "no viewer window");
+        usleep(2000 * 1000);  // the viewer fills its text after 1.5 s
+        gui::screenshot("fileviewer");
+        std::string id = std::to_string(w);
+        // Select all of the text (Ctrl+/) and read it back.
+        std::string keys = "xdotool windowfocus --sync " + id + " key ctrl+slash";
+        gui::check(std::system(keys.c_str()) == 0, "xdotool");
+        usleep(300 * 1000);
+        gui::say("[%s]", primarySelection(app.main).c_str());
+        // File > Quit from the keyboard: F10 arms the menu bar, Down posts
+        // the File menu with Quit highlighted, Return activates it.
+        keys = "xdotool windowfocus --sync " + id + " key F10 Down";
+        gui::check(std::system(keys.c_str()) == 0, "xdotool");
+        usleep(300 * 1000);
+        gui::screenshot("fileviewer_menu");
+        gui::check(std::system("xdotool key Return") == 0, "xdotool");
+        int status = -1;
+        for (int i = 0; i < 500; ++i) {
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                break;
+            status = -1;
+            usleep(10000);
+        }
+        if (status == -1) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            gui::fail("the viewer did not quit");
+        }
+        gui::say("viewer exited %d", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "[first line\nsecond line\n]\nviewer exited 0\n");
+}
+
+}  // namespace
