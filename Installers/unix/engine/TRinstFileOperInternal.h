@@ -1,0 +1,68 @@
+// Pieces shared by the files of the file operations; not part of the
+// exported interface.
+#ifndef TRINSTFILEOPERINTERNAL_H
+#define TRINSTFILEOPERINTERNAL_H
+
+#include <stdio.h>
+
+#include <string>
+
+namespace trinst {
+
+// Opens name below a source directory for reading, asking the question about
+// a missing source until it opens or the user gives up (Continue, Abort: NULL,
+// the Abort line already written). The first attempt uses firstDirectory
+// (NULL: the current source directory); after Browse... the new source
+// directory. fullPath receives the path that was opened.
+FILE *openFromSource(const char *firstDirectory, const char *name, const char *question,
+                     FILE *update, std::string *fullPath);
+
+// Index of the last of count archive entries whose bytes are all handed to
+// tar after fed of size bytes: the entries are taken to fill equal parts of
+// the archive in list order, so all of them are fed with the last byte.
+int lastEntryFed(int count, long long fed, long long size);
+
+// Closes a stream on every path out of a function.
+struct FileCloser {
+    FILE *fp;
+    ~FileCloser()
+    {
+        if (fp) fclose(fp);
+    }
+    FileCloser(const FileCloser &) = delete;
+    FileCloser &operator=(const FileCloser &) = delete;
+    // Closes now and hands back fclose's result.
+    int close()
+    {
+        FILE *open = fp;
+        fp = nullptr;
+        return fclose(open);
+    }
+};
+
+// Remembers the working directory and goes back to it when destroyed, so
+// that no path out of an operation leaves the process elsewhere. Callers that
+// report a failed return call restore() themselves first.
+class WorkingDirectory {
+public:
+    WorkingDirectory();
+    ~WorkingDirectory();
+    WorkingDirectory(const WorkingDirectory &) = delete;
+    WorkingDirectory &operator=(const WorkingDirectory &) = delete;
+
+    bool valid() const { return valid_; }
+    const char *path() const { return path_.c_str(); }
+    // Changes into directory; true on success (the guard then owes a return).
+    bool enter(const char *directory);
+    // Changes back now; false when that failed (the destructor won't retry).
+    bool restore();
+
+private:
+    std::string path_;
+    bool valid_ = false;
+    bool pending_ = false;
+};
+
+}  // namespace trinst
+
+#endif

@@ -1,0 +1,296 @@
+// The history file: its three writers (run in the installer child), its
+// reader (run in the installer before any child exists) with the version
+// comparison, and the two configuration walks the reader drives.
+#include "TRinstHistory.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "TRinst.h"
+#include "TRinstFileOper.h"
+#include "TRinstFileOperInternal.h"
+#include "TRinstFileUtils.h"
+#include "strprint.h"
+#include "uiut.h"
+
+extern "C" {
+const char *const g_cHistoryVersion = "HistoryFileVersion";
+const int g_iHistoryVersion = 2;
+}
+
+namespace {
+
+const char *kSetupFiles = "SetupFiles";
+
+// Pieces in which the reader takes its lines (the remainder of a longer line
+// is read as the next line).
+const int kLinePiece = 256;
+const int kSourcePiece = 4096;
+
+// DEST/SetupFiles/NAME; empty when no setup description gives the name.
+std::string historyPath(const char *destination)
+{
+    const char *name = TR_instGetHistoryFile();
+    if (destination == nullptr || name == nullptr) return std::string();
+    return std::string(destination) + "/" + kSetupFiles + "/" + name;
+}
+
+const char *orEmpty(const char *text) { return text ? text : ""; }
+
+// The child ids of a custom dialog, up to the first id of 0 or less.
+template <typename Visit>
+void forEachChild(TR_instCDinst *setup, TR_InstConfigList *config, Visit visit)
+{
+    if (config->pKindData.pDlgData == nullptr || config->pKindData.pDlgData->iChildIds == nullptr)
+        return;
+    const int *ids = config->pKindData.pDlgData->iChildIds;
+    for (int i = 0; i < TR_CUSDLG_MAX_CHILDREN && ids[i] > 0; i++)
+        visit(TR_instGetConfigFromId(setup, ids[i]));
+}
+
+// Where the reader looks when the destination holds no history file: the
+// installation that a copy of the installer kept inside the product belongs
+// to. dir receives the directory in which the file was found.
+FILE *searchElsewhere(TR_instCDinst *setup, const char *name, std::string *dir)
+{
+    const char *product = setup->pProductDirectory;
+    if (product == nullptr) return nullptr;
+    char *above = nullptr;
+    char *sourceParent = TR_instDirname(setup->pSourceDirectory);
+    if (sourceParent != nullptr) above = TR_instGetRealPath(sourceParent);
+    free(sourceParent);
+    if (above != nullptr && strstr(above, product) != nullptr) {
+        dir->assign(above);
+    } else {
+        const char *running = TR_instGetRunningDirectory();
+        if (running == nullptr || strstr(running, product) == nullptr) {
+            free(above);
+            return nullptr;
+        }
+        dir->assign(running);
+    }
+    free(above);
+    std::string path = *dir + "/" + kSetupFiles + "/" + name;
+    FILE *fp = fopen(path.c_str(), "r+");
+    if (fp == nullptr) {
+        path = *dir + "/" + name;
+        fp = fopen(path.c_str(), "r+");
+    }
+    return fp;
+}
+
+// A package line: at least two words, the first exactly "Package"; the name
+// stands between the first two double quotes. NULL-free result: false when
+// the line names nothing.
+bool packageName(const char *line, std::string *name)
+{
+    const char *blanks = " \t\r\n";
+    size_t start = strspn(line, blanks);
+    size_t len = strcspn(line + start, blanks);
+    if (len != 7 || strncmp(line + start, "Package", 7) != 0) return false;
+    const char *rest = line + start + len;
+    if (rest[strspn(rest, blanks)] == '\0') return false;  // no second word
+    const char *open = strchr(line, '"');
+    if (open == nullptr) return false;
+    const char *close = strchr(open + 1, '"');
+    if (close == nullptr) return false;
+    name->assign(open + 1, close - open - 1);
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+void TR_InitHistoryFile(const char *destination, const char *productName,
+                        const char *productVersion)
+{
+    std::string dir = std::string(orEmpty(destination)) + "/" + kSetupFiles;
+    (void)TR_instMkdir(dir.c_str(), 0755, nullptr);
+    std::string path = historyPath(destination);
+    FILE *fp = path.empty() ? nullptr : fopen(path.c_str(), "w");
+    if (fp == nullptr) {
+        printf("Unable to open %s\n", path.c_str());
+        fflush(stdout);
+        return;
+    }
+    fprintf(fp, "%s %d\n", g_cHistoryVersion, g_iHistoryVersion);
+    fprintf(fp, "%s\n", orEmpty(productName));
+    fprintf(fp, "%s\n", orEmpty(productVersion));
+    fprintf(fp, "%s\n", orEmpty(TR_instGetSourceDirectory()));
+    fclose(fp);
+}
+
+void TR_UpdateHistoryFile(const char *destination, TR_InstSuiteList *suite)
+{
+    std::string path = historyPath(destination);
+    FILE *fp = path.empty() ? nullptr : fopen(path.c_str(), "a");
+    if (fp == nullptr) {
+        printf("Unable to open %s\n", path.c_str());
+        fflush(stdout);
+        return;
+    }
+    for (TR_InstPackageNode *node = suite ? suite->pPackageList : nullptr; node;
+         node = node->pNext) {
+        if (node->pPackage == nullptr) continue;
+        fprintf(fp, "Package \"%s\" Installed\n", orEmpty(node->pPackage->pName));
+    }
+    fclose(fp);
+}
+
+int TR_RemoveHistoryFile(const char *destination)
+{
+    std::string path = historyPath(destination);
+    if (path.empty()) return -1;
+    return remove(path.c_str());
+}
+
+int TR_UpdateSuiteHistory(TR_instCDinst *setup, TR_InstConfigList *config,
+                          TR_InstSuiteList *suites, const char *destination,
+                          const char *productName, const char *productVersion)
+{
+    if (setup == nullptr || suites == nullptr || destination == nullptr || *destination == '\0')
+        return 0;
+    const char *name = TR_instGetHistoryFile();
+    if (name == nullptr) return 0;
+
+    // Opened for writing too: a file we could not rewrite counts as absent.
+    std::string path = historyPath(destination);
+    trinst::FileCloser file{fopen(path.c_str(), "r+")};
+    if (file.fp == nullptr) {
+        std::string dir;
+        file.fp = searchElsewhere(setup, name, &dir);
+        if (file.fp == nullptr) return 0;
+        // The installation found there is rooted where its product
+        // directory begins.
+        std::string root = dir.substr(0, dir.find(setup->pProductDirectory));
+        char *copy = strdup(root.c_str());
+        if (copy != nullptr) {
+            free(setup->pInstallDirectory);
+            setup->pInstallDirectory = copy;
+        }
+    }
+
+    char line[kLinePiece];
+    char source[kSourcePiece];
+    char word[kLinePiece];
+    int version = 0;
+    bool valid = fgets(line, sizeof line, file.fp) != nullptr &&
+                 sscanf(line, "%255s %d", word, &version) == 2 &&
+                 strcmp(word, g_cHistoryVersion) == 0 && version == g_iHistoryVersion &&
+                 fgets(line, sizeof line, file.fp) != nullptr &&
+                 strstr(line, orEmpty(productName)) != nullptr &&
+                 fgets(line, sizeof line, file.fp) != nullptr;
+    if (valid) {
+        CompareProductVersions(productName, productVersion, line);
+        valid = fgets(source, sizeof source, file.fp) != nullptr;
+    }
+    if (!valid) {
+        printf("History file empty, corrupt, or out-of-date\n");
+        fflush(stdout);
+        return 0;
+    }
+    size_t len = strlen(source);
+    if (len > 0 && source[len - 1] == '\n') source[len - 1] = '\0';
+    TR_instSetSourceDirectory(source);
+
+    if (config != nullptr) TR_instResetAllConfig(setup, config, 0);
+
+    std::string package;
+    while (fgets(line, sizeof line, file.fp) != nullptr) {
+        if (!packageName(line, &package)) continue;
+        for (TR_InstPackageNode *node = setup->pPackageList; node; node = node->pNext) {
+            TR_InstPackage *p = node->pPackage;
+            if (p != nullptr && !p->iInstalled && p->pName != nullptr && package == p->pName)
+                p->iInstalled = 1;
+        }
+    }
+
+    for (TR_InstSuiteList *suite = suites; suite; suite = suite->pNext) {
+        bool all = true;
+        for (TR_InstPackageNode *node = suite->pPackageList; node && all; node = node->pNext)
+            if (node->pPackage != nullptr && !node->pPackage->iInstalled) all = false;
+        if (!all) continue;
+        suite->iInstalled = 1;
+        TR_instFindAndMarkConfig(setup, config, suite, 1);
+    }
+    return 1;
+}
+
+int CompareProductVersions(const char *productName, const char *current,
+                           const char *installedLine)
+{
+    long currentNumber = strtol(orEmpty(current), nullptr, 10);
+    long installedNumber = strtol(orEmpty(installedLine), nullptr, 10);
+    if (currentNumber == installedNumber) return 1;
+
+    std::string installed(orEmpty(installedLine));
+    if (installed.size() > 1 && installed.back() == '\n') installed.pop_back();
+    char *message;
+    if (currentNumber > installedNumber) {
+        message = TR_instStrPrint(
+            "Setup has detected an older version of %s (%s)\n"
+            "Before installing, you should select Remove All.",
+            orEmpty(productName), installed.c_str());
+    } else {
+        message = TR_instStrPrint(
+            "Setup has detected a newer version of %s (%s)\n"
+            "It is highly recommended that you not continue.",
+            orEmpty(productName), installed.c_str());
+    }
+    if (message != nullptr) {
+        (void)TR_instOkCancelMessageBox(TR_instGetMainTopLevelShell(), message, "OK", nullptr,
+                                        nullptr);
+        free(message);
+    }
+    return 1;
+}
+
+void TR_instResetAllConfig(TR_instCDinst *setup, TR_InstConfigList *config,
+                           TR_instSuiteState state)
+{
+    if (config == nullptr) return;
+    config->trInstalled = state;
+    config->trSelected = state;
+    if (config->iType != TR_CONFIG_CUSDLG) return;
+    forEachChild(setup, config, [&](TR_InstConfigList *child) {
+        TR_instResetAllConfig(setup, child, state);
+    });
+}
+
+int TR_instFindAndMarkConfig(TR_instCDinst *setup, TR_InstConfigList *config,
+                             TR_InstSuiteList *suite, TR_instSuiteState state)
+{
+    if (config == nullptr) return 0;
+    switch (config->iType) {
+    case TR_CONFIG_SUITE: {
+        TR_InstSuiteData *data = config->pKindData.pSuiteData;
+        if (data == nullptr || data->pSuite != suite || suite == nullptr) return 0;
+        config->trInstalled = state;
+        config->trSelected = state;
+        for (TR_InstPackageNode *node = suite->pPackageList; node; node = node->pNext)
+            if (node->pPackage != nullptr) node->pPackage->iInstalled = 1;
+        return 1;
+    }
+    case TR_CONFIG_CUSDLG: {
+        int found = 0;
+        // Every child is visited: a suite offered twice is marked twice.
+        forEachChild(setup, config, [&](TR_InstConfigList *child) {
+            if (TR_instFindAndMarkConfig(setup, child, suite, state)) found = 1;
+        });
+        if (!found) return 0;
+        config->trInstalled = state;
+        config->trSelected = state;
+        return 1;
+    }
+    case TR_CONFIG_MAINDLG:
+        (void)TR_instFindAndMarkConfig(setup, config->pNext, suite, state);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,201 @@
+// Extraction of tar archives (Untar, UntarZ, Untar2, UntarZ2 lines) by
+// feeding them to the system's tar, and the removal of what they put down.
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "TRinst.h"
+#include "TRinstFileOper.h"
+#include "TRinstFileOperInternal.h"
+#include "TRinstFileUtils.h"
+
+namespace {
+
+const char *unzip_cmd = TR_UNZIP_CMD;
+
+// Ignores SIGPIPE while the archive is fed: a tar that ends early (a damaged
+// archive) must turn the next write into an error, not end the installer
+// child. Set only after the command was started, so that tar and bunzip2
+// keep the default action.
+class IgnoreSigpipe {
+public:
+    IgnoreSigpipe()
+    {
+        struct sigaction ignore;
+        memset(&ignore, 0, sizeof ignore);
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        saved_ = sigaction(SIGPIPE, &ignore, &old_) == 0;
+    }
+    ~IgnoreSigpipe()
+    {
+        if (saved_) sigaction(SIGPIPE, &old_, nullptr);
+    }
+    IgnoreSigpipe(const IgnoreSigpipe &) = delete;
+    IgnoreSigpipe &operator=(const IgnoreSigpipe &) = delete;
+
+private:
+    struct sigaction old_;
+    bool saved_;
+};
+
+// Listed entries that exist read-only would make tar fail to replace them.
+void makeEntriesWritable(const TR_InstTar *tar, const std::string &archive, FILE *update)
+{
+    for (int i = 0; i < tar->iCount; i++) {
+        const char *entry = tar->ppFiles ? tar->ppFiles[i] : nullptr;
+        if (entry == nullptr) continue;
+        struct stat st;
+        if (stat(entry, &st) != 0 || (st.st_mode & S_IWUSR)) continue;
+        if (chmod(entry, (st.st_mode & 07777) | S_IWUSR) != 0)
+            TR_instSendUpdate(update,
+                              "-1 Untar could not make \"%s\" writable before\n"
+                              "extracting it from \"%s\"\n",
+                              entry, archive.c_str());
+    }
+}
+
+}  // namespace
+
+namespace trinst {
+
+int lastEntryFed(int count, long long fed, long long size)
+{
+    long long d = size > 0 ? (long long)count * fed / size : count - 1;
+    if (d >= count) d = count - 1;
+    if (d < 0) d = 0;
+    return (int)d;
+}
+
+}  // namespace trinst
+
+extern "C" {
+
+int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extractDirectory,
+                 int size, int compressed, FILE *update, TR_InstMode mode)
+{
+    (void)size;
+    (void)mode;
+    if (tar == nullptr || tar->pTarFile == nullptr || *tar->pTarFile == '\0') {
+        TR_instSendUpdate(update, "-1 Untar invalid parameters\n");
+        return 1;
+    }
+    std::string command;
+    if (compressed & 1) {
+        command = std::string(unzip_cmd) + " | " + TAR_OPTION;
+    } else {
+        command = TAR_OPTION;
+    }
+
+    std::string archive;
+    trinst::FileCloser in{trinst::openFromSource(sourceDirectory, tar->pTarFile,
+                                                 "Can't open tarfile", update, &archive)};
+    if (in.fp == nullptr) return 1;
+
+    struct stat st;
+    if (fstat(fileno(in.fp), &st) != 0) {
+        TR_instSendUpdate(update, "-1 Could not get the size of %s\n", tar->pTarFile);
+        return 1;
+    }
+    const long long archiveSize = (long long)st.st_size;
+
+    trinst::WorkingDirectory cwd;
+    if (!cwd.valid()) {
+        TR_instSendUpdate(update, "-1 Can't get current working\n");
+        return 1;
+    }
+    if (extractDirectory == nullptr || !cwd.enter(extractDirectory)) {
+        TR_instSendUpdate(update, "-1 Can't change directory to: %s\n",
+                          extractDirectory ? extractDirectory : "(null)");
+        return 1;
+    }
+    // tar runs in the extraction directory: the shell inherits it.
+    FILE *pipe = popen(command.c_str(), "w");
+    if (pipe != nullptr) makeEntriesWritable(tar, archive, update);
+    bool back = cwd.restore();
+    if (pipe == nullptr || !back) {
+        if (pipe != nullptr) pclose(pipe);
+        TR_instSendUpdate(update, "-1 Untar can't run '%s' on file: %s\n", command.c_str(),
+                          archive.c_str());
+        return 1;
+    }
+
+    int failed = 0;
+    {
+        IgnoreSigpipe noSigpipe;
+        const int n = tar->iCount;
+        long long fed = 0;
+        int reported = -1;
+        char buf[TR_COPY_CHUNK];
+        while (!feof(in.fp)) {
+            size_t got = fread(buf, 1, sizeof buf, in.fp);
+            if (ferror(in.fp)) {
+                TR_instSendUpdate(update, "-1 Untar couldn't read file %s\n", archive.c_str());
+                failed = 1;
+                break;
+            }
+            if (got == 0) continue;
+            if (fwrite(buf, 1, got, pipe) != got || fflush(pipe) != 0) {
+                TR_instSendUpdate(update, "-1 Untar couldn't write to pipe\n");
+                failed = 1;
+                break;
+            }
+            fed += (long long)got;
+            if (n <= 0) continue;
+            // Each entry is reported once its part has been handed over.
+            int d = trinst::lastEntryFed(n, fed, archiveSize);
+            for (int i = reported + 1; i <= d; i++)
+                TR_instSendUpdate(update, "+%d %s %s%s\n", tar->piSizes ? tar->piSizes[i] : 0,
+                                  archive.c_str(), extractDirectory,
+                                  tar->ppFiles && tar->ppFiles[i] ? tar->ppFiles[i] : "");
+            if (d > reported) reported = d;
+        }
+        if (in.close() != 0) {
+            TR_instSendUpdate(update, "-1 Untar couldn't close tarfile %s\n", archive.c_str());
+            failed = 1;
+        }
+        // pclose flushes (which may meet the broken pipe too) and waits.
+        int status = pclose(pipe);
+        if (status == -1) {
+            TR_instSendUpdate(update, "-1 Untar couldn't close pipe for file '%s'\n",
+                              archive.c_str());
+            return 1;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            TR_instSendUpdate(update, "-1 Untar failed extracting %s\n", archive.c_str());
+            failed = 1;
+        }
+    }
+    return failed;
+}
+
+int DeleteUntar(TR_InstTar *tar, const char *directory, FILE *update)
+{
+    if (tar == nullptr || directory == nullptr) return 0;
+    // Last first, so that a directory listed before its files is empty when
+    // its turn comes.
+    for (int i = tar->iCount - 1; i >= 0; i--) {
+        const char *entry = tar->ppFiles ? tar->ppFiles[i] : nullptr;
+        int entrySize = tar->piSizes ? tar->piSizes[i] : 0;
+        char *path = TR_instBuildPath(directory, entry ? entry : "", nullptr);
+        if (path == nullptr) continue;
+        struct stat st;
+        if (lstat(path, &st) == 0) {
+            if (S_ISDIR(st.st_mode)) {
+                (void)rmdir(path);
+            } else {
+                (void)unlink(path);
+            }
+        }
+        TR_instSendUpdate(update, "+%d %s\n", entrySize, path);
+        if (TR_instDebug > 0) fprintf(stderr, "%lld\n", (long long)entrySize);
+        free(path);
+    }
+    return 0;
+}
+
+}  // extern "C"

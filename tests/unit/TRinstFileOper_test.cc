@@ -1,0 +1,584 @@
+// File operations: copy, archive extraction and removal, directory paths,
+// links, the guarded delete and the question about a missing source, each
+// checked through the exact lines it writes on its update stream.
+#include "TRinstFileOper.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "TRinst.h"
+#include "TRinstFileOperInternal.h"
+#include "TRinstFileOper_testutil.h"
+#include "TRinstModule.h"
+
+using opstest::Capture;
+using opstest::Scratch;
+using opstest::SetupRecord;
+using opstest::Updates;
+using opstest::exists;
+using opstest::modeOf;
+using opstest::readFile;
+using opstest::writeFile;
+
+namespace {
+
+std::string cwd()
+{
+    char buf[4097];
+    return getcwd(buf, sizeof buf) ? buf : "";
+}
+
+// A product installed below ROOT/Prod/ with its files read from SRC.
+struct Medium {
+    Scratch scratch;
+    std::string src = scratch / "src";
+    std::string root = scratch / "root";
+    std::string dest = root + "/Prod/";
+    SetupRecord setup{src, root, "Prod"};
+    Medium()
+    {
+        umask(022);
+        mkdir(src.c_str(), 0755);
+        mkdir(root.c_str(), 0755);
+        mkdir(dest.c_str(), 0755);
+    }
+};
+
+// A tar archive made by the system's tar from files of the given sizes, and
+// the record that lists them.
+struct Archive {
+    std::vector<std::string> names;
+    std::vector<int> sizes;
+    std::vector<char *> files;
+    TR_InstTar tar{};
+    std::string path;
+
+    Archive(Medium &m, const std::string &name, const std::vector<int> &fileSizes,
+            bool compress)
+    {
+        std::string staging = m.scratch / "staging";
+        mkdir(staging.c_str(), 0755);
+        std::string list;
+        for (size_t i = 0; i < fileSizes.size(); i++) {
+            names.push_back("f" + std::to_string(i));
+            sizes.push_back(fileSizes[i]);
+            writeFile(staging + "/" + names.back(), std::string((size_t)fileSizes[i], 'a' + (char)i));
+            list += " " + names.back();
+        }
+        std::string plain = name;
+        if (compress) plain = name.substr(0, name.size() - 4);  // without ".bz2"
+        std::string cmd = "tar -cf '" + m.src + "/" + plain + "' -C '" + staging + "'" + list;
+        EXPECT_EQ(0, system(cmd.c_str()));
+        if (compress) {
+            EXPECT_EQ(0, system(("bzip2 '" + m.src + "/" + plain + "'").c_str()));
+        }
+        path = m.src + "/" + name;
+        for (std::string &n : names) files.push_back(&n[0]);
+        tar.iCount = (int)names.size();
+        tar.piSizes = sizes.data();
+        tar.ppFiles = files.data();
+        pTarFile_ = name;
+        tar.pTarFile = &pTarFile_[0];
+    }
+
+private:
+    std::string pTarFile_;
+};
+
+}  // namespace
+
+TEST(CopyFile, OneProgressLinePerChunkIncludingTheEmptyLastRead)
+{
+    struct Case {
+        size_t size;
+        std::vector<int> counts;
+    } cases[] = {
+        {0, {0}},                 // an empty file still reports once
+        {5, {5}},                 // a short read meets end of file at once
+        {10240, {10240, 0}},      // exactly one chunk: the read after it gives 0
+        {25000, {10240, 10240, 4520}},
+    };
+    Medium m;
+    for (const Case &c : cases) {
+        std::string name = "file" + std::to_string(c.size);
+        std::string content(c.size, 'x');
+        for (size_t i = 0; i < c.size; i++) content[i] = (char)(i * 7);
+        writeFile(m.src + "/" + name, content);
+        std::string dst = m.dest + name;
+        Updates up;
+        ASSERT_EQ(0, TR_instCopyFile(name.c_str(), dst.c_str(), 0640, (int)c.size, up.fp(),
+                                     TR_INST_INSTALL_MODE));
+        std::vector<std::string> expected;
+        for (int n : c.counts)
+            expected.push_back("+" + std::to_string(n) + " " + m.src + "/" + name + " " + dst);
+        EXPECT_EQ(expected, up.lines()) << c.size;
+        EXPECT_EQ(content, readFile(dst));
+        EXPECT_EQ(0640u, modeOf(dst));
+    }
+}
+
+TEST(CopyFile, CreatesTheDestinationDirectoriesWithoutLines)
+{
+    Medium m;
+    writeFile(m.src + "/file", "abc");
+    std::string dst = m.dest + "a/b/c/file";
+    Updates up;
+    ASSERT_EQ(0, TR_instCopyFile("file", dst.c_str(), 0600, 3, up.fp(), TR_INST_INSTALL_MODE));
+    EXPECT_EQ(std::vector<std::string>{"+3 " + m.src + "/file " + dst}, up.lines());
+    for (const char *d : {"a", "a/b", "a/b/c"}) EXPECT_EQ(0755u, modeOf(m.dest + d)) << d;
+    EXPECT_EQ(0600u, modeOf(dst));
+}
+
+TEST(CopyFile, RefusesMissingArguments)
+{
+    Medium m;
+    const char *args[][2] = {{nullptr, "d"}, {"", "d"}, {"s", nullptr}, {"s", ""}};
+    for (auto &a : args) {
+        Updates up;
+        EXPECT_EQ(1, TR_instCopyFile(a[0], a[1], 0644, 1, up.fp(), TR_INST_INSTALL_MODE));
+        EXPECT_EQ(std::vector<std::string>{"-1 Copyfile invalid parameters"}, up.lines());
+    }
+}
+
+TEST(CopyFile, MissingSourceWithoutDisplayAsksAndContinues)
+{
+    Medium m;
+    std::string dst = m.dest + "sub/file";
+    Updates up;
+    Capture out(1);
+    int rc = TR_instCopyFile("nosuch.dat", dst.c_str(), 0644, 1, up.fp(), TR_INST_INSTALL_MODE);
+    EXPECT_EQ("Copyfile can't open file: nosuch.datReturning Continue\n", out.text());
+    EXPECT_EQ(1, rc);
+    EXPECT_EQ("", up.text());  // Continue fails silently
+    EXPECT_FALSE(exists(m.dest + "sub"));
+}
+
+TEST(CopyFile, ReportsADestinationThatCantBeMade)
+{
+    Medium m;
+    writeFile(m.src + "/file", "abc");
+    writeFile(m.dest + "blocker", "");
+    std::string below = m.dest + "blocker/file";
+    Updates up;
+    EXPECT_EQ(1, TR_instCopyFile("file", below.c_str(), 0644, 3, up.fp(), TR_INST_INSTALL_MODE));
+    EXPECT_EQ((std::vector<std::string>{"-1 Copyfile can't create destination directory for:", below}),
+              up.lines());
+
+    std::string directory = m.dest + "adir";
+    mkdir(directory.c_str(), 0755);
+    Updates up2;
+    EXPECT_EQ(1, TR_instCopyFile("file", directory.c_str(), 0644, 3, up2.fp(), TR_INST_INSTALL_MODE));
+    EXPECT_EQ(std::vector<std::string>{"-1 Copyfile can't create file " + directory}, up2.lines());
+}
+
+TEST(CopyFile, ReadsFromTheCurrentSourceDirectory)
+{
+    Medium m;
+    std::string other = m.scratch / "other";
+    mkdir(other.c_str(), 0755);
+    writeFile(other + "/file", "from other");
+    TR_instSetSourceDirectory(other.c_str());
+    std::string dst = m.dest + "file";
+    Updates up;
+    ASSERT_EQ(0, TR_instCopyFile("file", dst.c_str(), 0644, 10, up.fp(), TR_INST_INSTALL_MODE));
+    EXPECT_EQ("from other", readFile(dst));
+    EXPECT_EQ(std::vector<std::string>{"+10 " + other + "/file " + dst}, up.lines());
+}
+
+// The removals of Copy and CopyZ files share the guarded delete.
+TEST(GuardedDelete, RemovesButSparesLoadedModulesAndTheSetupProgram)
+{
+    Medium m;
+    std::string plain = m.dest + "plain";
+    std::string module = m.dest + "SetupFiles/module.so";
+    std::string setupProgram = m.dest + "setup";
+    mkdir((m.dest + "SetupFiles").c_str(), 0755);
+    for (const std::string &f : {plain, module, setupProgram}) writeFile(f, "x");
+    UpdateModuleList(module.c_str());
+
+    Updates up;
+    EXPECT_EQ(0, TR_instCopyFile("plain", plain.c_str(), 0644, 7, up.fp(), TR_INST_DELETE_MODE));
+    EXPECT_EQ(0, TR_instCopyFile("m", module.c_str(), 0644, 7, up.fp(), TR_INST_DELETE_MODE));
+    EXPECT_EQ(0, TR_instUncompress("setup", setupProgram.c_str(), 0755, 7, up.fp(),
+                                   TR_INST_DELETE_MODE));
+    EXPECT_EQ(std::vector<std::string>{"+7 " + plain}, up.lines());
+    EXPECT_FALSE(exists(plain));
+    EXPECT_TRUE(exists(module));
+    EXPECT_TRUE(exists(setupProgram));
+    EXPECT_EQ(1, TRinstDeleteFile(module.c_str(), nullptr, 1));
+    EXPECT_EQ(1, IsSetupExe(setupProgram.c_str()));
+    EXPECT_EQ(0, IsSetupExe((m.dest + "setup2").c_str()));
+}
+
+TEST(GuardedDelete, DirectoriesAndMissingPaths)
+{
+    Medium m;
+    std::string empty = m.dest + "empty";
+    std::string full = m.dest + "full";
+    mkdir(empty.c_str(), 0755);
+    mkdir(full.c_str(), 0755);
+    writeFile(full + "/f", "");
+    Updates up;
+    EXPECT_EQ(0, TRinstDeleteFile(empty.c_str(), up.fp(), 1));
+    EXPECT_EQ(-1, TRinstDeleteFile(full.c_str(), up.fp(), 2));
+    EXPECT_EQ(-1, TRinstDeleteFile((m.dest + "gone").c_str(), up.fp(), 3));
+    EXPECT_EQ((std::vector<std::string>{"+1 " + empty, "+2 " + full, "+3 " + m.dest + "gone"}),
+              up.lines());
+    EXPECT_FALSE(exists(empty));
+    EXPECT_TRUE(exists(full + "/f"));
+}
+
+TEST(Uncompress, RefusesMissingArguments)
+{
+    Updates up;
+    EXPECT_EQ(1, TR_instUncompress("", "d", 0644, 1, up.fp(), TR_INST_DELETE_MODE));
+    EXPECT_EQ(1, TR_instUncompress("s", nullptr, 0644, 1, up.fp(), TR_INST_DELETE_MODE));
+    EXPECT_EQ((std::vector<std::string>{"-1 Uncompress invalid parameters",
+                                        "-1 Uncompress invalid parameters"}),
+              up.lines());
+}
+
+TEST(Mkdir, Cases)
+{
+    Scratch s;
+    umask(022);
+    writeFile(s / "x", "");
+    mkdir((s / "have").c_str(), 0755);
+    std::string tooLong(4097, 'a');
+    tooLong[0] = '/';
+    struct Case {
+        std::string path;
+        int result;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {s / "x/y", -1, {"-1 Mkdir file already exists " + s / "x"}},
+        {s / "x", -1, {"-1 Mkdir file already exists " + s / "x"}},
+        {s / "have", 0, {}},
+        {s / "have/", 0, {}},
+        {s / "n1/n2/n3/", 0, {"+1 mkdir " + s / "n1", "+1 mkdir " + s / "n1/n2", "+1 mkdir " + s / "n1/n2/n3"}},
+        {s / "p//q", 0, {"+1 mkdir " + s / "p", "+1 mkdir " + s / "p//q"}},
+        {tooLong, -1, {"-1 Mkdir invalid parameter"}},
+        {"", -1, {"-1 Mkdir invalid parameter"}},
+    };
+    for (const Case &c : cases) {
+        Updates up;
+        EXPECT_EQ(c.result, TR_instMkdir(c.path.c_str(), 0750, up.fp())) << c.path;
+        EXPECT_EQ(c.lines, up.lines()) << c.path;
+    }
+    EXPECT_EQ(0750u, modeOf(s / "n1/n2"));
+    Updates up;
+    EXPECT_EQ(-1, TR_instMkdir(nullptr, 0755, up.fp()));
+    EXPECT_EQ(std::vector<std::string>{"-1 Mkdir invalid parameter"}, up.lines());
+    EXPECT_EQ(0, TR_instMkdir((s / "quiet/a").c_str(), 0755, nullptr));  // no stream: no lines
+    EXPECT_TRUE(opstest::isDirectory(s / "quiet/a"));
+}
+
+TEST(Mkdir, RelativePathsBelowTheWorkingDirectory)
+{
+    Scratch s;
+    std::string before = cwd();
+    ASSERT_EQ(0, chdir(s.path().c_str()));
+    Updates up;
+    EXPECT_EQ(0, TR_instMkdir("r1/r2", 0755, up.fp()));
+    EXPECT_EQ((std::vector<std::string>{"+1 mkdir r1", "+1 mkdir r1/r2"}), up.lines());
+    ASSERT_EQ(0, chdir(before.c_str()));
+    EXPECT_TRUE(opstest::isDirectory(s / "r1/r2"));
+}
+
+TEST(Untar, EntriesFillEqualPartsOfTheArchive)
+{
+    struct Case {
+        int count;
+        long long fed, size;
+        int last;
+    } cases[] = {
+        {4, 10240, 40960, 1}, {4, 20480, 40960, 2}, {4, 30720, 40960, 3},
+        {4, 40960, 40960, 3},  // n x S / S = n is lowered to the last entry
+        {1, 10, 40960, 0},     {3, 0, 40960, 0},   {2, 5, 0, 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.last, trinst::lastEntryFed(c.count, c.fed, c.size))
+            << c.count << " " << c.fed << " " << c.size;
+}
+
+TEST(Untar, PlainAndCompressedArchives)
+{
+    for (bool compressed : {false, true}) {
+        Medium m;
+        // Four entries of 7000 bytes make a 40960-byte archive: four chunks.
+        Archive a(m, compressed ? "four.tar.bz2" : "four.tar", {7000, 7000, 7000, 7000}, compressed);
+        if (!compressed) {
+            struct stat st = {};
+            ASSERT_EQ(0, stat(a.path.c_str(), &st));
+            ASSERT_EQ(40960, st.st_size);
+        }
+        std::string before = cwd();
+        Updates up;
+        ASSERT_EQ(0, TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, compressed ? 1 : 0,
+                                  up.fp(), TR_INST_INSTALL_MODE));
+        std::vector<std::string> expected;
+        for (int i = 0; i < 4; i++)
+            expected.push_back("+7000 " + a.path + " " + m.dest + "f" + std::to_string(i));
+        EXPECT_EQ(expected, up.lines());
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(std::string(7000, 'a' + (char)i), readFile(m.dest + "f" + std::to_string(i)));
+        EXPECT_EQ(before, cwd());
+    }
+}
+
+TEST(Untar, ArchiveWithoutListedEntriesReportsNothing)
+{
+    Medium m;
+    Archive a(m, "two.tar", {10, 20}, false);
+    a.tar.iCount = 0;
+    Updates up;
+    ASSERT_EQ(0, TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                              TR_INST_INSTALL_MODE));
+    EXPECT_EQ("", up.text());
+    EXPECT_TRUE(exists(m.dest + "f1"));
+}
+
+TEST(Untar, ReadOnlyListedEntriesAreMadeWritableFirst)
+{
+    Medium m;
+    Archive a(m, "one.tar", {10}, false);
+    // A listed entry that the archive does not replace shows the step itself.
+    std::string keep = m.dest + "keep";
+    writeFile(keep, "old", 0444);
+    std::string replaced = m.dest + "f0";
+    writeFile(replaced, "old", 0444);
+    a.names.push_back("keep");
+    a.files.clear();
+    for (std::string &n : a.names) a.files.push_back(&n[0]);
+    a.sizes.push_back(3);
+    a.tar.iCount = 2;
+    a.tar.ppFiles = a.files.data();
+    a.tar.piSizes = a.sizes.data();
+    Updates up;
+    ASSERT_EQ(0, TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                              TR_INST_INSTALL_MODE));
+    EXPECT_EQ(0644u, modeOf(keep));
+    EXPECT_EQ(std::string(10, 'a'), readFile(replaced));
+    EXPECT_EQ(2u, up.lines().size());
+}
+
+TEST(Untar, ADamagedArchiveFailsWithoutEndingTheProcess)
+{
+    for (bool compressed : {false, true}) {
+        Medium m;
+        // Large enough that writes go on after tar (or bunzip2) gave up.
+        std::string junk(300000, '\0');
+        for (size_t i = 0; i < junk.size(); i++) junk[i] = (char)(i * 2654435761u >> 13);
+        std::string name = compressed ? "junk.tar.bz2" : "junk.tar";
+        writeFile(m.src + "/" + name, junk);
+        std::vector<char> entry = {'e', '\0'};
+        char *files[] = {entry.data()};
+        int sizes[] = {1};
+        TR_InstTar tar = {&name[0], 1, sizes, files};
+        Updates up;
+        EXPECT_EQ(1, TR_instUntar(&tar, m.src.c_str(), m.dest.c_str(), 0, compressed, up.fp(),
+                                  TR_INST_INSTALL_MODE));
+        std::vector<std::string> lines = up.lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ("-1 Untar failed extracting " + m.src + "/" + name, lines.back());
+        for (const std::string &l : lines)
+            EXPECT_TRUE(l[0] == '+' || l == "-1 Untar couldn't write to pipe" ||
+                        l == lines.back()) << l;
+        struct sigaction now;
+        sigaction(SIGPIPE, nullptr, &now);
+        EXPECT_EQ(SIG_DFL, now.sa_handler);  // restored after the feeding
+    }
+}
+
+TEST(Untar, FailuresBeforeFeeding)
+{
+    Medium m;
+    Archive a(m, "one.tar", {10}, false);
+    std::string before = cwd();
+    {
+        Updates up;
+        EXPECT_EQ(1, TR_instUntar(nullptr, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                                  TR_INST_INSTALL_MODE));
+        char empty[] = "";
+        TR_InstTar none = {empty, 0, nullptr, nullptr};
+        EXPECT_EQ(1, TR_instUntar(&none, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                                  TR_INST_INSTALL_MODE));
+        EXPECT_EQ((std::vector<std::string>{"-1 Untar invalid parameters", "-1 Untar invalid parameters"}),
+                  up.lines());
+    }
+    {
+        std::string missing = m.scratch / "nodir";
+        Updates up;
+        EXPECT_EQ(1, TR_instUntar(&a.tar, m.src.c_str(), missing.c_str(), 0, 0, up.fp(),
+                                  TR_INST_INSTALL_MODE));
+        EXPECT_EQ(std::vector<std::string>{"-1 Can't change directory to: " + missing}, up.lines());
+    }
+    {
+        char name[] = "absent.tar";
+        TR_InstTar absent = {name, 0, nullptr, nullptr};
+        Updates up;
+        Capture out(1);
+        EXPECT_EQ(1, TR_instUntar(&absent, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                                  TR_INST_INSTALL_MODE));
+        EXPECT_EQ("Can't open tarfile: absent.tarReturning Continue\n", out.text());
+        EXPECT_EQ("", up.text());
+    }
+    EXPECT_EQ(before, cwd());
+}
+
+TEST(DeleteUntar, RemovesEntriesLastFirst)
+{
+    Scratch s;
+    std::string dir = s / "x/";
+    mkdir(dir.c_str(), 0755);
+    mkdir((dir + "d").c_str(), 0755);
+    writeFile(dir + "d/f", "1");
+    mkdir((dir + "busy").c_str(), 0755);
+    writeFile(dir + "busy/other", "1");
+    symlink("nowhere", (dir + "link").c_str());
+    std::vector<std::string> names = {"d", "d/f", "busy", "gone", "link"};
+    std::vector<char *> files;
+    for (std::string &n : names) files.push_back(&n[0]);
+    int sizes[] = {1, 2, 3, 4, 5};
+    TR_InstTar tar = {nullptr, 5, sizes, files.data()};
+    Updates up;
+    int saved = TR_instDebug;
+    TR_instDebug = 1;
+    Capture err(2);
+    EXPECT_EQ(0, DeleteUntar(&tar, dir.c_str(), up.fp()));
+    std::string debug = err.text();
+    TR_instDebug = saved;
+    EXPECT_EQ((std::vector<std::string>{"+5 " + dir + "link", "+4 " + dir + "gone",
+                                        "+3 " + dir + "busy", "+2 " + dir + "d/f", "+1 " + dir + "d"}),
+              up.lines());
+    EXPECT_EQ("5\n4\n3\n2\n1\n", debug);
+    EXPECT_FALSE(exists(dir + "d"));
+    EXPECT_FALSE(exists(dir + "link"));  // the link itself, not its target
+    EXPECT_TRUE(exists(dir + "busy/other"));
+}
+
+TEST(Links, SoftLinkReplacesAndCreatesTheDirectoryPart)
+{
+    Medium m;
+    std::string usr = m.dest + "usr";
+    mkdir(usr.c_str(), 0755);
+    std::string before = cwd();
+    Updates up;
+    ASSERT_EQ(0, TR_instSoftlink(usr.c_str(), "libz.so.1", "lib/libz.so", 1, up.fp(),
+                                 TR_INST_INSTALL_MODE));
+    ASSERT_EQ(0, TR_instSoftlink(usr.c_str(), "libz.so.2", "lib/libz.so", 1, up.fp(),
+                                 TR_INST_INSTALL_MODE));
+    EXPECT_EQ((std::vector<std::string>{"+1 Softlink lib/libz.so", "+1 Softlink lib/libz.so"}),
+              up.lines());
+    char target[64] = {0};
+    ASSERT_GT(readlink((usr + "/lib/libz.so").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ("libz.so.2", target);
+    EXPECT_EQ(0755u, modeOf(usr + "/lib"));
+    EXPECT_EQ(before, cwd());
+}
+
+TEST(Links, HardLinkTargetIsFoundFromTheLinkDirectory)
+{
+    Medium m;
+    writeFile(m.dest + "real", "data");
+    Updates up;
+    ASSERT_EQ(0, TR_instHardlink(m.dest.c_str(), "real", "sub/hard", 1, up.fp(),
+                                 TR_INST_INSTALL_MODE));
+    struct stat a, b;
+    ASSERT_EQ(0, stat((m.dest + "real").c_str(), &a));
+    ASSERT_EQ(0, stat((m.dest + "sub/hard").c_str(), &b));
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_EQ(1, TR_instHardlink(m.dest.c_str(), "missing", "h2", 1, up.fp(), TR_INST_INSTALL_MODE));
+    EXPECT_EQ((std::vector<std::string>{"+1 Hardlink sub/hard",
+                                        "-1 Hardlink linking file missing to h2", "+1 Hardlink h2"}),
+              up.lines());
+}
+
+TEST(Links, Failures)
+{
+    Medium m;
+    std::string before = cwd();
+    typedef int (*LinkFn)(const char *, const char *, const char *, int, FILE *, TR_InstMode);
+    struct Kind {
+        LinkFn fn;
+        std::string word;
+    } kinds[] = {{TR_instHardlink, "Hardlink"}, {TR_instSoftlink, "Softlink"}};
+    writeFile(m.dest + "file", "");
+    for (const Kind &k : kinds) {
+        Updates up;
+        EXPECT_EQ(1, k.fn(nullptr, "t", "n", 1, up.fp(), TR_INST_INSTALL_MODE));
+        EXPECT_EQ(1, k.fn("d", "", "n", 1, up.fp(), TR_INST_INSTALL_MODE));
+        EXPECT_EQ(1, k.fn("d", "t", nullptr, 1, up.fp(), TR_INST_DELETE_MODE));
+        std::string missing = m.dest + "nodir";
+        EXPECT_EQ(1, k.fn(missing.c_str(), "t", "n", 1, up.fp(), TR_INST_INSTALL_MODE));
+        EXPECT_EQ(1, k.fn(m.dest.c_str(), "t", "file/n", 1, up.fp(), TR_INST_INSTALL_MODE));
+        std::string invalid = "-1 " + k.word + " invalid parameters";
+        EXPECT_EQ((std::vector<std::string>{invalid, invalid, invalid,
+                                            "-1 " + k.word + " can't change directory to: " +
+                                                missing + ":t->n",
+                                            "-1 Uncompress can't create destination directory for:",
+                                            "file/n"}),
+                  up.lines());
+    }
+    EXPECT_EQ(before, cwd());
+}
+
+TEST(Links, RemovalIsTheGuardedDeleteOfDirectoryAndName)
+{
+    Medium m;
+    symlink("t", (m.dest + "ln").c_str());
+    Updates up;
+    EXPECT_EQ(0, TR_instSoftlink(m.dest.c_str(), "t", "ln", 9, up.fp(), TR_INST_DELETE_MODE));
+    EXPECT_EQ(0, TR_instHardlink(m.dest.c_str(), "t", "gone", 9, up.fp(), TR_INST_DELETE_MODE));
+    EXPECT_EQ((std::vector<std::string>{"+9 " + m.dest + "/ln", "+9 " + m.dest + "/gone"}),
+              up.lines());
+    EXPECT_FALSE(exists(m.dest + "ln"));
+}
+
+TEST(QuestionLoop, WithoutDisplayPrintsTheQuestionAndContinues)
+{
+    Medium m;
+    Updates up;
+    Capture out(1);
+    EXPECT_EQ(0, TR_instQueryForSource(up.fp(), "Copyfile can't open file", "pkg/a.dat"));
+    char *place = nullptr;
+    EXPECT_EQ(0, TR_instAbortRetryMessageBox(up.fp(), "Q", "f", &place));
+    EXPECT_EQ(0, TR_instAbortRetryMessageBox(up.fp(), "Q", "f", nullptr));
+    EXPECT_EQ("Copyfile can't open file: pkg/a.datReturning Continue\n"
+              "Q: fReturning Continue\n"
+              "NULL pSource passed to TR_instAbortRetryMessageBox\n",
+              out.text());
+    EXPECT_EQ(nullptr, place);
+    EXPECT_EQ("", up.text());
+}
+
+TEST(Helpers, FileSizeAndTRLocation)
+{
+    Scratch s;
+    writeFile(s / "f", "12345");
+    symlink("f", (s / "l").c_str());
+    EXPECT_EQ(5, TRinstGetFileSize((s / "f").c_str()));
+    EXPECT_EQ(1, TRinstGetFileSize((s / "l").c_str()));  // the link, not its target
+    EXPECT_EQ(0, TRinstGetFileSize((s / "none").c_str()));
+
+    unsetenv("TR_LOCATION");
+    {
+        Capture out(1);
+        EXPECT_EQ(nullptr, TR_instGetTRLocation());
+        EXPECT_EQ("Unable to get TR_LOCATION environment variable\n", out.text());
+    }
+    umask(022);
+    std::string loc = s / "loc";
+    setenv("TR_LOCATION", loc.c_str(), 1);
+    EXPECT_EQ(loc, std::string(TR_instGetTRLocation()));
+    EXPECT_EQ(0700u, modeOf(loc));
+    chmod(loc.c_str(), 0755);
+    EXPECT_EQ(loc, std::string(TR_instGetTRLocation()));
+    EXPECT_EQ(0755u, modeOf(loc));  // an existing one is left as it is
+    unsetenv("TR_LOCATION");
+}

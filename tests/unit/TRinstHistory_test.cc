@@ -1,0 +1,313 @@
+// The history file: writers then reader, the checks that refuse a file, the
+// search above the source directory, the version comparison and the two
+// configuration walks.
+#include "TRinstHistory.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "TRinst.h"
+#include "TRinstFileOper_testutil.h"
+
+using opstest::Capture;
+using opstest::Scratch;
+using opstest::SetupRecord;
+using opstest::readFile;
+using opstest::writeFile;
+
+namespace {
+
+const char *kCorrupt = "History file empty, corrupt, or out-of-date\n";
+
+std::string realDir(const std::string &path)
+{
+    char buf[4097];
+    return realpath(path.c_str(), buf) ? buf : "";
+}
+
+// A product with three packages in suites A {p1, p2}, B {p3} and C {} (no
+// packages), offered by custom dialog 2 as configurations 10, 11 and 12.
+struct Product {
+    Scratch scratch;
+    std::string src = scratch / "src";
+    std::string root = scratch / "root";
+    std::string dest = root + "/TrProdX/";
+    SetupRecord setup{src, root, "TrProdX", "Prod"};
+    TR_InstPackage *p1, *p2, *p3;
+    TR_InstSuiteList *a, *b, *c;
+    TR_InstConfigList *dialog, *ca, *cb, *cc;
+
+    Product()
+    {
+        umask(022);
+        mkdir(src.c_str(), 0755);
+        mkdir(root.c_str(), 0755);
+        mkdir(dest.c_str(), 0755);
+        p1 = setup.package("p1");
+        p2 = setup.package("p2");
+        p3 = setup.package("p3");
+        a = setup.suite("A", {p1, p2});
+        b = setup.suite("B", {p3});
+        c = setup.suite("C", {});
+        dialog = setup.dialogConfig(2, TR_CONFIG_CUSDLG, {10, 11, 12});
+        ca = setup.suiteConfig(10, a);
+        cb = setup.suiteConfig(11, b);
+        cc = setup.suiteConfig(12, c);
+    }
+    std::string historyPath() { return dest + "SetupFiles/.Prod.his"; }
+    void writeHistory(const std::string &text)
+    {
+        mkdir((dest + "SetupFiles").c_str(), 0755);
+        writeFile(historyPath(), text);
+    }
+    int read(TR_InstConfigList *config, const char *name = "Prod", const char *version = "3")
+    {
+        return TR_UpdateSuiteHistory(setup.rec(), config, a, dest.c_str(), name, version);
+    }
+};
+
+}  // namespace
+
+TEST(History, WritersThenReaderRoundTrip)
+{
+    Product p;
+    TR_InitHistoryFile(p.dest.c_str(), "Prod", "3");
+    TR_UpdateHistoryFile(p.dest.c_str(), p.a);
+    TR_UpdateHistoryFile(p.dest.c_str(), p.a);  // each run records a suite twice
+    EXPECT_EQ("HistoryFileVersion 2\nProd\n3\n" + realDir(p.src) +
+                  "\nPackage \"p1\" Installed\nPackage \"p2\" Installed\n"
+                  "Package \"p1\" Installed\nPackage \"p2\" Installed\n",
+              readFile(p.historyPath()));
+
+    p.cb->trSelected = 1;  // cleared by the reset before marking
+    Capture out(1);
+    EXPECT_EQ(1, p.read(p.dialog));
+    EXPECT_EQ("", out.text());
+    EXPECT_EQ(1, p.p1->iInstalled);
+    EXPECT_EQ(1, p.p2->iInstalled);
+    EXPECT_EQ(0, p.p3->iInstalled);
+    EXPECT_EQ(1, p.a->iInstalled);
+    EXPECT_EQ(0, p.b->iInstalled);
+    EXPECT_EQ(1, p.c->iInstalled);  // a suite without packages qualifies
+    for (TR_InstConfigList *c : {p.dialog, p.ca, p.cc}) {
+        EXPECT_EQ(1, c->trInstalled) << c->iId;
+        EXPECT_EQ(1, c->trSelected) << c->iId;
+    }
+    EXPECT_EQ(0, p.cb->trInstalled);
+    EXPECT_EQ(0, p.cb->trSelected);
+
+    EXPECT_EQ(0, TR_RemoveHistoryFile(p.dest.c_str()));
+    EXPECT_NE(0, TR_RemoveHistoryFile(p.dest.c_str()));
+    EXPECT_EQ(0, p.read(p.dialog));  // no file anywhere: no message
+}
+
+TEST(History, ReaderRestoresTheSourceAndTakesPackageLines)
+{
+    Product p;
+    std::string other = p.scratch / "elsewhere";
+    p.setup.package("p1");  // a second package of the same name
+    p.writeHistory("HistoryFileVersion 2\nThe Prod Suite 3.0\n3\n" + other +
+                   "\n"
+                   "Package p2 Installed\n"        // no quotes: marks nothing
+                   "Package \"nosuch\" Installed\n"  // not declared: ignored
+                   "Packages \"p3\" Installed\n"
+                   "\"p3\"\n"
+                   "Package \"p1\" Installed\n"
+                   "Package \"p1\" Installed\n");
+    EXPECT_EQ(1, p.read(nullptr));
+    EXPECT_EQ(other, std::string(p.setup.rec()->pSourceDirectory));
+    int marked = 0;
+    for (TR_InstPackageNode *n = p.setup.rec()->pPackageList; n; n = n->pNext)
+        if (n->pPackage->iInstalled) {
+            EXPECT_STREQ("p1", n->pPackage->pName);
+            marked++;
+        }
+    EXPECT_EQ(2, marked);
+    EXPECT_EQ(0, p.a->iInstalled);
+}
+
+TEST(History, RefusedFiles)
+{
+    const char *files[] = {
+        "",
+        "HistoryFileVersion 1\nProd\n3\n/src\nPackage \"p1\" Installed\n",  // the old number
+        "HistoryVersion 2\nProd\n3\n/src\nPackage \"p1\" Installed\n",
+        "HistoryFileVersion 2\nOther\n3\n/src\nPackage \"p1\" Installed\n",  // another product
+        "HistoryFileVersion 2\nProd\n",
+        "HistoryFileVersion 2\nProd\n3\n",  // no source line
+    };
+    for (const char *text : files) {
+        Product p;
+        p.writeHistory(text);
+        std::string source = p.setup.rec()->pSourceDirectory;
+        Capture out(1);
+        EXPECT_EQ(0, p.read(p.dialog)) << text;
+        EXPECT_EQ(kCorrupt, out.text()) << text;
+        EXPECT_EQ(0, p.p1->iInstalled);
+        EXPECT_EQ(source, p.setup.rec()->pSourceDirectory);
+    }
+}
+
+TEST(History, AFileThatCantBeWrittenCountsAsAbsent)
+{
+    Product p;
+    p.writeHistory("HistoryFileVersion 2\nProd\n3\n/\nPackage \"p1\" Installed\n");
+    chmod(p.historyPath().c_str(), 0444);
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Root may write any file: read as an ordinary user.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        Capture out(1);
+        int rc = p.read(p.dialog);
+        _exit(rc == 0 && out.text().empty() && p.p1->iInstalled == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
+TEST(History, FoundAboveTheSourceDirectoryCutsTheRootAtTheFirstOccurrence)
+{
+    for (bool inSetupFiles : {true, false}) {
+        Scratch s;
+        if (s.path().find("App") != std::string::npos) GTEST_SKIP() << "scratch name holds App";
+        std::string installed = s / "opt/Apps/App/";
+        std::string source = installed + "SetupRecord/cd";
+        ASSERT_EQ(0, system(("mkdir -p '" + source + "' '" + installed + "SetupFiles'").c_str()));
+        SetupRecord setup(source, "/nonexistent-root", "App", "Prod");
+        TR_InstPackage *pkg = setup.package("p1");
+        TR_InstSuiteList *suite = setup.suite("S", {pkg});
+        std::string file = installed + (inSetupFiles ? "SetupFiles/" : "") + ".Prod.his";
+        writeFile(file, "HistoryFileVersion 2\nProd\n3\n" + source + "\nPackage \"p1\" Installed\n");
+        EXPECT_EQ(1, TR_UpdateSuiteHistory(setup.rec(), nullptr, suite, "/nonexistent-dest/",
+                                           "Prod", "3"));
+        EXPECT_EQ(s / "opt/", std::string(setup.rec()->pInstallDirectory));
+        EXPECT_EQ(1, pkg->iInstalled);
+    }
+}
+
+TEST(History, ARefusedFileFoundBySearchStillMovesTheRoot)
+{
+    Scratch s;
+    if (s.path().find("App") != std::string::npos) GTEST_SKIP() << "scratch name holds App";
+    std::string installed = s / "opt/App/";
+    std::string source = installed + "SetupRecord/cd";
+    ASSERT_EQ(0, system(("mkdir -p '" + source + "'").c_str()));
+    writeFile(installed + ".Prod.his", "HistoryFileVersion 1\n");
+    SetupRecord setup(source, "/nonexistent-root", "App", "Prod");
+    TR_InstSuiteList *suite = setup.suite("S", {});
+    Capture out(1);
+    EXPECT_EQ(0, TR_UpdateSuiteHistory(setup.rec(), nullptr, suite, "/nonexistent-dest/", "Prod", "3"));
+    EXPECT_EQ(kCorrupt, out.text());
+    EXPECT_EQ(s / "opt/", std::string(setup.rec()->pInstallDirectory));
+}
+
+TEST(History, ReadingAgainstAMainDialogMarksFromTheNextConfiguration)
+{
+    Scratch s;
+    umask(022);
+    std::string dest = s / "root/P/";
+    SetupRecord setup(s.path(), s / "root", "P", "Prod");
+    TR_InstPackage *pkg = setup.package("p1");
+    TR_InstSuiteList *a = setup.suite("A", {pkg});
+    TR_InstSuiteList *b = setup.suite("B", {});
+    b->pPackageList = nullptr;
+    TR_InstConfigList *main = setup.dialogConfig(1, TR_CONFIG_MAINDLG, {2});
+    TR_InstConfigList *custom = setup.dialogConfig(2, TR_CONFIG_CUSDLG, {10, 10, 11, 99});
+    TR_InstConfigList *ca = setup.suiteConfig(10, a);
+    TR_InstConfigList *other = setup.dialogConfig(11, TR_CONFIG_CUSDLG, {});
+    main->trSelected = main->trInstalled = 1;
+    other->trSelected = 1;
+    TR_InitHistoryFile(dest.c_str(), "Prod", "3");
+    TR_UpdateHistoryFile(dest.c_str(), a);
+    // The suite list starts at A only, so B (no packages) is marked too.
+    EXPECT_EQ(1, TR_UpdateSuiteHistory(setup.rec(), main, a, dest.c_str(), "Prod", "3"));
+    EXPECT_EQ(0, main->trSelected);  // only its own states were reset
+    EXPECT_EQ(0, main->trInstalled);
+    EXPECT_EQ(1, other->trSelected);  // not below the main dialog for the reset
+    EXPECT_EQ(1, custom->trSelected);
+    EXPECT_EQ(1, ca->trInstalled);
+    EXPECT_EQ(1, b->iInstalled);
+}
+
+TEST(History, WritersReportWhatTheyCantOpen)
+{
+    Scratch s;
+    SetupRecord setup(s.path(), s.path(), "P", "Prod");
+    writeFile(s / "P", "a file in the way");
+    std::string dest = s / "P/";
+    Capture out(1);
+    TR_InitHistoryFile(dest.c_str(), "Prod", "3");
+    TR_UpdateHistoryFile(dest.c_str(), nullptr);
+    std::string path = dest + "/SetupFiles/.Prod.his";
+    EXPECT_EQ("Unable to open " + path + "\nUnable to open " + path + "\n", out.text());
+}
+
+TEST(History, EmptyHistoryFileValueIsNotReplacedByTheProductName)
+{
+    Scratch s;
+    SetupRecord setup(s.path(), s / "root", "P", "Prod");
+    setup.rec()->pHistoryFile = strdup("");
+    std::string dest = s / "root/P/";
+    TR_InitHistoryFile(dest.c_str(), "Prod", "3");
+    EXPECT_TRUE(opstest::exists(dest + "SetupFiles/..his"));
+}
+
+TEST(History, CompareProductVersions)
+{
+    struct Case {
+        const char *current, *installed, *box;
+    } cases[] = {
+        {"3.7", "3.1\n", ""},  // only the leading integers count
+        {" +3", "3abc", ""},
+        {"", "\n", ""},
+        {"3", "2\n",
+         "Setup has detected an older version of Prod (2)\n"
+         "Before installing, you should select Remove All.Returning OK\n"},
+        {"3", "4\n",
+         "Setup has detected a newer version of Prod (4)\n"
+         "It is highly recommended that you not continue.Returning OK\n"},
+        {"1", "x\n",
+         "Setup has detected an older version of Prod (x)\n"
+         "Before installing, you should select Remove All.Returning OK\n"},
+    };
+    for (const Case &c : cases) {
+        Capture out(1);
+        EXPECT_EQ(1, CompareProductVersions("Prod", c.current, c.installed));
+        EXPECT_EQ(c.box, out.text()) << c.current << " " << c.installed;
+    }
+}
+
+TEST(History, FindAndMarkConfig)
+{
+    Scratch s;
+    SetupRecord setup(s.path(), s.path(), "P");
+    TR_InstPackage *pkg = setup.package("p");
+    TR_InstSuiteList *a = setup.suite("A", {pkg});
+    TR_InstSuiteList *b = setup.suite("B", {});
+    TR_InstConfigList *top = setup.dialogConfig(2, TR_CONFIG_CUSDLG, {3, 20});
+    TR_InstConfigList *inner = setup.dialogConfig(3, TR_CONFIG_CUSDLG, {10, 11});
+    TR_InstConfigList *first = setup.suiteConfig(10, a);
+    TR_InstConfigList *bc = setup.suiteConfig(11, b);
+    TR_InstConfigList *second = setup.suiteConfig(20, a);  // A offered twice
+    EXPECT_EQ(0, TR_instFindAndMarkConfig(setup.rec(), nullptr, a, 1));
+    EXPECT_EQ(0, TR_instFindAndMarkConfig(setup.rec(), bc, a, 1));
+    EXPECT_EQ(1, TR_instFindAndMarkConfig(setup.rec(), top, a, 1));
+    for (TR_InstConfigList *c : {top, inner, first, second}) EXPECT_EQ(1, c->trSelected) << c->iId;
+    EXPECT_EQ(0, bc->trSelected);
+    EXPECT_EQ(1, pkg->iInstalled);
+
+    TR_instResetAllConfig(setup.rec(), top, 0);
+    for (TR_InstConfigList *c : {top, inner, first, second}) {
+        EXPECT_EQ(0, c->trSelected) << c->iId;
+        EXPECT_EQ(0, c->trInstalled) << c->iId;
+    }
+    TR_instResetAllConfig(setup.rec(), nullptr, 1);  // nothing to do
+}
