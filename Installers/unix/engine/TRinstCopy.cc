@@ -46,6 +46,10 @@ int TR_instCopyFile(const char *source, const char *destination, int permissions
         return 1;
     }
 
+    // Whole chunks go straight between the descriptors: one read and one
+    // write per chunk, and a failed write shows at once.
+    setvbuf(src.fp, nullptr, _IONBF, 0);
+    setvbuf(dst.fp, nullptr, _IONBF, 0);
     int failed = 0;
     char buf[TR_COPY_CHUNK];
     // The read that meets end of file may give 0 bytes; its line is sent too,

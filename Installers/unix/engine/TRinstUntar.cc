@@ -124,6 +124,9 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
         return 1;
     }
 
+    // One read and one write into the pipe per chunk.
+    setvbuf(in.fp, nullptr, _IONBF, 0);
+    setvbuf(pipe, nullptr, _IONBF, 0);
     int failed = 0;
     {
         IgnoreSigpipe noSigpipe;
