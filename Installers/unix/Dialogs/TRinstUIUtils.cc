@@ -94,12 +94,7 @@ void TR_instBrowseForSource(const char *file, char **newDir, const char *dir)
     g_iExitBrowseFlag = 0;
     XtManageChild(fsb);
     XtPopup(shell, XtGrabExclusive);
-    XtAppContext app = XtWidgetToApplicationContext(tls);
-    while (!g_iExitBrowseFlag) {
-        XEvent event;
-        XtAppNextEvent(app, &event);
-        XtDispatchEvent(&event);
-    }
+    TR_instMainLoop(tls, &g_iExitBrowseFlag);
 }
 
 void TR_BrowseSourceOkCB(Widget w, XtPointer clientData, XtPointer callData)

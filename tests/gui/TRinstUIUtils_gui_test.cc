@@ -1,0 +1,152 @@
+// The source browser that the installer child opens for a missing package
+// file, alone and behind the question of a copy.
+#include <gtest/gtest.h>
+
+#include <Xm/FileSB.h>
+#include <Xm/SelectioB.h>
+#include <Xm/TextF.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "TRinstFileOper.h"
+#include "TRinstFileOper_testutil.h"
+#include "TRinstUIUtils.h"
+#include "gui_harness.h"
+
+namespace {
+
+const char *kBrowser = "*Browser Install Directory";
+
+// src (the source directory the question starts from) and other, which
+// holds the missing files.
+struct Media {
+    opstest::Scratch scratch;
+    std::string src = scratch / "src";
+    std::string other = scratch / "other";
+    Media()
+    {
+        mkdir(src.c_str(), 0755);
+        mkdir(other.c_str(), 0755);
+        opstest::writeFile(other + "/pkg.dat", "package data");
+        opstest::writeFile(other + "/second.dat", "second");
+    }
+};
+
+std::string selection()
+{
+    Widget text = gui::child(kBrowser, XmDIALOG_TEXT);
+    char *value = XmTextFieldGetString(text);
+    std::string out = value ? value : "";
+    XtFree(value);
+    return out;
+}
+
+}  // namespace
+
+TEST(SourceBrowser, CancelLeavesTheDirectoryUnset)
+{
+    Media m;
+    gui::Result r = gui::run([&m] {
+        gui::App app;
+        gui::Script s;
+        s.waitFor(kBrowser);
+        s.shot("source_browser");
+        s.then([&m] {
+            Widget box = gui::need(kBrowser);
+            gui::say("title=%s", gui::title(box).c_str());
+            gui::say("start=%s", selection() == m.scratch.path() + "/" ? "parent of src" : selection().c_str());
+            gui::say("list=%s", gui::label(kBrowser, XmDIALOG_LIST_LABEL).c_str());
+            gui::check(!XtIsManaged(gui::child(kBrowser, XmDIALOG_HELP_BUTTON)), "help shown");
+        });
+        s.pressBox(kBrowser, XmDIALOG_CANCEL_BUTTON);
+        s.start();
+        char *dir = nullptr;
+        TR_instBrowseForSource("pkg.dat", &dir, m.src.c_str());
+        gui::say("dir=%s", dir ? dir : "NULL");
+        gui::check(gui::find(kBrowser) == nullptr, "browser left open");
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "title=Locate pkg.dat\nstart=parent of src\nlist=Source\ndir=NULL\n");
+}
+
+TEST(SourceBrowser, OkWantsTheDirectoryThatHoldsTheFile)
+{
+    Media m;
+    gui::Result r = gui::run([&m] {
+        gui::App app;
+        gui::Script s;
+        s.waitFor(kBrowser);
+        s.then([&m] { gui::type(gui::child(kBrowser, XmDIALOG_TEXT), m.src.c_str()); });
+        s.pressBox(kBrowser, XmDIALOG_OK_BUTTON);
+        s.answerBox(0, "source_browser_try_again");
+        s.waitFor(kBrowser);  // still open for another choice
+        s.then([&m] { gui::type(gui::child(kBrowser, XmDIALOG_TEXT), m.other.c_str()); });
+        s.pressBox(kBrowser, XmDIALOG_OK_BUTTON);
+        s.start();
+        char *dir = nullptr;
+        TR_instBrowseForSource("pkg.dat", &dir, m.src.c_str());
+        gui::say("dir=%s", dir && m.other == dir ? "other" : dir ? dir : "NULL");
+        free(dir);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "box: File:\n     'pkg.dat'\nDoes not exist in directory:\n     '" + m.src +
+                         "'.\nTry Again [OK|-|-]\ndir=other\n");
+}
+
+// Browse... cancelled asks again; Browse... with the right directory copies
+// from it, and later files are read from there too without a question.
+TEST(SourceBrowser, CopyContinuesFromTheChosenDirectory)
+{
+    Media m;
+    gui::Result r = gui::run([&m] {
+        gui::App app;
+        opstest::SetupRecord setup(m.src, m.scratch / "root", "Prod");
+        std::string dest = m.scratch / "root/Prod/";
+        gui::Script s;
+        s.answerBox(1, "source_question");
+        s.waitFor(kBrowser);
+        s.pressBox(kBrowser, XmDIALOG_CANCEL_BUTTON);
+        s.answerBox(1);
+        s.waitFor(kBrowser);
+        s.then([&m] { gui::type(gui::child(kBrowser, XmDIALOG_TEXT), m.other.c_str()); });
+        s.pressBox(kBrowser, XmDIALOG_OK_BUTTON);
+        s.start();
+        opstest::Updates up;
+        int first = TR_instCopyFile("pkg.dat", (dest + "pkg.dat").c_str(), 0644, 12, up.fp(),
+                                    TR_INST_INSTALL_MODE);
+        int second = TR_instCopyFile("second.dat", (dest + "second.dat").c_str(), 0644, 6, up.fp(),
+                                     TR_INST_INSTALL_MODE);
+        gui::say("results=%d %d", first, second);
+        gui::say("copied=%s", opstest::readFile(dest + "pkg.dat").c_str());
+        gui::check(std::string(setup.rec()->pSourceDirectory) == m.other, "source directory");
+        for (const std::string &line : up.lines())
+            gui::say("%s", line.c_str());
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string question = "box: Copyfile can't open file: pkg.dat [Continue|Browse...|Abort]\n";
+    EXPECT_EQ(r.out, question + question + "results=0 0\ncopied=package data\n" +
+                         "+12 " + m.other + "/pkg.dat " + m.scratch.path() + "/root/Prod/pkg.dat\n" +
+                         "+6 " + m.other + "/second.dat " + m.scratch.path() + "/root/Prod/second.dat\n");
+}
+
+TEST(SourceBrowser, AbortSendsTheAbortLine)
+{
+    Media m;
+    gui::Result r = gui::run([&m] {
+        gui::App app;
+        opstest::SetupRecord setup(m.src, m.scratch / "root", "Prod");
+        gui::Script s;
+        s.answerBox(2);
+        s.start();
+        opstest::Updates up;
+        char name[] = "pkg.tar";
+        TR_InstTar tar = {name, 0, nullptr, nullptr};
+        gui::say("result=%d", TR_instUntar(&tar, m.src.c_str(), m.other.c_str(), 0, 0, up.fp(),
+                                           TR_INST_INSTALL_MODE));
+        gui::say("%s", up.text().c_str());
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "box: Can't open tarfile: pkg.tar [Continue|Browse...|Abort]\nresult=1\n-1 abort\n\n");
+}
