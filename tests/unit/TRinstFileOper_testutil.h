@@ -1,10 +1,9 @@
-// Scratch folders, captured streams and hand-built setup records for the
+// Scratch folders (test_util.h), captured streams and hand-built setup records for the
 // tests of the file operations, history, registry and toolchest units.
 #ifndef TRINSTFILEOPER_TESTUTIL_H
 #define TRINSTFILEOPER_TESTUTIL_H
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,55 +16,17 @@
 #include <vector>
 
 #include "TRcfunc.h"
+#include "test_util.h"
 
 namespace opstest {
 
-// A fresh folder below TMPDIR, removed with everything in it afterwards.
-class Scratch {
-public:
-    Scratch()
-    {
-        std::string tmpl = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") +
-                           "/trinst-ops.XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
-        chmod(path_.c_str(), 0755);  // reachable by the unprivileged user some tests switch to
-    }
-    ~Scratch()
-    {
-        if (path_.empty()) return;
-        nftw(path_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-    }
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-    const std::string &path() const { return path_; }
-    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    static int removeEntry(const char *p, const struct stat *, int, struct FTW *)
-    {
-        chmod(p, 0700);
-        remove(p);
-        return 0;
-    }
-    std::string path_;
-};
-
-inline std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using Scratch = trinst_test::ScratchDir;
+using trinst_test::exists;
+using trinst_test::readFile;
 
 inline void writeFile(const std::string &path, const std::string &content, mode_t mode = 0644)
 {
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << content;
-    }
+    trinst_test::writeFile(path, content);
     chmod(path.c_str(), mode);
 }
 
@@ -74,12 +35,6 @@ inline mode_t modeOf(const std::string &path)
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return (mode_t)-1;
     return st.st_mode & 07777;
-}
-
-inline bool exists(const std::string &path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
 }
 
 inline bool isDirectory(const std::string &path)

@@ -157,6 +157,7 @@ TEST(History, AFileThatCantBeWrittenCountsAsAbsent)
     Product p;
     p.writeHistory("HistoryFileVersion 2\nProd\n3\n/\nPackage \"p1\" Installed\n");
     chmod(p.historyPath().c_str(), 0444);
+    chmod(p.scratch.path().c_str(), 0755);  // reachable by the unprivileged reader
     fflush(nullptr);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
