@@ -1,5 +1,6 @@
 // Extraction of tar archives (Untar, UntarZ, Untar2, UntarZ2 lines) by
 // feeding them to the system's tar, and the removal of what they put down.
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -124,9 +125,11 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
         return 1;
     }
 
-    // One read and one write into the pipe per chunk.
+    // One read and one write into the pipe per chunk; a larger pipe lets tar
+    // and the feeding take turns less often (a refusal only costs speed).
     setvbuf(in.fp, nullptr, _IONBF, 0);
     setvbuf(pipe, nullptr, _IONBF, 0);
+    (void)fcntl(fileno(pipe), F_SETPIPE_SZ, 1 << 20);
     int failed = 0;
     {
         IgnoreSigpipe noSigpipe;
