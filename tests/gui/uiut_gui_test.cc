@@ -10,6 +10,7 @@
 #include <Xm/RowColumn.h>
 #include <Xm/Text.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "TRinstUtils.h"
@@ -216,6 +217,34 @@ TEST(Shell, PopupCentresByTheWidgetEvenWhenLargerThanTheScreen)
     });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "at -360,-238 title Big managed 1\n");
+}
+
+TEST(Shell, CreateAndPopupShowsTheDialogCentred)
+{
+    gui::Result r = gui::run([] {
+        gui::App app;
+        TR_instCreateAndPopup([](Widget parent) {
+            Widget box = XmCreateMessageDialog(parent, const_cast<char *>("mbCreated"), nullptr, 0);
+            XtVaSetValues(box, XmNwidth, 300, XmNheight, 200, NULL);
+            return box;
+        });
+        // Placed centred by the box's size, 640 - 300 / 2 and 512 - 200 / 2
+        // (give or take the shell's border), before the window manager frames it.
+        Widget box = gui::need("*mbCreated");
+        gui::check(XtParent(XtParent(box)) == app.main, "created under the main shell");
+        Position x = 0, y = 0;
+        XtVaGetValues(XtParent(box), XmNx, &x, XmNy, &y, NULL);
+        gui::check(std::abs(x - 490) <= 1 && std::abs(y - 412) <= 1,
+                   "at " + std::to_string(x) + "," + std::to_string(y));
+        static int done = 0;
+        gui::Script s;
+        s.waitFor("*mbCreated");
+        s.then([] { gui::say("on screen"), done = 1; });
+        s.start();
+        TR_instMainLoop(app.main, &done);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "on screen\n");
 }
 
 TEST(Shell, CommandOutputIsAppendedToTheText)

@@ -192,6 +192,8 @@ int TR_instDisplayMessage(Widget parent, const char *ok, const char *cancel, con
 void TR_instDisplayMessageBox(Widget parent, const char *message)
 {
     TR_instRemoveMessageBox();
+    if (!parent)
+        return;
     Widget box = createBox(parent, "mbMessage");
     XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON));
     XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
