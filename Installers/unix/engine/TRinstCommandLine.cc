@@ -1,0 +1,491 @@
+// The installation run: checks, totals, the installer child and its passes,
+// and the parent that follows the child's update lines.
+#include "TRinstCommandLine.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "Maintenancecr.h"
+#include "TRinst.h"
+#include "TRinstFileOper.h"
+#include "TRinstFileUtils.h"
+#include "TRinstHistory.h"
+#include "TRinstLogfile.h"
+#include "TRinstPass.h"
+#include "TRinstSize.h"
+#include "TRinstToolchest.h"
+#include "TRinstUpdateReader.h"
+#include "strprint.h"
+#include "uiut.h"
+
+namespace {
+
+// Engine state of the installer process: one run per process.
+uint32_t s_ulTotalSize = 0;
+pid_t childPid = -1;
+int installError = 0;
+int sRemoveAll = 0;
+TR_InstConfigList *g_ConfigToInstall = nullptr;
+
+struct FreeDeleter {
+    void operator()(char *text) const { std::free(text); }
+};
+using CText = std::unique_ptr<char, FreeDeleter>;
+
+std::string OrEmpty(const char *text)
+{
+    return text != nullptr ? text : "";
+}
+
+// The same walk as the executor's: child ids in order, at most 256, ending
+// at the first id of 0 or less; only ids above the parent's are followed,
+// so that every walk ends.
+template <typename Visit>
+void ForEachChild(TR_instCDinst *setup, TR_InstConfigList *config, Visit visit)
+{
+    const int *ids = config->pKindData.pDlgData != nullptr
+                         ? config->pKindData.pDlgData->iChildIds : nullptr;
+    for (int i = 0; ids != nullptr && i < TR_CUSDLG_MAX_CHILDREN && ids[i] > 0; i++)
+        if (ids[i] > config->iId)
+            visit(TR_instGetConfigFromId(setup, ids[i]));
+}
+
+TR_InstSuiteList *SuiteOf(TR_InstConfigList *config)
+{
+    TR_InstSuiteData *data = config->pKindData.pSuiteData;
+    return data != nullptr ? data->pSuite : nullptr;
+}
+
+// A package changes when it is installed and no selected suite uses it (it
+// is removed) or it is not installed and a selected suite uses it.
+bool Removed(const TR_InstPackage *package)
+{
+    return package->iInstalled == 1 && package->iInUse == 0;
+}
+
+bool Installed(const TR_InstPackage *package)
+{
+    return package->iInstalled == 0 && package->iInUse > 0;
+}
+
+void Box(const char *message)
+{
+    TR_instOkCancelMessageBox(TR_instGetMainTopLevelShell(), message, "OK", nullptr, nullptr);
+}
+
+void BoxWithPath(const char *format, const char *path)
+{
+    CText message(TR_instStrPrint(format, path != nullptr ? path : ""));
+    Box(message != nullptr ? message.get() : format);
+}
+
+void RecountInUse(TR_instCDinst *setup, TR_InstConfigList *config)
+{
+    TR_instUpdateNumInUseFlag(setup, config, 1);
+    TR_instUpdateNumInUseFlag(setup, config, 0);
+}
+
+// What the run prepares before the fork and both processes use.
+struct Run {
+    TR_instCDinst *setup;
+    TR_InstConfigList *config;
+    int removeAll;
+    std::string destination;
+    mode_t cdinstMode;
+    int cdinstSize;
+    FILE *readStream;
+    FILE *writeStream;
+};
+
+int ClosePipe(Run &run)
+{
+    if (run.readStream != nullptr)
+        std::fclose(run.readStream);
+    if (run.writeStream != nullptr)
+        std::fclose(run.writeStream);
+    run.readStream = run.writeStream = nullptr;
+    return 1;
+}
+
+int OpenPipe(Run &run)
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        std::fputs("Error creating pipe\n", stderr);
+        return 1;
+    }
+    // Commands the child starts (tar, the registry tools) must not hold the
+    // write end, or the parent would wait for them as well as for the child.
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    run.readStream = fdopen(fds[0], "r");
+    run.writeStream = fdopen(fds[1], "w");
+    if (run.readStream == nullptr || run.writeStream == nullptr) {
+        std::fputs("Could not convert pipe to stream\n", stderr);
+        if (run.readStream == nullptr)
+            close(fds[0]);
+        if (run.writeStream == nullptr)
+            close(fds[1]);
+        return ClosePipe(run);
+    }
+    return 0;
+}
+
+// Log directory (its "+1 mkdir" lines go into the pipe and are the first
+// progress of the run) and the time-stamp banner.
+int StartLog(Run &run)
+{
+    const char *logFile = run.setup->pLogFile;
+    if (logFile == nullptr || *logFile == '\0')
+        return 0;
+    CText path(TR_instBuildPath(run.destination.c_str(), logFile, nullptr));
+    CText dir(path != nullptr ? TR_instDirname(path.get()) : nullptr);
+    if (dir == nullptr) {
+        Box("Error while setting up logfile");
+        return 1;
+    }
+    TR_instMkdir(dir.get(), 0755, run.writeStream);
+    TR_instInitLogfileAndTimeStamp(path.get());
+    return 0;
+}
+
+void Phase(FILE *update, const char *line)
+{
+    std::fputs(line, update);
+}
+
+void FlushedPhase(FILE *update, const char *line)
+{
+    TR_instSendUpdate(update, "%s", line);
+}
+
+int Pass(Run &run, TR_CustomPass pass, TR_InstMode mode)
+{
+    return TR_instInstallConfig(run.setup, run.config, run.destination.c_str(), run.writeStream,
+                                pass, mode);
+}
+
+// The copy of the setup description in the destination, which lets a copy of
+// the installer kept there find its installation again; removed by remove all.
+void CopySetupDescription(Run &run)
+{
+    CText name(TR_instBasename(run.setup->pCdinstFile));
+    if (name == nullptr)
+        return;
+    CText target(TR_instBuildPath(run.destination.c_str(), name.get(), nullptr));
+    TR_instCopyFile(name.get(), target.get(), static_cast<int>(run.cdinstMode), run.cdinstSize,
+                    run.writeStream, run.removeAll ? TR_INST_DELETE_MODE : TR_INST_INSTALL_MODE);
+}
+
+[[noreturn]] void InstallerChild(Run &run)
+{
+    std::fclose(run.readStream);
+    signal(SIGCHLD, SIG_DFL);
+    // A graphical run opens the child's own display connection here, so that
+    // its questions about missing files do not share the parent's.
+
+    FILE *update = run.writeStream;
+    if (!run.removeAll) {
+        TR_InitHistoryFile(run.destination.c_str(), run.setup->pProductName,
+                           run.setup->pProductVersion);
+        RecountInUse(run.setup, run.config);
+    }
+    Phase(update, "# Start installation\n");
+    Phase(update, "# Removing files\n");
+    int status = Pass(run, TR_CUSTOM_PRE, TR_INST_DELETE_MODE);
+    status |= Pass(run, TR_CUSTOM_INIT, TR_INST_DELETE_MODE);
+    status |= Pass(run, TR_CUSTOM_POST, TR_INST_DELETE_MODE);
+    Phase(update, "# Installing files\n");
+    status |= Pass(run, TR_CUSTOM_PRE, TR_INST_INSTALL_MODE);
+    status |= Pass(run, TR_CUSTOM_INIT, TR_INST_INSTALL_MODE);
+    CopySetupDescription(run);
+    FlushedPhase(update, "# Pass Installation completed\n");
+    FlushedPhase(update, "# Updating the registry\n");
+    status |= Pass(run, TR_CUSTOM_REGISTRY, TR_INST_INSTALL_MODE);
+    FlushedPhase(update, "# Done updating the registry\n");
+    status |= Pass(run, TR_CUSTOM_POST, TR_INST_INSTALL_MODE);
+
+    if (status != 0) {
+        TR_instUpdateLogfile("Error during the installation\n");
+        Phase(update, "# Error during installation\n");
+    } else {
+        TR_instUpdateLogfile("Installation Completed\n");
+    }
+    Phase(update, "# Installation completed\n");
+    std::fclose(update);
+    TR_instChangeResgitryPermission(run.destination.c_str());
+    if (run.removeAll)
+        TR_RemoveHistoryFile(run.destination.c_str());
+    // An exit code keeps only the low 8 bits: never let a failure read as 0.
+    std::exit(status == 0 ? 0 : (status & 0xff) != 0 ? status & 0xff : 1);
+}
+
+// 0 when the child ended with status 0; a failure or a death by a signal is
+// never reported as success.
+int WaitForChild()
+{
+    int status = 0;
+    pid_t got;
+    do {
+        got = waitpid(childPid, &status, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got != childPid)
+        return 1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
+
+int CommandLineParent(Run &run)
+{
+    std::fclose(run.writeStream);
+    TR_instProcessUpdate(nullptr, 0);
+    TR_instReadUpdatePipe(fileno(run.readStream), s_ulTotalSize);
+    std::fclose(run.readStream);
+    std::putchar('\n');
+    std::fflush(stdout);
+    return WaitForChild();
+}
+
+// The installer process after the fork. A graphical run hands the pipe to
+// the progress dialog's input callback here and returns to the event loop;
+// until that dialog exists, every run is followed on the terminal.
+int InstallerParent(Run &run)
+{
+    installError = 0;
+    return CommandLineParent(run);
+}
+
+}  // namespace
+
+extern "C" {
+
+void TR_instUpdateNumInUseFlag(TR_instCDinst *setup, TR_InstConfigList *config, int reset)
+{
+    if (setup == nullptr || config == nullptr) {
+        std::puts("Invalid args to UpdateNumInUseFlag");
+        return;
+    }
+    if (config->iType == TR_CONFIG_CUSDLG) {
+        ForEachChild(setup, config, [&](TR_InstConfigList *child) {
+            TR_instUpdateNumInUseFlag(setup, child, reset);
+        });
+        return;
+    }
+    if (config->iType != TR_CONFIG_SUITE) {
+        std::puts("invalid suite type to UpdateNumInUseFlag");
+        return;
+    }
+    TR_InstSuiteList *suite = SuiteOf(config);
+    if (suite == nullptr || (!reset && config->trSelected != 1))
+        return;
+    for (TR_InstPackageNode *node = suite->pPackageList; node != nullptr; node = node->pNext) {
+        if (node->pPackage == nullptr)
+            continue;
+        if (reset)
+            node->pPackage->iInUse = 0;
+        else
+            node->pPackage->iInUse++;
+    }
+}
+
+int TR_instNumPackagesAffected(TR_instCDinst *setup, TR_InstConfigList *config)
+{
+    if (setup == nullptr || config == nullptr) {
+        std::puts("Invalid args to NumPackagesAffected");
+        return 0;
+    }
+    if (config->iType == TR_CONFIG_CUSDLG) {
+        int sum = 0;
+        ForEachChild(setup, config, [&](TR_InstConfigList *child) {
+            sum += TR_instNumPackagesAffected(setup, child);
+        });
+        return sum;
+    }
+    if (config->iType != TR_CONFIG_SUITE) {
+        std::puts("invalid suite type to NumPackagesAffected");
+        return 0;
+    }
+    TR_InstSuiteList *suite = SuiteOf(config);
+    if (suite == nullptr || config->trSelected == config->trInstalled)
+        return 0;
+    int count = 0;
+    for (TR_InstPackageNode *node = suite->pPackageList; node != nullptr; node = node->pNext)
+        if (node->pPackage != nullptr && (Removed(node->pPackage) || Installed(node->pPackage)))
+            count++;
+    return count;
+}
+
+int TR_instCountBytesToInstall(TR_instCDinst *setup, TR_InstConfigList *config, int sizeKind,
+                               int absolute)
+{
+    if (setup == nullptr || config == nullptr) {
+        std::puts("Invalid arguments to TR_instCountBytesToInstall");
+        return 0;
+    }
+    // 32-bit sums that wrap as such, without overflowing an int.
+    uint32_t sum = 0;
+    if (config->iType == TR_CONFIG_CUSDLG) {
+        ForEachChild(setup, config, [&](TR_InstConfigList *child) {
+            sum += static_cast<uint32_t>(TR_instCountBytesToInstall(setup, child, sizeKind,
+                                                                    absolute));
+        });
+        return static_cast<int>(sum);
+    }
+    TR_InstSuiteList *suite = config->iType == TR_CONFIG_SUITE ? SuiteOf(config) : nullptr;
+    if (suite == nullptr || config->trSelected == config->trInstalled)
+        return 0;
+    for (TR_InstPackageNode *node = suite->pPackageList; node != nullptr; node = node->pNext) {
+        TR_InstPackage *package = node->pPackage;
+        if (package == nullptr)
+            continue;
+        if (package->iCounted == 0) {
+            uint32_t size = static_cast<uint32_t>(sizeKind == 1 ? package->iReadSize
+                                                                : package->iWriteSize);
+            if (Installed(package) || (Removed(package) && absolute))
+                sum += size;
+            else if (Removed(package))
+                sum -= size;
+        }
+        package->iCounted++;
+    }
+    return static_cast<int>(sum);
+}
+
+int TR_instGetTrueSize(TR_instCDinst *setup, TR_InstConfigList *config, int sizeKind,
+                       int absolute)
+{
+    TR_InstPackageNode *packages = setup != nullptr ? setup->pPackageList : nullptr;
+    RecountInUse(setup, config);
+    TR_instResetPackagePasses(packages);
+    int sum = TR_instCountBytesToInstall(setup, config, sizeKind, absolute);
+    TR_instResetPackagePasses(packages);
+    return sum;
+}
+
+int TR_instPreInstallCheck(TR_instCDinst *setup, TR_InstConfigList *config)
+{
+    RecountInUse(setup, config);
+    if (TR_instNumPackagesAffected(setup, config) == 0) {
+        Box("Nothing to Install/Remove");
+        return 0;
+    }
+    std::string destination = OrEmpty(GetDestinationDirectory(setup));
+    if (TR_instMkdir(destination.c_str(), 0755, nullptr) != 0) {
+        BoxWithPath("Unable to create install directory:\n%s", destination.c_str());
+        return 0;
+    }
+    std::string root = OrEmpty(GetRootDestinationDirectory(setup));
+    struct stat st;
+    if (stat(root.c_str(), &st) != 0)
+        return 1;
+    if (!S_ISDIR(st.st_mode)) {
+        BoxWithPath("Install path is not a directory:\n%s", root.c_str());
+        return 0;
+    }
+    if ((st.st_mode & S_IRUSR) == 0 || (st.st_mode & S_IWUSR) == 0) {
+        BoxWithPath("Install path does not have read/write permissions:\n%s", root.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, int removeAll)
+{
+    sRemoveAll = removeAll;
+    if (setup == nullptr || setup->pInstallDirectory == nullptr ||
+        *setup->pInstallDirectory == '\0' || config == nullptr) {
+        std::fputs("Invalid arguments to CommandLineInstall\n", stderr);
+        return 1;
+    }
+    Run run{setup, config, removeAll, {}, 0644, 0, nullptr, nullptr};
+
+    s_ulTotalSize = static_cast<uint32_t>(TR_instGetTrueSize(setup, config, 1, 1));
+    if (TR_instDebug > 0)
+        std::fprintf(stderr, "Total size=%d\n", static_cast<int>(s_ulTotalSize));
+    struct stat st;
+    if (setup->pCdinstFile != nullptr && stat(setup->pCdinstFile, &st) == 0) {
+        run.cdinstMode = st.st_mode & 07777;
+        run.cdinstSize = static_cast<int>(st.st_size);
+        s_ulTotalSize += static_cast<uint32_t>(run.cdinstSize);
+        if (TR_instDebug > 0)
+            std::fprintf(stderr, "Total size +  cdinst=%d\n", static_cast<int>(s_ulTotalSize));
+    }
+
+    if (OpenPipe(run) != 0)
+        return 1;
+    signal(SIGCHLD, TR_instChildHandler);
+
+    const char *destination = GetDestinationDirectory(setup);
+    if (destination == nullptr || TR_instMkdir(destination, 0755, nullptr) != 0) {
+        Box("Unable to create install directory");
+        return ClosePipe(run);
+    }
+    run.destination = destination;
+    if (StartLog(run) != 0)
+        return ClosePipe(run);
+    if (mbMaintenance != nullptr)
+        TR_instUpdateLogfile("Running in Maintenance mode\n");
+    if (removeAll) {
+        TR_instUpdateLogfile("Removing All Files\n");
+    } else if (setup->bChestRC) {
+        std::string root = OrEmpty(GetRootDestinationDirectory(setup));
+        TR_instAddSinclude(nullptr, root.c_str());
+    }
+
+    // Buffered output would otherwise be written again by the child.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid < 0) {
+        std::fputs("Can't fork\n", stderr);
+        return ClosePipe(run);
+    }
+    if (pid == 0)
+        InstallerChild(run);
+    childPid = pid;
+    return InstallerParent(run);
+}
+
+void SetConfigToInstall(TR_InstConfigList *config)
+{
+    g_ConfigToInstall = config;
+}
+
+TR_InstConfigList *GetConfigToInstall(void)
+{
+    return g_ConfigToInstall;
+}
+
+void SetProgressBarTotalSize(unsigned int total)
+{
+    s_ulTotalSize = total;
+}
+
+unsigned int GetProgressBarTotalSize(void)
+{
+    return s_ulTotalSize;
+}
+
+void TR_instChildHandler(int)
+{
+    signal(SIGCHLD, TR_instChildHandler);
+}
+
+int TR_instChangeResgitryPermission(const char *directory)
+{
+    if (directory == nullptr)
+        return 0;
+    CText path(TR_instBuildPath(directory, "Application/registry", nullptr));
+    return path != nullptr ? chmod(path.get(), 0644) : -1;
+}
+
+}  // extern "C"

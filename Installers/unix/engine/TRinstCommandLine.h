@@ -1,0 +1,65 @@
+/*
+ * The installation run: decides whether a configuration changes anything,
+ * prepares the run (total, update pipe, destination, log, toolchest line),
+ * forks the installer child that runs the removal and install passes, and
+ * follows the child's update lines until it is done.
+ */
+#ifndef TRINSTCOMMANDLINE_H
+#define TRINSTCOMMANDLINE_H
+
+#include "TRcfunc.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* 1 when the run may go ahead; 0 after a box (printed without a display)
+ * saying why not: nothing changes, the destination can't be created, or the
+ * root destination is not a readable and writable directory. Recounts the
+ * in-use counts of the tree. */
+int TR_instPreInstallCheck(TR_instCDinst *setup, TR_InstConfigList *config);
+
+/* Runs the installation of config (removeAll 1: remove everything, the
+ * history file included). Command line: returns once the child has closed
+ * the pipe, 0 when the child ended with status 0, 1 when the run could not
+ * be started or the child failed or was killed. Never returns in the child. */
+int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, int removeAll);
+
+/* reset 1: iInUse of every package of the tree's suites becomes 0; reset 0:
+ * each selected suite configuration adds 1 to its packages. Used as a pair. */
+void TR_instUpdateNumInUseFlag(TR_instCDinst *setup, TR_InstConfigList *config, int reset);
+
+/* Number of packages that change (removed or installed) in the suites of the
+ * tree whose selected state differs from their installed state. */
+int TR_instNumPackagesAffected(TR_instCDinst *setup, TR_InstConfigList *config);
+
+/* Sum of the sizes (sizeKind 1: read sizes, else write sizes) of the
+ * changing packages of the tree, each package counted once through its
+ * iCounted mark; removed packages subtract unless absolute is non-zero. */
+int TR_instCountBytesToInstall(TR_instCDinst *setup, TR_InstConfigList *config, int sizeKind,
+                               int absolute);
+
+/* TR_instCountBytesToInstall with fresh in-use counts and cleared marks. */
+int TR_instGetTrueSize(TR_instCDinst *setup, TR_InstConfigList *config, int sizeKind,
+                       int absolute);
+
+/* The configuration chosen for installation; NULL before the first store. */
+void SetConfigToInstall(TR_InstConfigList *config);
+TR_InstConfigList *GetConfigToInstall(void);
+
+/* The run's total of progress units, against which percentages are taken. */
+void SetProgressBarTotalSize(unsigned int total);
+unsigned int GetProgressBarTotalSize(void);
+
+/* The SIGCHLD handler: installs itself again, nothing else. */
+void TR_instChildHandler(int signalNumber);
+
+/* Sets mode 0644 on directory/Application/registry; the result of that, 0
+ * for a NULL directory. */
+int TR_instChangeResgitryPermission(const char *directory);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

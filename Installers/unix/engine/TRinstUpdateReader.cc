@@ -1,0 +1,115 @@
+// The terminal's reader of the update pipe.
+#include "TRinstUpdateReader.h"
+
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Sum of the counts received in this run.
+int32_t val = 0;
+
+// Handles every complete line of buf[0, *used) and moves an unfinished tail
+// to the front. The buffer holds TR_UPDATE_LINE_MAX - 1 bytes of text; when
+// it fills without a newline, its first TR_UPDATE_LINE_MAX - 2 characters
+// are handed over as the line and the rest of that line up to its newline
+// is dropped (*skipping), so a tail never reads as a line of its own.
+void HandleLines(char *buf, size_t *used, bool *skipping, unsigned int total)
+{
+    size_t start = 0;
+    for (;;) {
+        char *nl = static_cast<char *>(std::memchr(buf + start, '\n', *used - start));
+        if (nl == nullptr)
+            break;
+        *nl = '\0';
+        if (!*skipping)
+            TR_instProcessUpdate(buf + start, total);
+        *skipping = false;
+        start = static_cast<size_t>(nl - buf) + 1;
+    }
+    size_t rest = *used - start;
+    if (*skipping) {
+        rest = 0;
+    } else if (rest == TR_UPDATE_LINE_MAX - 1) {
+        buf[TR_UPDATE_LINE_MAX - 2] = '\0';
+        TR_instProcessUpdate(buf + start, total);
+        *skipping = true;
+        rest = 0;
+    }
+    std::memmove(buf, buf + start, rest);
+    *used = rest;
+}
+
+// Waits at most a second at a time until fd is readable. 1 readable, -1 on
+// failure; an interrupted wait is repeated.
+int WaitReadable(int fd)
+{
+    for (;;) {
+        fd_set readSet;
+        FD_ZERO(&readSet);
+        FD_SET(fd, &readSet);
+        struct timeval timeout = {1, 0};
+        int ready = select(fd + 1, &readSet, nullptr, nullptr, &timeout);
+        if (ready > 0)
+            return 1;
+        if (ready < 0 && errno != EINTR)
+            return -1;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+void TR_instProcessUpdate(const char *line, unsigned int total)
+{
+    if (line == nullptr || *line == '\0') {
+        val = 0;
+        return;
+    }
+    char *rest = nullptr;
+    long number = std::strtol(line, &rest, 10);
+    if (rest == line)
+        number = 0;
+    if (number < 0) {
+        while (std::isspace(static_cast<unsigned char>(*rest)))
+            rest++;
+        std::fprintf(stderr, "Error: %s\n", rest);
+        return;
+    }
+    // Counts wrap as the 32-bit sum they are, without overflowing an int.
+    val = static_cast<int32_t>(static_cast<uint32_t>(val) + static_cast<uint32_t>(number));
+    int32_t whole = static_cast<int32_t>(total);
+    double percent = whole == 0 ? 100.0 : static_cast<double>(val) / whole * 100.0;
+    std::printf("Status:%6.2f%%\r", percent);
+    std::fflush(stdout);
+}
+
+int TR_instReadUpdatePipe(int fd, unsigned int total)
+{
+    char buf[TR_UPDATE_LINE_MAX];
+    size_t used = 0;
+    bool skipping = false;
+    for (;;) {
+        if (WaitReadable(fd) < 0)
+            return -1;
+        ssize_t got = read(fd, buf + used, sizeof buf - 1 - used);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            return 0;
+        used += static_cast<size_t>(got);
+        HandleLines(buf, &used, &skipping, total);
+    }
+}
+
+}  // extern "C"

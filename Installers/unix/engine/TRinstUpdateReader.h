@@ -1,0 +1,34 @@
+/*
+ * The terminal's reader of the update pipe: the command-line parent of an
+ * installation run turns the child's update lines into a "Status:" line on
+ * standard output and error lines on standard error.
+ */
+#ifndef TRINSTUPDATEREADER_H
+#define TRINSTUPDATEREADER_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Bytes of the terminal parent's line buffer: lines of at most
+ * TR_UPDATE_LINE_MAX - 2 characters before their newline arrive whole. */
+#define TR_UPDATE_LINE_MAX 4096
+
+/* One update line without its newline. NULL or "": resets the sum. A line
+ * whose leading number is negative prints "Error: <rest>" on standard error;
+ * any other adds its leading number (0 when it has none) to the sum and
+ * rewrites "Status:" with the sum against total (100% for a total of 0). */
+void TR_instProcessUpdate(const char *line, unsigned int total);
+
+/* Reads update lines from the descriptor until its end and hands each one to
+ * TR_instProcessUpdate, every complete line already read before waiting
+ * again. A longer line is handled by its first TR_UPDATE_LINE_MAX - 2
+ * characters; the rest of it is dropped. 0 at the end of the pipe, -1 when
+ * waiting or reading fails. The descriptor stays open. */
+int TR_instReadUpdatePipe(int fd, unsigned int total);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

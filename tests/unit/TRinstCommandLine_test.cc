@@ -1,0 +1,318 @@
+// The installation run: what changes and how much, the checks before a run,
+// and whole runs driven through TR_instCommandLineInstall: a first
+// installation, a maintenance run that drops a suite, and remove all.
+#include "TRinstCommandLine.h"
+
+#include <cstring>
+
+// Before the X headers of Maintenancecr.h, whose macros gtest's names meet.
+#include "TRinstCommandLine_test_util.h"
+
+#include "Maintenancecr.h"
+#include "TRinst.h"
+#include "TRinstHistory.h"
+#include "TRinstSize.h"
+
+using runtest::CountOf;
+using runtest::Exists;
+using runtest::Mode;
+using runtest::ReadText;
+using runtest::WriteText;
+
+namespace {
+
+// Two suites sharing package s: A lists a and s, B lists b and s.
+const char *kTwoSuites =
+    "Package \"a\" \"\"\nPackage \"b\" \"\"\nPackage \"s\" \"\"\n"
+    "Suite \"A\" a s\nSuite \"B\" b s\n"
+    "ConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10 11\n"
+    "10 Suite \"A\" \"\" \"\" 1\n11 Suite \"B\" \"\" \"\" 1\nConfigEnd\n";
+
+struct ChangeCase {
+    const char *name;
+    int aInstalled, aSelected, bInstalled, bSelected;
+    int affected;
+    int readAbsolute, readSigned, writeAbsolute;
+};
+
+void PrintTo(const ChangeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Changes : public runtest::ScratchTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(Changes, CountsChangingPackagesOnce)
+{
+    const ChangeCase &c = GetParam();
+    ASSERT_NE(nullptr, Load(kTwoSuites));
+    const struct { const char *name; int size; } sizes[] = {{"a", 100}, {"b", 20}, {"s", 3}};
+    for (const auto &size : sizes) {
+        TR_InstPackage *package = TR_instGetPackageFromName(CDInstPtr, size.name);
+        package->iReadSize = size.size;
+        package->iWriteSize = size.size * 10;
+    }
+    TR_InstConfigList *a = TR_instGetConfigFromId(CDInstPtr, 10);
+    TR_InstConfigList *b = TR_instGetConfigFromId(CDInstPtr, 11);
+    a->trInstalled = c.aInstalled;
+    a->trSelected = c.aSelected;
+    b->trInstalled = c.bInstalled;
+    b->trSelected = c.bSelected;
+    // The history marks the packages of installed suites.
+    for (TR_InstConfigList *suite : {a, b})
+        if (suite->trInstalled)
+            for (TR_InstPackageNode *n = suite->pKindData.pSuiteData->pSuite->pPackageList; n;
+                 n = n->pNext)
+                n->pPackage->iInstalled = 1;
+
+    TR_InstConfigList *top = TR_instGetConfigFromId(CDInstPtr, 2);
+    EXPECT_EQ(c.readAbsolute, TR_instGetTrueSize(CDInstPtr, top, 1, 1)) << c.name;
+    EXPECT_EQ(c.readSigned, TR_instGetTrueSize(CDInstPtr, top, 1, 0)) << c.name;
+    EXPECT_EQ(c.writeAbsolute, TR_instGetTrueSize(CDInstPtr, top, 4096, 1)) << c.name;
+    EXPECT_EQ(c.affected, TR_instNumPackagesAffected(CDInstPtr, top)) << c.name;
+    // The marks are cleared again for the next sum.
+    for (const auto &size : sizes)
+        EXPECT_EQ(0, TR_instGetPackageFromName(CDInstPtr, size.name)->iCounted) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, Changes,
+    ::testing::Values(
+        // Only A is dropped: a goes, s stays for B.
+        ChangeCase{"drop A", 1, 0, 1, 1, 1, 100, -100, 1000},
+        // Two new suites: s is listed twice but installed, and counted, once.
+        ChangeCase{"add both", 0, 1, 0, 1, 4, 123, 123, 1230},
+        ChangeCase{"nothing changes", 1, 1, 0, 0, 0, 0, 0, 0},
+        // A comes, B goes; s moves from B to A and does not change.
+        ChangeCase{"swap", 0, 1, 1, 0, 2, 120, 80, 1200}),
+    runtest::ByName());
+
+class InUse : public runtest::ScratchTest {};
+
+TEST_F(InUse, CountsSelectedListings)
+{
+    ASSERT_NE(nullptr, Load(kTwoSuites));
+    TR_InstConfigList *top = TR_instGetConfigFromId(CDInstPtr, 2);
+    TR_instGetConfigFromId(CDInstPtr, 11)->trSelected = 0;
+    TR_instUpdateNumInUseFlag(CDInstPtr, top, 1);
+    TR_instUpdateNumInUseFlag(CDInstPtr, top, 0);
+    EXPECT_EQ(1, TR_instGetPackageFromName(CDInstPtr, "a")->iInUse);
+    EXPECT_EQ(0, TR_instGetPackageFromName(CDInstPtr, "b")->iInUse);
+    EXPECT_EQ(1, TR_instGetPackageFromName(CDInstPtr, "s")->iInUse);
+
+    testing::internal::CaptureStdout();
+    TR_instUpdateNumInUseFlag(CDInstPtr, nullptr, 1);
+    EXPECT_EQ(0, TR_instNumPackagesAffected(nullptr, top));
+    EXPECT_EQ(0, TR_instCountBytesToInstall(CDInstPtr, nullptr, 1, 1));
+    EXPECT_EQ("Invalid args to UpdateNumInUseFlag\nInvalid args to NumPackagesAffected\n"
+              "Invalid arguments to TR_instCountBytesToInstall\n",
+              testing::internal::GetCapturedStdout());
+}
+
+struct CheckCase {
+    const char *name;
+    const char *prepare; // shell commands run in the scratch folder first
+    int answer;
+    const char *box;     // what the box prints, ROOT standing for the root
+};
+
+void PrintTo(const CheckCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PreInstallCheck : public runtest::ScratchTest,
+                        public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(PreInstallCheck, RefusesWithABox)
+{
+    const CheckCase &c = GetParam();
+    if (getuid() != 0 && std::strstr(c.prepare, "chmod") != nullptr)
+        GTEST_SKIP() << "needs root: it writes below a directory without write permission";
+    ASSERT_NE(nullptr, Load(kTwoSuites));
+    ASSERT_EQ(0, std::system(("cd '" + dir_ + "' && " + c.prepare).c_str()));
+    if (std::strcmp(c.name, "nothing changes") == 0)
+        TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 2), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(c.answer, TR_instPreInstallCheck(CDInstPtr, TR_instGetConfigFromId(CDInstPtr, 2)));
+    EXPECT_EQ(runtest::ReplaceAll(c.box, "ROOT", root_), testing::internal::GetCapturedStdout());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, PreInstallCheck,
+    ::testing::Values(
+        CheckCase{"nothing changes", "true", 0, "Nothing to Install/RemoveReturning OK\n"},
+        CheckCase{"root is a file", "touch root", 0,
+                  "Unable to create install directory:\nROOT/Prod/Returning OK\n"},
+        CheckCase{"root not writable", "mkdir root && chmod 0500 root", 0,
+                  "Install path does not have read/write permissions:\nROOT/Returning OK\n"},
+        CheckCase{"root made", "true", 1, ""}),
+    runtest::ByName());
+
+// A medium with three suites' worth of packages for whole runs: "base"
+// carries a stand-in for the installed setup program and the module itself,
+// the two protected files of a removal.
+const char *kRunMedium =
+    "Package \"base\" \"\"\n"
+    "Mkdir \"dir\" 0755 0 0\nMkdir \"dir/sub\" 0755 0 0\n"
+    "Copy \"f.txt\" \"dir/sub/f.txt\" 5 0640 0 0\n"
+    "Copy \"setup\" \"setup\" 6 0755 0 0\n"
+    "Copy \"SetupFiles/run_record.so\" \"\" 1 0755 0 0\n"
+    "Function \"record\" \"run_record.so\" \"base\"\n"
+    "Package \"extra\" \"\"\n"
+    "Mkdir \"extra\" 0755 0 0\n"
+    "Copy \"g.txt\" \"extra/g.txt\" 4 0644 0 0\n"
+    "Function \"record\" \"run_record.so\" \"extra\"\n"
+    "Package \"shared\" \"\"\n"
+    "Copy \"s.txt\" \"shared.txt\" 3 0644 0 0\n"
+    "Suite \"Base\" base shared\nSuite \"Extra\" extra shared\n"
+    "ConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10 11\n3 CusDlg \"Typical\" \"\" \"\" 1 10 11\n"
+    "10 Suite \"Base\" \"\" \"\" 1\n11 Suite \"Extra\" \"\" \"\" 1\nConfigEnd\n";
+
+class WholeRun : public runtest::ScratchTest {
+protected:
+    void SetUp() override
+    {
+        ScratchTest::SetUp();
+        WriteText(medium_ + "/f.txt", "hello");
+        WriteText(medium_ + "/setup", "setup\n");
+        WriteText(medium_ + "/g.txt", "gggg");
+        WriteText(medium_ + "/s.txt", "sss");
+    }
+
+    void TearDown() override
+    {
+        mbMaintenance = nullptr;
+        ScratchTest::TearDown();
+    }
+
+    // Loads the medium afresh and reads the destination's history against
+    // configuration 2, as a maintenance start does.
+    int LoadInstalled()
+    {
+        if (CDInstPtr != nullptr)
+            TR_instFreeCDinst(CDInstPtr);
+        CDInstPtr = nullptr;
+        EXPECT_NE(nullptr, Load(kRunMedium));
+        testing::internal::CaptureStdout();
+        std::string dest = TR_instGetDestinationDirectory();
+        int found = TR_UpdateSuiteHistory(CDInstPtr, TR_instGetConfigFromId(CDInstPtr, 2),
+                                          CDInstPtr->pSuiteList, dest.c_str(),
+                                          CDInstPtr->pProductName, CDInstPtr->pProductVersion);
+        testing::internal::GetCapturedStdout();
+        return found;
+    }
+
+    int Install(int configId, int removeAll)
+    {
+        EXPECT_EQ(0, TR_instSetSizes(CDInstPtr));
+        testing::internal::CaptureStdout();
+        int result = TR_instCommandLineInstall(
+            CDInstPtr, TR_instGetConfigFromId(CDInstPtr, configId), removeAll);
+        testing::internal::GetCapturedStdout();
+        return result;
+    }
+
+    void FirstInstall()
+    {
+        ASSERT_NE(nullptr, Load(kRunMedium));
+        TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
+        ASSERT_EQ(0, Install(3, 0));
+        ASSERT_TRUE(Exists(dest_ + "extra/g.txt"));
+        std::remove(record_.c_str());
+    }
+
+    std::string History() { return ReadText(dest_ + "SetupFiles/.prod.his"); }
+    std::string Log() { return ReadText(dest_ + "SetupFiles/setup.log"); }
+};
+
+TEST_F(WholeRun, MaintenanceRunRemovesTheDeselectedSuite)
+{
+    FirstInstall();
+    ASSERT_EQ(1, LoadInstalled());
+    TR_instGetConfigFromId(CDInstPtr, 11)->trSelected = 0;
+    mbMaintenance = reinterpret_cast<Widget>(this);
+    EXPECT_EQ(0, Install(2, 0));
+
+    EXPECT_FALSE(Exists(dest_ + "extra"));
+    EXPECT_TRUE(Exists(dest_ + "shared.txt")); // still used by Base
+    EXPECT_TRUE(Exists(dest_ + "dir/sub/f.txt"));
+    EXPECT_EQ("record pass=2 delete=1 package=extra suite=Extra\n"
+              "record pass=3 delete=1 package=extra suite=Extra\n"
+              "record pass=5 delete=1 package=extra suite=Extra\n",
+              Records());
+    std::string kept = "Package \"base\" Installed\nPackage \"shared\" Installed\n";
+    EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\n" + kept + kept, History());
+    EXPECT_NE(std::string::npos, Log().find("Starting Installation\nRunning in Maintenance mode\n"
+                                            "Installation Completed\n"));
+}
+
+TEST_F(WholeRun, RemoveAllLeavesOnlyProtectedFiles)
+{
+    FirstInstall();
+    ASSERT_EQ(1, LoadInstalled());
+    // As when the copy of the installer in the destination runs: the module
+    // is loaded from the destination, which must not delete it.
+    TR_instSetSourceDirectory(dest_.c_str());
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 2), 0);
+    mbMaintenance = reinterpret_cast<Widget>(this);
+    EXPECT_EQ(0, Install(2, 1));
+
+    EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
+    EXPECT_FALSE(Exists(dest_ + "cdinst.dat"));
+    EXPECT_FALSE(Exists(dest_ + "dir")); // dir/sub went first
+    EXPECT_FALSE(Exists(dest_ + "extra"));
+    EXPECT_FALSE(Exists(dest_ + "shared.txt"));
+    EXPECT_TRUE(Exists(dest_ + "setup"));
+    EXPECT_TRUE(Exists(dest_ + "SetupFiles/run_record.so"));
+    EXPECT_EQ("record pass=2 delete=1 package=base suite=Base\n"
+              "record pass=2 delete=1 package=extra suite=Extra\n"
+              "record pass=3 delete=1 package=base suite=Base\n"
+              "record pass=3 delete=1 package=extra suite=Extra\n"
+              "record pass=5 delete=1 package=base suite=Base\n"
+              "record pass=5 delete=1 package=extra suite=Extra\n",
+              Records());
+    std::string log = Log();
+    EXPECT_NE(std::string::npos,
+              log.find("Starting Installation\nRunning in Maintenance mode\nRemoving All Files\n"
+                       "Installation Completed\n"));
+    // Remove all writes no toolchest line: the one of the first run stays alone.
+    EXPECT_EQ(1, CountOf(ReadText(dir_ + "/.auxchestrc"), "sinclude "));
+}
+
+TEST_F(WholeRun, ReturnsOneWhenTheChildFails)
+{
+    ASSERT_NE(nullptr, Load(std::string(kRunMedium) +
+                            "Package \"bad\" \"\"\nFunction \"record_fail\" \"run_record.so\" \"x\"\n"
+                            "Suite \"Bad\" bad\nConfigBegin\n4 CusDlg \"Bad\" \"\" \"\" 1 12\n"
+                            "12 Suite \"Bad\" \"\" \"\" 1\nConfigEnd\n"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Install(4, 0));
+    EXPECT_EQ("Error: record_fail: x failed in pass 2\nError: record_fail: x failed in pass 3\n"
+              "Error: record_fail: x failed in pass 4\nError: record_fail: x failed in pass 5\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_NE(std::string::npos, Log().find("Error during the installation\n"));
+}
+
+TEST_F(WholeRun, RefusesMissingArguments)
+{
+    ASSERT_NE(nullptr, Load(kRunMedium));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, TR_instCommandLineInstall(CDInstPtr, nullptr, 0));
+    EXPECT_EQ(1, TR_instCommandLineInstall(nullptr, TR_instGetConfigFromId(CDInstPtr, 3), 0));
+    CDInstPtr->pInstallDirectory[0] = '\0';
+    EXPECT_EQ(1, TR_instCommandLineInstall(CDInstPtr, TR_instGetConfigFromId(CDInstPtr, 3), 0));
+    EXPECT_EQ(3, CountOf(testing::internal::GetCapturedStderr(),
+                         "Invalid arguments to CommandLineInstall\n"));
+}
+
+TEST_F(WholeRun, RegistryFileBecomesReadable)
+{
+    EXPECT_EQ(0, TR_instChangeResgitryPermission(nullptr));
+    WriteText(dest_ + "Application/registry", "");
+    ASSERT_EQ(0, chmod((dest_ + "Application/registry").c_str(), 0600));
+    EXPECT_EQ(0, TR_instChangeResgitryPermission(dest_.c_str()));
+    EXPECT_EQ(0644, Mode(dest_ + "Application/registry"));
+}
+
+}  // namespace

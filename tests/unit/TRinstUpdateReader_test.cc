@@ -1,0 +1,210 @@
+// The terminal reader: what each update line prints, and how lines are cut
+// out of what arrives on the pipe.
+#include "TRinstUpdateReader.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TRinstCommandLine_test_util.h"
+
+using runtest::ReadText;
+
+namespace {
+
+struct Step {
+    const char *line;    // nullptr: the reset
+    const char *out;     // standard output it gives
+    const char *err;     // standard error it gives
+};
+
+struct LineCase {
+    const char *name;
+    unsigned int total;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const LineCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ProcessUpdate : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ProcessUpdate, PrintsStatusAndErrors)
+{
+    const LineCase &c = GetParam();
+    TR_instProcessUpdate(nullptr, 0);
+    for (const Step &step : c.steps) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        TR_instProcessUpdate(step.line, c.total);
+        EXPECT_EQ(step.out, testing::internal::GetCapturedStdout()) << c.name << ": " << step.line;
+        EXPECT_EQ(step.err, testing::internal::GetCapturedStderr()) << c.name << ": " << step.line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, ProcessUpdate,
+    ::testing::Values(
+        LineCase{"progress lines add up",
+                 200,
+                 {{"+5 /m/a /d/a", "Status:  2.50%\r", ""},
+                  {"+1 mkdir /d/x", "Status:  3.00%\r", ""},
+                  {"+14", "Status: 10.00%\r", ""},
+                  {"  +20 blanks first", "Status: 20.00%\r", ""}}},
+        LineCase{"lines without a number repeat the status",
+                 200,
+                 {{"+10 a", "Status:  5.00%\r", ""},
+                  {"# Installing files", "Status:  5.00%\r", ""},
+                  {"#Log:a text for the log", "Status:  5.00%\r", ""},
+                  {"Warning: (no display) can't add data to registry", "Status:  5.00%\r", ""},
+                  {"/d/the second line of an error", "Status:  5.00%\r", ""}}},
+        LineCase{"error lines go to standard error and leave the sum",
+                 100,
+                 {{"+50 a", "Status: 50.00%\r", ""},
+                  {"-1 Copyfile can't create file /d/x", "", "Error: Copyfile can't create file /d/x\n"},
+                  {"-1", "", "Error: \n"},
+                  {"-7    blanks go", "", "Error: blanks go\n"},
+                  {"+0 a", "Status: 50.00%\r", ""}}},
+        LineCase{"a sum above the total shows more than 100",
+                 10,
+                 {{"+15 a", "Status:150.00%\r", ""}}},
+        LineCase{"a total of 0 shows 100",
+                 0,
+                 {{"+15 a", "Status:100.00%\r", ""}, {"# Start installation", "Status:100.00%\r", ""}}},
+        LineCase{"the reset starts the sum again",
+                 100,
+                 {{"+40 a", "Status: 40.00%\r", ""},
+                  {nullptr, "", ""},
+                  {"+1 a", "Status:  1.00%\r", ""},
+                  {"", "", ""},
+                  {"+2 a", "Status:  2.00%\r", ""}}}),
+    runtest::ByName());
+
+// Runs the reader over a pipe whose writer is a child process, with standard
+// output and error going to files; the writer gets the output file's path.
+class ReadPipe : public runtest::ScratchTest {
+protected:
+    template <typename Writer>
+    int Run(unsigned int total, Writer writer)
+    {
+        int fds[2];
+        EXPECT_EQ(0, pipe(fds));
+        std::fflush(stdout);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            _exit(writer(fds[1], out_));
+        }
+        close(fds[1]);
+        int savedOut = dup(1), savedErr = dup(2);
+        int outFd = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int errFd = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        TR_instProcessUpdate(nullptr, 0);
+        int result = TR_instReadUpdatePipe(fds[0], total);
+        std::fflush(stdout);
+        dup2(savedOut, 1);
+        dup2(savedErr, 2);
+        close(savedOut);
+        close(savedErr);
+        close(outFd);
+        close(errFd);
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        writerStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+
+    static void Write(int fd, const std::string &text)
+    {
+        ASSERT_EQ(static_cast<ssize_t>(text.size()), write(fd, text.data(), text.size()));
+    }
+
+    std::string out_, err_;
+    int writerStatus_ = -1;
+
+    void SetUp() override
+    {
+        ScratchTest::SetUp();
+        out_ = dir_ + "/out";
+        err_ = dir_ + "/err";
+    }
+};
+
+TEST_F(ReadPipe, LinesInOneReadAndLinesSplitAcrossReads)
+{
+    EXPECT_EQ(0, Run(100, [](int fd, const std::string &) {
+        Write(fd, "+10 a\n+20 b\n+3");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Write(fd, "0 c\n-1 broken\n+40 never ended");
+        return 0;
+    }));
+    EXPECT_EQ("Status: 10.00%\rStatus: 30.00%\rStatus: 60.00%\r", ReadText(out_));
+    EXPECT_EQ("Error: broken\n", ReadText(err_));
+}
+
+// Every line already read is handled before the reader waits again: the
+// writer holds the pipe open until the status of its second line shows.
+TEST_F(ReadPipe, StatusDoesNotLagBehindTheChild)
+{
+    EXPECT_EQ(0, Run(100, [](int fd, const std::string &out) {
+        Write(fd, "+10 a\n+20 b\n");
+        for (int i = 0; i < 500; i++) {
+            if (ReadText(out).find("Status: 30.00%") != std::string::npos) {
+                Write(fd, "+1 c\n");
+                return 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 1;
+    }));
+    EXPECT_EQ(0, writerStatus_) << "the second line waited for more input";
+    EXPECT_EQ("Status: 10.00%\rStatus: 30.00%\rStatus: 31.00%\r", ReadText(out_));
+}
+
+// A line longer than the buffer is handled by its first 4094 characters;
+// the rest of it does not become a line of its own, and the lines after it
+// are read as usual.
+TEST_F(ReadPipe, OverlongLineIsCutNotSplit)
+{
+    const std::string text(TR_UPDATE_LINE_MAX * 3, 'x');
+    EXPECT_EQ(0, Run(100, [&](int fd, const std::string &) {
+        Write(fd, "-1 " + text + "\n+5 " + text + "\n+7 after\n");
+        return 0;
+    }));
+    EXPECT_EQ("Error: " + text.substr(0, TR_UPDATE_LINE_MAX - 2 - 3) + "\n", ReadText(err_));
+    EXPECT_EQ("Status:  5.00%\rStatus: 12.00%\r", ReadText(out_));
+}
+
+// The longest line that arrives whole, and one character more.
+TEST_F(ReadPipe, LongestWholeLine)
+{
+    const std::string whole(TR_UPDATE_LINE_MAX - 2 - 3, 'y');
+    EXPECT_EQ(0, Run(100, [&](int fd, const std::string &) {
+        Write(fd, "-1 " + whole + "\n-1 " + whole + "z\n+1 a\n");
+        return 0;
+    }));
+    EXPECT_EQ("Error: " + whole + "\nError: " + whole + "\n", ReadText(err_));
+    EXPECT_EQ("Status:  1.00%\r", ReadText(out_));
+}
+
+TEST_F(ReadPipe, FailsOnABadDescriptor)
+{
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    close(fds[1]);
+    close(fds[0]);
+    EXPECT_EQ(-1, TR_instReadUpdatePipe(fds[0], 100));
+}
+
+}  // namespace
