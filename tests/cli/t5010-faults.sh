@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Faults during a command-line installation: each one is reported as the
+# operation words it, the run ends with "Error: during installation" and
+# status 1 (a failed run is never reported as success), and a child that
+# lives to the end of its run writes "Error during the installation" last in
+# the log.
+. "$TESTS_DIR/cli/lib.sh"
+. "$TESTS_DIR/cli/lib-media.sh"
+
+# run_fault NAME LAST_LOG_LINE [SETUP_PREFIX...]: installs $SCRATCH/NAME's
+# medium into its root and compares standard error with stdin.
+run_fault() {
+  local name=$1 last=$2
+  shift 2
+  cat > "$SCRATCH/$name.err"
+  set +e
+  "$@" "$SETUP_BIN" -cmdline -noroot -from "$SCRATCH/$name/medium/cdinst.dat" \
+    -dest "$SCRATCH/$name/root" > "$SCRATCH/out" 2> "$SCRATCH/err"
+  status=$?
+  set -e
+  expect_eq "$name: exit status" 1 "$status"
+  expect_file_eq "$SCRATCH/$name.err" "$SCRATCH/err"
+  cp "$SCRATCH/$name.out" "$SCRATCH/out.expected" 2>/dev/null || : > "$SCRATCH/out.expected"
+  plain_out > "$SCRATCH/out.plain"
+  expect_file_eq "$SCRATCH/out.expected" "$SCRATCH/out.plain"
+  expect_eq "$name: last log line" "$last" "$(tail -n 1 "$SCRATCH/$name/root/SmallProd/SetupFiles/setup.log")"
+}
+
+# A missing source file: the question is printed and answered Continue; the
+# copy fails without a line of its own.
+small_medium "$SCRATCH/missing/medium"
+rm "$SCRATCH/missing/medium/files/tool"
+echo "Copyfile can't open file: files/toolReturning Continue" > "$SCRATCH/missing.out"
+run_fault missing "Error during the installation" <<'EOF'
+Error: during installation
+EOF
+[ -e "$SCRATCH/missing/root/SmallProd/doc/guide.txt" ] || fail "missing: the rest was not installed"
+
+# A damaged archive: tar fails on it.
+small_medium "$SCRATCH/corrupt/medium"
+yes "not a tar archive" | head -c 3000 | bzip2 > "$SCRATCH/corrupt/medium/docs.tar.bz2"
+run_fault corrupt "Error during the installation" <<EOF
+Error: Untar failed extracting $(realpath "$SCRATCH/corrupt/medium")/docs.tar.bz2
+Error: during installation
+EOF
+
+# A module that fails in every pass, after an error line of its own.
+small_medium "$SCRATCH/module/medium" 'Function "record_fail" "run_record.so" "bad"'
+run_fault module "Error during the installation" <<'EOF'
+Error: record_fail: bad failed in pass 2
+Error: record_fail: bad failed in pass 3
+Error: record_fail: bad failed in pass 4
+Error: record_fail: bad failed in pass 5
+Error: during installation
+EOF
+
+# An error text that holds a newline arrives as two lines: the error, and a
+# line with the path that only repeats the status.
+small_medium "$SCRATCH/newline/medium" 'Copy "files/tool" "blocker" 15000 0644 0 0
+Copy "files/tool" "blocker/inner" 15000 0644 0 0'
+run_fault newline "Error during the installation" <<'EOF'
+Error: Copyfile can't create destination directory for:
+Error: during installation
+EOF
+
+# The installer child dies by a signal halfway: no end line in the log, and
+# no success.
+small_medium "$SCRATCH/killed/medium" 'Function "record_kill" "run_record.so" "die"'
+run_fault killed "Starting Installation" <<'EOF'
+Error: during installation
+EOF
+expect_eq "killed: calls" "record_kill pass=3" "$(records record_kill | tail -n 1 | cut -d' ' -f1-2)"
+
+# A full disk below the destination: a tmpfs of 1 MiB in a private mount
+# namespace, filled by a copy of 2 MiB.
+if [ "$(id -u)" = 0 ]; then
+  small_medium "$SCRATCH/full/medium" 'Copy "files/big" "data/big" 2097152 0644 0 0'
+  gen_file "$SCRATCH/full/medium/files/big" 2097152
+  mkdir -p "$SCRATCH/full/root/SmallProd/data"
+  data=$SCRATCH/full/root/SmallProd/data
+  run_fault full "Error during the installation" \
+    unshare --mount sh -c 'mount -t tmpfs -o size=1m tmpfs "$0" && exec "$@"' "$data" <<EOF
+Error: Copyfile writing file $data/big
+Error: during installation
+EOF
+else
+  echo "skipped the full disk: it needs root for a private mount"
+fi

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs that can't be started end with the run's own message, then "Error:
+# during installation" and status 1, before anything is installed.
+. "$TESTS_DIR/cli/lib.sh"
+. "$TESTS_DIR/cli/lib-media.sh"
+
+# No configuration 3: nothing to install from the command line.
+small_medium "$SCRATCH/no3"
+sed -i '/^3 CusDlg/d' "$SCRATCH/no3/cdinst.dat"
+install_cmdline "$SCRATCH/no3" "$SCRATCH/root-no3"
+expect_eq "no configuration 3: exit status" 1 "$status"
+expect_err <<'EOF'
+Invalid arguments to CommandLineInstall
+Error: during installation
+EOF
+[ ! -e "$SCRATCH/root-no3" ] || fail "no configuration 3: the destination was made"
+
+# The root destination is a file: the destination can't be made below it.
+small_medium "$SCRATCH/file"
+touch "$SCRATCH/root-file"
+install_cmdline "$SCRATCH/file" "$SCRATCH/root-file"
+expect_eq "root is a file: exit status" 1 "$status"
+expect_out <<'EOF'
+Unable to create install directoryReturning OK
+EOF
+expect_err <<'EOF'
+Error: during installation
+EOF
+expect_eq "root is a file: toolchest" "" "$(cat "$HOME/.auxchestrc" 2>/dev/null)"
