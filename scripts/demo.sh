@@ -1,5 +1,36 @@
 #!/usr/bin/env bash
-# The main job: a command-line installation of the bundled sample medium.
+# The main job: a command-line installation of the bundled sample medium
+# (build/examples/media) into a fresh folder below the build directory, then
+# a listing of what was installed. HOME points into that folder too, so that
+# the toolchest line lands there and not in your own ~/.auxchestrc.
 set -euo pipefail
-build=${1:-build}
-echo "setup is built at $build/bin/setup; the command-line installation is not built yet, so there is nothing to demonstrate."
+build=$(cd "${1:-build}" && pwd)
+setup=$build/bin/setup
+medium=$build/examples/media
+demo=$build/demo
+
+[ -x "$setup" ] || { echo "demo: $setup is not built" >&2; exit 1; }
+[ -f "$medium/cdinst.dat" ] || { echo "demo: the sample medium is not assembled in $medium" >&2; exit 1; }
+rm -rf "$demo"
+mkdir -p "$demo/home"
+
+echo "Installing the sample medium $medium/cdinst.dat"
+echo "into $demo/root (setup -cmdline -noroot):"
+HOME=$demo/home "$setup" -cmdline -noroot -from "$medium/cdinst.dat" -dest "$demo/root"
+
+echo
+echo "Installed below $demo/root:"
+(cd "$demo/root" && find . -mindepth 1 -printf '%M %8s  %P\n' | LC_ALL=C sort -k3)
+echo
+echo "History file:"
+sed 's/^/    /' "$demo/root/Example/SetupFiles/.example.his"
+echo "Toolchest line in $demo/home/.auxchestrc:"
+grep '^sinclude' "$demo/home/.auxchestrc" | sed 's/^/    /'
+echo
+echo "Run it again and nothing is installed twice:"
+echo "    HOME=$demo/home $setup -cmdline -noroot -from $medium/cdinst.dat -dest $demo/root"
+if [ -n "${DISPLAY:-}" ]; then
+  echo
+  echo "A display is set, but the graphical wizard is not built yet (a later step); only the"
+  echo "command-line installation runs."
+fi
