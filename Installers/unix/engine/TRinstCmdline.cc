@@ -5,14 +5,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "TRcfunc.h"
+#include "TRinst.h"
+#include "TRinstCommandLine.h"
+#include "TRinstHistory.h"
 #include "TRinstParse.h"
 #include "TRinstSize.h"
 
 namespace {
 
 int cpt = 0;
+
+std::string OrEmpty(const char *text)
+{
+    return text != nullptr ? text : "";
+}
 
 // Ends the command-line run: the record keeps the root destination it was
 // given, so that text goes only when nothing took it over.
@@ -56,10 +65,19 @@ void TR_instRunCmdline(char *setupPath, char *rootDestination)
         finish(1, setupPath, rootDestination, true);
     }
 
-    // The installation run is not part of this build yet: report it as a
-    // run that could not be started.
-    std::fputs("Error: during installation\n", stderr);
-    finish(1, setupPath, rootDestination, true);
+    // A valid history file resets the selection to what is installed, so a
+    // run over an existing installation installs and removes nothing.
+    std::string destination = OrEmpty(TR_instGetDestinationDirectory());
+    TR_UpdateSuiteHistory(CDInstPtr, config, CDInstPtr->pSuiteList, destination.c_str(),
+                          CDInstPtr->pProductName, CDInstPtr->pProductVersion);
+
+    if (TR_instCommandLineInstall(CDInstPtr, config, 0) != 0) {
+        std::fputs("Error: during installation\n", stderr);
+        finish(1, setupPath, rootDestination, true);
+    }
+    TR_instFreeCDinst(CDInstPtr);
+    CDInstPtr = nullptr;
+    finish(0, setupPath, rootDestination, true);
 }
 
 }  // extern "C"
