@@ -81,8 +81,9 @@ struct ActiveParse {
     TR_InstConfigList *lastConfig = nullptr;
     // The last custom dialog among the configurations that have a successor.
     TR_InstConfigList *lastDialog = nullptr;
-    // The first package of each name.
+    // The first package and the first suite of each name.
     std::unordered_map<std::string, TR_InstPackage *> packages;
+    std::unordered_map<std::string, TR_InstSuiteList *> suites;
 
     explicit ActiveParse(TR_instCDinst *record) : setup(record)
     {
@@ -94,8 +95,18 @@ struct ActiveParse {
         for (TR_InstPackageNode *n = record->pPackageList; n; n = n->pNext)
             if (n->pPackage && n->pPackage->pName)
                 packages.emplace(n->pPackage->pName, n->pPackage);
+        for (TR_InstSuiteList *s = record->pSuiteList; s; s = s->pNext)
+            if (s->pName)
+                suites.emplace(s->pName, s);
     }
 };
+
+template <typename T>
+T *lookup(const std::unordered_map<std::string, T *> &names, const char *name)
+{
+    auto found = names.find(name);
+    return found == names.end() ? nullptr : found->second;
+}
 ActiveParse *active = nullptr;
 
 ActiveParse *activeFor(const TR_instCDinst *setup)
@@ -291,13 +302,8 @@ int fillSuite(Fields &f, TR_instCDinst *setup, TR_InstSuiteList *suite)
     int result = 0;
     ActiveParse *state = activeFor(setup);
     for (char **t = tokens; *t && result == 0; ++t) {
-        TR_InstPackage *package = nullptr;
-        if (state) {
-            auto found = state->packages.find(*t);
-            package = found == state->packages.end() ? nullptr : found->second;
-        } else {
-            package = TR_instGetPackageFromName(setup, *t);
-        }
+        TR_InstPackage *package =
+            state ? lookup(state->packages, *t) : TR_instGetPackageFromName(setup, *t);
         if (package) {
             if (TR_instAppendPackageNode(&suite->pPackageList, &suite->pPackageTail, package) != 0)
                 result = -1;
@@ -328,6 +334,8 @@ int addSuite(Fields &f, TR_instCDinst *setup)
     else
         setup->pSuiteList = suite;
     setup->pSuiteTail = suite;
+    if (ActiveParse *state = activeFor(setup))
+        state->suites.emplace(suite->pName, suite);
     return 0;
 }
 
@@ -373,7 +381,8 @@ int readSuiteConfig(Fields &f, TR_instCDinst *setup, TR_InstConfigList *config)
     char *name;
     if (!f.string(name))
         return -1;
-    data->pSuite = TR_instGetSuiteFromName(setup, name);
+    ActiveParse *state = activeFor(setup);
+    data->pSuite = state ? lookup(state->suites, name) : TR_instGetSuiteFromName(setup, name);
     if (!data->pSuite) {
         std::fprintf(stderr, "Error: invalid suite name '%s'\n", name);
         std::free(name);
