@@ -190,6 +190,28 @@ TEST(CopyFile, ReadsFromTheCurrentSourceDirectory)
     EXPECT_EQ(std::vector<std::string>{"+10 " + other + "/file " + dst}, up.lines());
 }
 
+// A medium unpacked in the destination itself names every file as its own
+// target; the copy must leave it whole instead of truncating it.
+TEST(CopyFile, ASourceThatIsTheDestinationStaysWhole)
+{
+    Medium m;
+    const std::string content(25000, 'k');
+    writeFile(m.src + "/file", content, 0600);
+    std::string same = m.src + "/file";
+    Updates up;
+    ASSERT_EQ(0, TR_instCopyFile("file", same.c_str(), 0644, 25000, up.fp(), TR_INST_INSTALL_MODE));
+    EXPECT_EQ(content, readFile(same));
+    EXPECT_EQ(0644u, modeOf(same));
+    EXPECT_EQ(std::vector<std::string>{"+25000 " + same + " " + same}, up.lines());
+
+    // The same through a hard link: one file under two names.
+    std::string linked = m.dest + "linked";
+    ASSERT_EQ(0, link(same.c_str(), linked.c_str()));
+    Updates up2;
+    ASSERT_EQ(0, TR_instCopyFile("file", linked.c_str(), 0640, 25000, up2.fp(), TR_INST_INSTALL_MODE));
+    EXPECT_EQ(content, readFile(same));
+}
+
 // The removals of Copy and CopyZ files share the guarded delete.
 TEST(GuardedDelete, RemovesButSparesLoadedModulesAndTheSetupProgram)
 {

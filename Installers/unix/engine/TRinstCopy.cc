@@ -1,6 +1,7 @@
 // Copying a package file from the source directory into the destination
 // (Copy and CopyZ lines), and the removal of a CopyZ file.
 #include <errno.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -12,6 +13,15 @@
 #include "TRinstFileOper.h"
 #include "TRinstFileOperInternal.h"
 #include "TRinstFileUtils.h"
+
+namespace {
+
+int progressCount(off_t bytes)
+{
+    return bytes > INT_MAX ? INT_MAX : (int)bytes;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -39,6 +49,20 @@ int TR_instCopyFile(const char *source, const char *destination, int permissions
         TR_instSendUpdate(update, "-1 Copyfile can't create destination directory for:\n%s\n",
                           destination);
         return 1;
+    }
+    // A medium that lies in the destination itself (the source directory is
+    // the destination) names each file as its own target: opening it for
+    // writing would truncate the only copy. It is in place already.
+    struct stat from, to;
+    if (fstat(fileno(src.fp), &from) == 0 && stat(destination, &to) == 0 &&
+        from.st_dev == to.st_dev && from.st_ino == to.st_ino) {
+        TR_instSendUpdate(update, "+%d %s %s\n", progressCount(from.st_size), fullSource.c_str(),
+                          destination);
+        if (chmod(destination, (mode_t)permissions) != 0) {
+            TR_instSendUpdate(update, "-1 Changing mode of %s\n", destination);
+            return 1;
+        }
+        return 0;
     }
     trinst::FileCloser dst{fopen(destination, "wb")};
     if (dst.fp == nullptr) {
