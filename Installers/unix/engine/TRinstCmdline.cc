@@ -9,6 +9,7 @@
 
 #include "TRcfunc.h"
 #include "TRinst.h"
+#include "TRinstText.h"
 #include "TRinstCommandLine.h"
 #include "TRinstHistory.h"
 #include "TRinstParse.h"
@@ -16,12 +17,10 @@
 
 namespace {
 
-int cpt = 0;
+using trinst::CText;
+using trinst::OrEmpty;
 
-std::string OrEmpty(const char *text)
-{
-    return text != nullptr ? text : "";
-}
+int cpt = 0;
 
 // Ends the command-line run: the record keeps the root destination it was
 // given, so that text goes only when nothing took it over.

@@ -17,6 +17,7 @@
 
 #include "Maintenancecr.h"
 #include "TRinst.h"
+#include "TRinstText.h"
 #include "TRinstFileOper.h"
 #include "TRinstFileUtils.h"
 #include "TRinstHistory.h"
@@ -30,22 +31,15 @@
 
 namespace {
 
+using trinst::CText;
+using trinst::OrEmpty;
+
 // Engine state of the installer process: one run per process.
 uint32_t s_ulTotalSize = 0;
 pid_t childPid = -1;
 int installError = 0;
 int sRemoveAll = 0;
 TR_InstConfigList *g_ConfigToInstall = nullptr;
-
-struct FreeDeleter {
-    void operator()(char *text) const { std::free(text); }
-};
-using CText = std::unique_ptr<char, FreeDeleter>;
-
-std::string OrEmpty(const char *text)
-{
-    return text != nullptr ? text : "";
-}
 
 // The same walk as the executor's: child ids in order, at most 256, ending
 // at the first id of 0 or less; only ids above the parent's are followed,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TRinst.h"
+#include "TRinstText.h"
 #include "TRinstFileOper.h"
 #include "TRinstFileUtils.h"
 #include "TRinstHistory.h"
@@ -19,20 +20,13 @@
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(char *text) const { std::free(text); }
-};
-using CText = std::unique_ptr<char, FreeDeleter>;
+using trinst::CText;
+using trinst::OrEmpty;
 
 // name joined below the destination with single slashes; NULL on no memory.
 CText UnderDestination(const char *destination, const char *name)
 {
     return CText(TR_instBuildPath(destination, name != nullptr ? name : "", nullptr));
-}
-
-std::string OrEmpty(const char *text)
-{
-    return text != nullptr ? text : "";
 }
 
 // The source directory of the record in resolved absolute form, the running

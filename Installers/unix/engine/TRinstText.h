@@ -1,0 +1,26 @@
+// C++ helpers over the texts of the C interface, which are malloc'd and
+// freed by their receiver.
+#ifndef TRINSTTEXT_H
+#define TRINSTTEXT_H
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace trinst {
+
+struct FreeDeleter {
+    void operator()(char *text) const { std::free(text); }
+};
+// Owns a text that a C function returned ("caller frees").
+using CText = std::unique_ptr<char, FreeDeleter>;
+
+// A copy of text; the empty text for NULL.
+inline std::string OrEmpty(const char *text)
+{
+    return text != nullptr ? text : "";
+}
+
+}  // namespace trinst
+
+#endif
