@@ -92,7 +92,7 @@ TEST(StrPrint, WhatThePatternDoesNotKnow)
     // No '*' width and no zero precision.
     EXPECT_EQ(fmt("%*d", 5), "d");
     EXPECT_EQ(fmt("%.0f", 2.0), "0f");
-    // An unknown conversion character drops the whole specification.
+    // An unknown conversion character drops the whole conversion.
     EXPECT_EQ(fmt("a%-5qb%d", 9), "ab9");
     // The conversion character may be a newline: unknown, dropped.
     EXPECT_EQ(fmt("x%\ny"), "xy");

@@ -59,7 +59,7 @@ bool formatNumber(std::string &out, const std::string &spec, T value)
 }
 
 // Produces the output of one conversion and takes its argument. False when
-// the specification can't be formatted.
+// the conversion can't be formatted.
 bool convert(va_list *args, const std::string &flags, const std::string &width,
              const std::string &precision, const std::string &conversion, std::string &out)
 {
@@ -103,7 +103,7 @@ bool convert(va_list *args, const std::string &flags, const std::string &width,
         out = "%";
         return true;
     default:
-        return true;  // unknown: the whole specification is dropped
+        return true;  // unknown: the whole conversion is dropped
     }
 }
 
