@@ -435,9 +435,9 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
         TR_instAddSinclude(nullptr, root.c_str());
     }
 
-    // Buffered output would otherwise be written again by the child.
-    std::fflush(stdout);
-    std::fflush(stderr);
+    // Buffered output of any stream (a module may hold one open) would
+    // otherwise be written again by the child.
+    std::fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0) {
         std::fputs("Can't fork\n", stderr);
