@@ -404,6 +404,22 @@ TEST_F(Parse, HeaderLineIsGivenBackAndCountedOnce)
     std::fclose(fp);
 }
 
+TEST_F(Parse, HeaderWordTooLongForTheKeywordBufferNeverMatches)
+{
+    std::string word(600, 'K');
+    writeFile(path, word + " value\n");
+    FILE *fp = std::fopen(path.c_str(), "r");
+    ASSERT_NE(nullptr, fp);
+    // The key buffer, followed by bytes that must stay untouched.
+    char key[TR_HEADER_BUFFER + 200], value[TR_HEADER_BUFFER];
+    std::memset(key, 'Z', sizeof key);
+    int counter = 0;
+    EXPECT_EQ(0, TR_ReadHeaderLine(word.c_str(), key, value, fp, &counter, 0));
+    EXPECT_EQ(0, counter);
+    EXPECT_EQ(std::string(200, 'Z'), std::string(key + TR_HEADER_BUFFER, 200));
+    std::fclose(fp);
+}
+
 // --- body lines -----------------------------------------------------------
 
 // Lines that fail the whole parse without a message of their own.

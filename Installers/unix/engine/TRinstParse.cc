@@ -448,7 +448,9 @@ int splitHeaderLine(const char *line, const char *keyword, char *keyBuffer, char
     while (*end && !isBlank(*end))
         ++end;
     size_t wordLength = static_cast<size_t>(end - word);
-    if (wordLength != std::strlen(keyword) || std::strncmp(word, keyword, wordLength) != 0)
+    // A word the key buffer can't hold is never a header keyword.
+    if (wordLength >= TR_HEADER_BUFFER || wordLength != std::strlen(keyword) ||
+        std::strncmp(word, keyword, wordLength) != 0)
         return 0;
     const char *value = skipBlanks(end);
     const char *valueEnd = value + std::strlen(value);
