@@ -153,6 +153,8 @@ TEST(WidgetIds, NamesWithAndWithoutBracketsFoundThroughAncestors)
         gui::say("[%s] [%s] [%s]", ids(two, "").c_str(), ids(two, "[  ]").c_str(),
                  ids(two, " , ").c_str());
         gui::say("%s", ids(two, "pbOne, nowhere, pbTwo").c_str());
+        // A piece of blanks between commas is a name, empty once trimmed: searched, not found.
+        gui::say("%s", ids(two, "pbOne, ,pbTwo").c_str());
         (void)oneA, (void)oneB;
     });
     EXPECT_EQ(r.status, 0) << r.err;
@@ -161,6 +163,8 @@ TEST(WidgetIds, NamesWithAndWithoutBracketsFoundThroughAncestors)
               "pbOne@branchA laThree@branchB \npbOne@branchA laThree@branchB \n"
               "pbOne@branchB \n[] [] []\n"
               "Callback Error (TestCB):\n\tCannot find widget *nowhere\n"
+              "pbOne@branchA pbTwo@branchA \n"
+              "Callback Error (TestCB):\n\tCannot find widget *\n"
               "pbOne@branchA pbTwo@branchA \n");
 }
 

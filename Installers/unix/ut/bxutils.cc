@@ -39,14 +39,17 @@ std::vector<std::string> widgetNames(const char *list)
     size_t close = text.rfind(']');
     if (close != std::string::npos)
         text.erase(close);
+    text = trim(text);
+    // Only pieces empty as split are dropped; one of blanks is an empty name,
+    // looked up and reported like any other.
     std::vector<std::string> names;
     size_t start = 0;
     for (;;) {
         size_t comma = text.find(',', start);
-        std::string name = trim(text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                              : comma - start));
-        if (!name.empty())
-            names.push_back(name);
+        std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos
+                                                                          : comma - start);
+        if (!piece.empty())
+            names.push_back(trim(piece));
         if (comma == std::string::npos)
             break;
         start = comma + 1;
