@@ -38,32 +38,6 @@ Widget helpButton(const gui::App &app)
     return XtVaCreateManagedWidget("pbHelp", xmPushButtonWidgetClass, app.main, NULL);
 }
 
-// A stand-in browser that appends its arguments to a file and exits.
-std::string recorder(const trinst_test::ScratchDir &dir)
-{
-    std::string script = dir / "browser.sh";
-    trinst_test::writeFile(script, "#!/bin/sh\nprintf '%s|%s\\n' \"$0\" \"$*\" >> '" +
-                                       (dir / "args") + "'\n");
-    chmod(script.c_str(), 0755);
-    return script;
-}
-
-// Waits until the recorder has written n lines.
-std::string recorded(const trinst_test::ScratchDir &dir, size_t n)
-{
-    std::string text;
-    for (int i = 0; i < 500; ++i) {
-        text = trinst_test::readFile(dir / "args");
-        size_t lines = 0;
-        for (char c : text)
-            lines += c == '\n';
-        if (lines >= n)
-            break;
-        usleep(10000);
-    }
-    return text;
-}
-
 TEST(HtmlHelp, MissingBrowserCancelStartsNothingAndAsksAgain)
 {
     SKIP_WITH_DEFAULT_BROWSER();
@@ -122,7 +96,7 @@ TEST(HtmlHelp, LocatedBrowserStartsWithTheAddressAndIsKept)
 {
     SKIP_WITH_DEFAULT_BROWSER();
     trinst_test::ScratchDir dir;
-    std::string browser = recorder(dir), missing = dir / "no-such-browser";
+    std::string browser = gui::recordingBrowser(dir), missing = dir / "no-such-browser";
     gui::Result r = gui::run([&] {
         gui::App app;
         Widget pb = helpButton(app);
@@ -137,14 +111,14 @@ TEST(HtmlHelp, LocatedBrowserStartsWithTheAddressAndIsKept)
         s.pressBox("*fsbHtmlBrowser", XmDIALOG_OK_BUTTON);
         s.start();
         TR_instHtmlHelpCB(pb, nullptr, const_cast<char *>("http://example.invalid/help"));
-        gui::say("%s", recorded(dir, 1).c_str());
+        gui::say("%s", gui::recordedCalls(dir, 1).c_str());
 
         // From now on the located browser, without a box.
         TR_instSetHelpDirectory("/mnt/cdrom/Setup/Help/");
         TR_instHtmlHelpCB(pb, const_cast<char *>("index.html"), nullptr);
-        recorded(dir, 2);  // one browser at a time keeps the order
+        gui::recordedCalls(dir, 2);  // one browser at a time keeps the order
         TR_instHtmlHelpCB(pb, nullptr, nullptr);
-        gui::say("%s", recorded(dir, 3).c_str());
+        gui::say("%s", gui::recordedCalls(dir, 3).c_str());
     });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, std::string(missingBox) + "box: The file '" + missing +

@@ -91,7 +91,7 @@ TEST(LogViewer, HelpOpensTheOnlineHelpAndTheViewerStays)
     if (stat(TR_INST_DEFAULT_HTML_BROWSER, &st) == 0)
         GTEST_SKIP() << TR_INST_DEFAULT_HTML_BROWSER " exists here";
     trinst_test::ScratchDir dir;
-    std::string log = dir / "setup.log";
+    std::string log = dir / "setup.log", browser = gui::recordingBrowser(dir);
     trinst_test::writeFile(log, "logged\n");
     gui::Result r = gui::run([&] {
         gui::App app;
@@ -99,18 +99,26 @@ TEST(LogViewer, HelpOpensTheOnlineHelpAndTheViewerStays)
         gui::Script s;
         s.waitFor(viewer);
         s.pressBox(viewer, XmDIALOG_HELP_BUTTON);
-        s.answerBox(1, "logviewer_help");
+        s.answerBox(0, "logviewer_help");
+        // Locate a stand-in browser, which records the address it is given.
+        s.waitFor("*fsbHtmlBrowser");
+        s.then([&] { gui::type(gui::child("*fsbHtmlBrowser", XmDIALOG_TEXT), browser.c_str()); });
+        s.pressBox("*fsbHtmlBrowser", XmDIALOG_OK_BUTTON);
+        s.waitGone("*fsbHtmlBrowser");
         s.then([] { gui::say("viewer still open %d", gui::viewable(gui::find(viewer))); });
         s.pressBox(viewer, XmDIALOG_OK_BUTTON);
         s.start();
         ViewLogfile(app.main);
         gui::say("returned");
+        gui::say("%s", gui::recordedCalls(dir, 1).c_str());
     });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("box: The HTML Browser (" TR_INST_DEFAULT_HTML_BROWSER ") was not found."),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("[Find...|Cancel|-]\nviewer still open 1\nreturned\n"), std::string::npos)
+    EXPECT_NE(r.out.find("[Find...|Cancel|-]\nviewer still open 1\nreturned\n" + browser + "|" +
+                         TR_INST_ONLINE_HELP_ADDRESS + "\n"),
+              std::string::npos)
         << r.out;
 }
 

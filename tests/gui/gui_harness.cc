@@ -260,6 +260,30 @@ void wake()
     XFlush(dpy);
 }
 
+std::string recordingBrowser(const trinst_test::ScratchDir &dir)
+{
+    std::string script = dir / "browser.sh";
+    trinst_test::writeFile(script, "#!/bin/sh\nprintf '%s|%s\\n' \"$0\" \"$*\" >> '" +
+                                       (dir / "args") + "'\n");
+    chmod(script.c_str(), 0755);
+    return script;
+}
+
+std::string recordedCalls(const trinst_test::ScratchDir &dir, size_t n)
+{
+    std::string text;
+    for (int i = 0; i < 500; ++i) {
+        text = trinst_test::readFile(dir / "args");
+        size_t lines = 0;
+        for (char c : text)
+            lines += c == '\n';
+        if (lines >= n)
+            break;
+        usleep(10000);
+    }
+    return text;
+}
+
 Script::~Script()
 {
     if (timer_)

@@ -95,6 +95,12 @@ void screenshot(const std::string &name);
 // Wakes a modal loop that waits for its next X event.
 void wake();
 
+// A stand-in browser in dir: a script that appends "<program>|<arguments>"
+// to a file there and exits. Its path.
+std::string recordingBrowser(const trinst_test::ScratchDir &dir);
+// What the stand-in browser recorded, once it holds n lines (or after 5 s).
+std::string recordedCalls(const trinst_test::ScratchDir &dir, size_t n);
+
 // Steps run one after the other on toolkit timers, also while a step's
 // button has opened a nested modal loop (the next step is scheduled before
 // a step acts). A wait step fails the child after timeoutMs.
