@@ -200,6 +200,11 @@ TEST(Files, ReadFileContent)
     ASSERT_TRUE(data);
     EXPECT_EQ(std::memcmp(data.get(), "ab\0cd\n", 7), 0);
     EXPECT_EQ(TR_instReadFileContent(dir.path().c_str()), nullptr);
+    // Some file systems give a directory the size 0; its read still fails.
+    struct stat st;
+    ASSERT_EQ(stat("/proc/self/", &st), 0);
+    ASSERT_EQ(st.st_size, 0);
+    EXPECT_EQ(TR_instReadFileContent("/proc/self/"), nullptr);
     EXPECT_EQ(TR_instReadFileContent((dir / "missing").c_str()), nullptr);
     EXPECT_EQ(TR_instReadFileContent(""), nullptr);
     EXPECT_EQ(TR_instReadFileContent(nullptr), nullptr);

@@ -183,15 +183,21 @@ char *TR_instReadFileContent(const char *file)
         size_t size = static_cast<size_t>(st.st_size);
         text = static_cast<char *>(std::malloc(size + 1));
         size_t got = 0;
-        while (text && got < size) {
+        bool failed = !text;
+        // Read at least once, also for the size 0: a directory may report
+        // that size, and only its read tells it from an empty file.
+        while (!failed) {
             ssize_t n = read(fd, text + got, size - got);
             if (n < 0 && errno == EINTR)
                 continue;
+            failed = n < 0;
             if (n <= 0)
                 break;
             got += static_cast<size_t>(n);
+            if (got == size)
+                break;
         }
-        if (text && got == size) {
+        if (!failed && got == size) {
             text[size] = '\0';
         } else {
             std::free(text);
