@@ -1,11 +1,13 @@
 #include "TRinstFileUtils.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,6 +190,63 @@ TEST(Getline, LineLongerThanTheBuffer)
     lines = readLines(big + "\\\nend\n");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], big + " end");
+}
+
+// Runs body in a child whose address space can grow by little more than
+// headroom bytes: how the child ended ("exit N" or "signal N").
+std::string withMemoryCap(size_t headroom, const std::function<int()> &body)
+{
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        long pages = 0;
+        FILE *statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%ld", &pages) != 1)
+            _exit(99);
+        std::fclose(statm);
+        rlim_t cap = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + headroom;
+        struct rlimit rl = {cap, cap};
+        if (setrlimit(RLIMIT_AS, &rl) != 0)
+            _exit(98);
+        int rc = 97;  // an exception got out
+        try {
+            rc = body();
+        } catch (...) {
+        }
+        _exit(rc);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                             : "signal " + std::to_string(WTERMSIG(status));
+}
+
+// The address sanitizer reserves more address space than any cap allows.
+#if defined(__SANITIZE_ADDRESS__)
+const bool addressSanitizer = true;
+#elif defined(__has_feature)
+const bool addressSanitizer = __has_feature(address_sanitizer);
+#else
+const bool addressSanitizer = false;
+#endif
+
+TEST(PathParts, ExhaustedMemoryGivesNull)
+{
+    if (addressSanitizer)
+        GTEST_SKIP() << "the address sanitizer needs an unbounded address space";
+    const std::string base(16u << 20, 'b');  // made before the cap
+    EXPECT_EQ(withMemoryCap(4u << 20, [&] {
+                  return TR_instBuildPath(base.c_str(), "part", nullptr) == nullptr ? 0 : 1;
+              }),
+              "exit 0");
+
+    ScratchDir dir;
+    writeFile(dir / "long", base + "\n");
+    EXPECT_EQ(withMemoryCap(4u << 20, [&] {
+                  FILE *fp = std::fopen((dir / "long").c_str(), "r");
+                  return fp && TR_instGetline(fp, nullptr) == nullptr ? 0 : 1;
+              }),
+              "exit 0");
 }
 
 TEST(Files, ReadFileContent)

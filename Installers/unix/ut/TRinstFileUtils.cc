@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -48,16 +49,21 @@ char *TR_instBuildPath(const char *base, ...)
 {
     if (!base)
         return nullptr;
-    std::string path(base);
     va_list ap;
     va_start(ap, base);
-    for (const char *part = va_arg(ap, const char *); part; part = va_arg(ap, const char *)) {
-        if (path.empty() || path.back() != '/')
-            path += '/';
-        path += part;
+    char *result = nullptr;
+    try {
+        std::string path(base);
+        for (const char *part = va_arg(ap, const char *); part; part = va_arg(ap, const char *)) {
+            if (path.empty() || path.back() != '/')
+                path += '/';
+            path += part;
+        }
+        result = dupString(path);
+    } catch (const std::bad_alloc &) {
+        // Out of memory: NULL, as from the copy.
     }
     va_end(ap);
-    char *result = dupString(path);
     TR_instRemoveExtraSlash(result);
     return result;
 }
@@ -146,26 +152,30 @@ char *TR_instGetline(FILE *fp, int *counter)
     buff[0] = '\0';
     std::string line;
     bool gathered = false;
-    for (;;) {
-        if (counter)
-            ++*counter;
-        if (!std::fgets(buff, sizeof buff, fp)) {
-            // A continuation that meets the end loses the pending line.
-            if (gathered)
-                return nullptr;
-            buff[0] = '\0';
+    try {
+        for (;;) {
+            if (counter)
+                ++*counter;
+            if (!std::fgets(buff, sizeof buff, fp)) {
+                // A continuation that meets the end loses the pending line.
+                if (gathered)
+                    return nullptr;
+                buff[0] = '\0';
+            }
+            gathered = true;
+            size_t len = std::strlen(buff);
+            bool hadNewline = len > 0 && buff[len - 1] == '\n';
+            if (hadNewline)
+                buff[--len] = '\0';
+            line.append(buff, len);
+            bool continues = hadNewline && !line.empty() && line.back() == '\\';
+            if (continues)
+                line.back() = ' ';
+            if (std::feof(fp) || (hadNewline && !continues))
+                break;
         }
-        gathered = true;
-        size_t len = std::strlen(buff);
-        bool hadNewline = len > 0 && buff[len - 1] == '\n';
-        if (hadNewline)
-            buff[--len] = '\0';
-        line.append(buff, len);
-        bool continues = hadNewline && !line.empty() && line.back() == '\\';
-        if (continues)
-            line.back() = ' ';
-        if (std::feof(fp) || (hadNewline && !continues))
-            break;
+    } catch (const std::bad_alloc &) {
+        return nullptr;  // a line larger than memory: a failed read
     }
     return dupString(line);
 }
