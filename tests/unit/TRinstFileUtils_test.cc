@@ -1,7 +1,9 @@
 #include "TRinstFileUtils.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -301,6 +303,81 @@ TEST(Files, SendUpdateWritesAndFlushesEachLine)
     EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "+10240 /src/a /dst/a\n");
     std::fclose(w);
     close(fds[0]);
+}
+
+// What lies where a file is to be written, and what an open for writing must
+// do with it: only a regular file is written; a link is replaced when asked,
+// else refused; nothing else is touched or waited on.
+TEST(Files, OpenForWriteReachesOnlyRegularFiles)
+{
+    ScratchDir dir;
+    const std::string victim = dir / "victim";
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &)> plant;
+        int replace;
+        int expectedErrno;  // 0: opened and written
+    } cases[] = {
+        {"absent", [](const std::string &) {}, 0, 0},
+        {"regular", [](const std::string &p) { writeFile(p, "old contents"); }, 0, 0},
+        {"link, replaced", [&](const std::string &p) { ASSERT_EQ(symlink(victim.c_str(), p.c_str()), 0); }, 1, 0},
+        {"link, refused", [&](const std::string &p) { ASSERT_EQ(symlink(victim.c_str(), p.c_str()), 0); }, 0, ELOOP},
+        {"dangling link", [&](const std::string &p) { ASSERT_EQ(symlink((dir / "none").c_str(), p.c_str()), 0); }, 0, ELOOP},
+        {"fifo", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, 1, ENXIO},
+        {"directory", [](const std::string &p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }, 1, EISDIR},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        writeFile(victim, "precious");
+        const std::string target = dir / ("t" + std::to_string(n++));
+        c.plant(target);
+        alarm(5);  // a FIFO must never hold the open
+        errno = 0;
+        int fd = TR_instOpenForWrite(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0640, c.replace);
+        alarm(0);
+        if (c.expectedErrno == 0) {
+            ASSERT_GE(fd, 0) << c.what << ": " << std::strerror(errno);
+            EXPECT_EQ(write(fd, "new", 3), 3);
+            EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << c.what;
+            close(fd);
+            struct stat st;
+            ASSERT_EQ(lstat(target.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what;
+            EXPECT_EQ(trinst_test::readFile(target), "new") << c.what;
+        } else {
+            EXPECT_EQ(fd, -1) << c.what;
+            EXPECT_EQ(errno, c.expectedErrno) << c.what;
+        }
+        EXPECT_EQ(trinst_test::readFile(victim), "precious") << c.what;
+    }
+}
+
+TEST(Files, OpenForWriteRefusesDevicesAndKeepsStreamModes)
+{
+    ScratchDir dir;
+    errno = 0;
+    EXPECT_EQ(TR_instOpenForWrite("/dev/null", O_WRONLY | O_TRUNC, 0, 1), -1);
+    EXPECT_EQ(errno, ENXIO);
+    EXPECT_EQ(TR_instFopenForWrite("/dev/null", "a", 0), nullptr);
+    EXPECT_EQ(TR_instFopenForWrite((dir / "x").c_str(), "rw", 0), nullptr);
+
+    const std::string file = dir / "log";
+    writeFile(file, "one\n");
+    FILE *fp = TR_instFopenForWrite(file.c_str(), "a", 0);
+    ASSERT_NE(fp, nullptr);
+    std::fputs("two\n", fp);
+    std::fclose(fp);
+    EXPECT_EQ(trinst_test::readFile(file), "one\ntwo\n");
+    fp = TR_instFopenForWrite(file.c_str(), "r+", 0);
+    ASSERT_NE(fp, nullptr);
+    std::fputs("ON", fp);
+    std::fclose(fp);
+    EXPECT_EQ(trinst_test::readFile(file), "ONe\ntwo\n");
+    fp = TR_instFopenForWrite(file.c_str(), "w", 0);
+    ASSERT_NE(fp, nullptr);
+    std::fclose(fp);
+    EXPECT_EQ(trinst_test::readFile(file), "");
+    EXPECT_EQ(TR_instFopenForWrite((dir / "absent").c_str(), "r+", 1), nullptr);
 }
 
 TEST(Strings, SplitStringOn)

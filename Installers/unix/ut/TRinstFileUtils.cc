@@ -277,4 +277,68 @@ int TR_instNeedNewline(FILE *fp)
     return last == '\n' ? 0 : 1;
 }
 
+int TR_instOpenForWrite(const char *path, int flags, mode_t mode, int replaceLink)
+{
+    if (!path || !*path) {
+        errno = EINVAL;
+        return -1;
+    }
+    // Truncation waits until the file is known to be a regular one; O_NONBLOCK
+    // keeps a FIFO without a reader from holding the open.
+    const int open_flags = (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = open(path, open_flags, mode);
+    if (fd < 0 && errno == ELOOP && replaceLink && (flags & O_CREAT)) {
+        struct stat st;
+        if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && unlink(path) == 0)
+            fd = open(path, open_flags | O_EXCL, mode);  // a new link planted meanwhile fails
+        else
+            errno = ELOOP;
+    }
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    int err = 0;
+    if (fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    else {
+        int fl = fcntl(fd, F_GETFL);
+        if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0 ||
+            ((flags & O_TRUNC) && ftruncate(fd, 0) != 0))
+            err = errno;
+    }
+    if (err != 0) {
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+FILE *TR_instFopenForWrite(const char *path, const char *mode, int replaceLink)
+{
+    int flags;
+    if (mode && std::strcmp(mode, "w") == 0)
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+    else if (mode && std::strcmp(mode, "a") == 0)
+        flags = O_WRONLY | O_CREAT | O_APPEND;
+    else if (mode && std::strcmp(mode, "r+") == 0)
+        flags = O_RDWR;
+    else {
+        errno = EINVAL;
+        return nullptr;
+    }
+    int fd = TR_instOpenForWrite(path, flags, 0666, replaceLink);
+    if (fd < 0)
+        return nullptr;
+    FILE *fp = fdopen(fd, mode);
+    if (!fp) {
+        int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return fp;
+}
+
 }  // extern "C"

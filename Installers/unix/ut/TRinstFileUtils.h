@@ -6,6 +6,7 @@
 #define TRINSTFILEUTILS_H
 
 #include <stdio.h>
+#include <sys/types.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -53,6 +54,21 @@ void TR_instSendUpdate(FILE *fp, const char *format, ...)
  * of pieces (0 on failure). */
 char **TR_instSplitStringOn(const char *text, char separator, int *count);
 void TR_instFreeStringArray(char **array);
+
+/* Opens a regular file for writing as open(2) would with flags (O_WRONLY or
+ * O_RDWR, with O_CREAT, O_EXCL, O_TRUNC, O_APPEND), but never through a
+ * symbolic link at the last component and never blocking on a FIFO or a
+ * device: anything but a regular file gives -1 (ELOOP for a link, EISDIR for
+ * a directory, ENXIO for the rest) and is neither written nor truncated.
+ * With replaceLink and O_CREAT, a link in place of the file is removed and a
+ * new file made in its place. The descriptor is close-on-exec and blocking;
+ * the caller closes it. -1 with errno set on failure. */
+int TR_instOpenForWrite(const char *path, int flags, mode_t mode, int replaceLink);
+
+/* The same as a stream: mode "w", "a" or "r+" as fopen(3) takes them, new
+ * files made with mode 0666 less the umask. Caller fcloses. NULL with errno
+ * set on failure. */
+FILE *TR_instFopenForWrite(const char *path, const char *mode, int replaceLink);
 
 /* 1 when the file is empty or does not end in a newline, else 0. */
 int TR_instNeedNewline(FILE *fp);
