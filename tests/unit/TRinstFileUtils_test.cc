@@ -380,6 +380,51 @@ TEST(Files, OpenForWriteRefusesDevicesAndKeepsStreamModes)
     EXPECT_EQ(TR_instFopenForWrite((dir / "absent").c_str(), "r+", 1), nullptr);
 }
 
+// A change of mode reaches only the regular file or directory at the path:
+// a link there is refused and its target keeps its mode.
+TEST(Files, ChmodNoFollowChangesOnlyRegularFilesAndDirectories)
+{
+    ScratchDir dir;
+    const std::string victim = dir / "victim";
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &)> plant;
+        int expectedErrno;  // 0: changed
+    } cases[] = {
+        {"regular", [](const std::string &p) { writeFile(p, "x"); chmod(p.c_str(), 0400); }, 0},
+        {"directory", [](const std::string &p) { ASSERT_EQ(mkdir(p.c_str(), 0500), 0); }, 0},
+        {"link", [&](const std::string &p) { ASSERT_EQ(symlink(victim.c_str(), p.c_str()), 0); }, ELOOP},
+        {"dangling link", [&](const std::string &p) { ASSERT_EQ(symlink((dir / "none").c_str(), p.c_str()), 0); }, ELOOP},
+        {"fifo", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0400), 0); }, ENXIO},
+        {"absent", [](const std::string &) {}, ENOENT},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        writeFile(victim, "precious");
+        ASSERT_EQ(chmod(victim.c_str(), 0400), 0);
+        const std::string target = dir / ("t" + std::to_string(n++));
+        c.plant(target);
+        alarm(5);  // a FIFO must never be opened
+        errno = 0;
+        int rc = TR_instChmodNoFollow(target.c_str(), 0077, 0250);
+        alarm(0);
+        struct stat st;
+        if (c.expectedErrno == 0) {
+            EXPECT_EQ(rc, 0) << c.what << ": " << std::strerror(errno);
+            ASSERT_EQ(lstat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.what[0] == 'd' ? 0750u : 0650u) << c.what;
+        } else {
+            EXPECT_EQ(rc, -1) << c.what;
+            EXPECT_EQ(errno, c.expectedErrno) << c.what;
+        }
+        ASSERT_EQ(stat(victim.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0400u) << c.what;
+    }
+    EXPECT_EQ(TR_instChmodNoFollow("/dev/null", 0, 0), -1);
+    EXPECT_EQ(errno, ENXIO);
+    EXPECT_EQ(TR_instChmodNoFollow("", 0, 0), -1);
+}
+
 TEST(Strings, SplitStringOn)
 {
     struct {

@@ -341,4 +341,41 @@ FILE *TR_instFopenForWrite(const char *path, const char *mode, int replaceLink)
     return fp;
 }
 
+int TR_instChmodNoFollow(const char *path, mode_t clear, mode_t set)
+{
+    if (!path || !*path) {
+        errno = EINVAL;
+        return -1;
+    }
+    // O_PATH reaches the inode without opening the file and needs no
+    // permission on it; with O_NOFOLLOW a link gives a descriptor of its own.
+    int fd = open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    int err = 0;
+    if (fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (S_ISLNK(st.st_mode)) {
+        err = ELOOP;
+    } else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        err = ENXIO;
+    } else {
+        const mode_t now = st.st_mode & 07777;
+        const mode_t wanted = (now & ~clear) | (set & 07777);
+        // An O_PATH descriptor takes no fchmod; its name below /proc reaches
+        // the same inode, whatever lies at the path by now.
+        char name[64];
+        std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+        if (wanted != now && chmod(name, wanted) != 0)
+            err = errno;
+    }
+    close(fd);
+    if (err != 0) {
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
 }  // extern "C"

@@ -70,6 +70,14 @@ int TR_instOpenForWrite(const char *path, int flags, mode_t mode, int replaceLin
  * set on failure. */
 FILE *TR_instFopenForWrite(const char *path, const char *mode, int replaceLink);
 
+/* Changes the permission bits of a regular file or a directory to its
+ * present ones less clear, plus set, never through a symbolic link at the
+ * last component and without opening the file itself (no FIFO waited on, no
+ * device touched): -1 with ELOOP for a link, ENXIO for anything but a
+ * regular file or a directory, or the errno of the failed step. 0 on
+ * success, also when the bits were right already (then nothing changes). */
+int TR_instChmodNoFollow(const char *path, mode_t clear, mode_t set);
+
 /* 1 when the file is empty or does not end in a newline, else 0. */
 int TR_instNeedNewline(FILE *fp);
 
