@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,70 @@ TEST(CopyFile, ASourceThatIsTheDestinationStaysWhole)
     Updates up2;
     ASSERT_EQ(0, TR_instCopyFile("file", linked.c_str(), 0640, 25000, up2.fp(), TR_INST_INSTALL_MODE));
     EXPECT_EQ(content, readFile(same));
+}
+
+// What lies at a copy's target: a planted link is replaced by the file and
+// its target keeps what it held; a FIFO is refused with the copy's error
+// line instead of holding the run for ever.
+TEST(CopyFile, ReachesOnlyARegularFileAtTheTarget)
+{
+    Medium m;
+    writeFile(m.src + "/file", "new contents");
+    const std::string victim = m.scratch / "victim";
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &)> plant;
+        bool copied;
+    } cases[] = {
+        {"link", [&](const std::string &p) { ASSERT_EQ(0, symlink(victim.c_str(), p.c_str())); }, true},
+        {"dangling link", [&](const std::string &p) { ASSERT_EQ(0, symlink((m.scratch / "none").c_str(), p.c_str())); }, true},
+        {"fifo", [](const std::string &p) { ASSERT_EQ(0, mkfifo(p.c_str(), 0644)); }, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        writeFile(victim, "precious", 0600);
+        std::string dst = m.dest + "t" + std::to_string(n++);
+        c.plant(dst);
+        Updates up;
+        alarm(5);
+        int rc = TR_instCopyFile("file", dst.c_str(), 0640, 12, up.fp(), TR_INST_INSTALL_MODE);
+        alarm(0);
+        if (c.copied) {
+            EXPECT_EQ(0, rc) << c.what;
+            EXPECT_EQ("new contents", readFile(dst)) << c.what;
+            EXPECT_EQ(0640u, modeOf(dst)) << c.what;  // a file, not a link: lstat's mode
+        } else {
+            EXPECT_EQ(1, rc) << c.what;
+            EXPECT_EQ(std::vector<std::string>{"-1 Copyfile can't create file " + dst}, up.lines());
+        }
+        EXPECT_EQ("precious", readFile(victim)) << c.what;
+        EXPECT_EQ(0600u, modeOf(victim)) << c.what;
+    }
+    EXPECT_FALSE(exists(m.scratch / "none"));
+}
+
+// A copy that fails halfway (the file size limit stands in for a full
+// disk) takes its partial file away before it reports.
+TEST(CopyFile, AFailedWriteLeavesNoPartialFile)
+{
+    Medium m;
+    writeFile(m.src + "/big", std::string(25000, 'b'));
+    std::string dst = m.dest + "big";
+    writeFile(dst, "an earlier version");
+    Updates up;
+    struct rlimit saved;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    struct rlimit small = {15000, saved.rlim_max};
+    sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    int rc = TR_instCopyFile("big", dst.c_str(), 0644, 25000, up.fp(), TR_INST_INSTALL_MODE);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(1, rc);
+    EXPECT_EQ((std::vector<std::string>{"+10240 " + m.src + "/big " + dst,
+                                        "-1 Copyfile writing file " + dst}),
+              up.lines());
+    EXPECT_FALSE(exists(dst));
 }
 
 // The removals of Copy and CopyZ files share the guarded delete.

@@ -52,19 +52,22 @@ int TR_instCopyFile(const char *source, const char *destination, int permissions
     }
     // A medium that lies in the destination itself (the source directory is
     // the destination) names each file as its own target: opening it for
-    // writing would truncate the only copy. It is in place already.
+    // writing would truncate the only copy. It is in place already. A link at
+    // the target is no such file: it is replaced below.
     struct stat from, to;
-    if (fstat(fileno(src.fp), &from) == 0 && stat(destination, &to) == 0 &&
+    if (fstat(fileno(src.fp), &from) == 0 && lstat(destination, &to) == 0 &&
         from.st_dev == to.st_dev && from.st_ino == to.st_ino) {
         TR_instSendUpdate(update, "+%d %s %s\n", progressCount(from.st_size), fullSource.c_str(),
                           destination);
-        if (chmod(destination, (mode_t)permissions) != 0) {
+        if (TR_instChmodNoFollow(destination, 07777, (mode_t)permissions) != 0) {
             TR_instSendUpdate(update, "-1 Changing mode of %s\n", destination);
             return 1;
         }
         return 0;
     }
-    trinst::FileCloser dst{fopen(destination, "wb")};
+    // A link planted at the target is replaced by the file, never followed;
+    // a FIFO, device or directory there is refused without waiting on it.
+    trinst::FileCloser dst{TR_instFopenForWrite(destination, "w", 1)};
     if (dst.fp == nullptr) {
         TR_instSendUpdate(update, "-1 Copyfile can't create file %s\n", destination);
         return 1;
@@ -74,38 +77,36 @@ int TR_instCopyFile(const char *source, const char *destination, int permissions
     // write per chunk, and a failed write shows at once.
     setvbuf(src.fp, nullptr, _IONBF, 0);
     setvbuf(dst.fp, nullptr, _IONBF, 0);
-    int failed = 0;
+    // The error lines wait until a failed copy's file is gone: the parent
+    // may end this process as soon as it reads one.
+    std::string errors;
     char buf[TR_COPY_CHUNK];
     // The read that meets end of file may give 0 bytes; its line is sent too,
     // so that a copy always reports at least once.
     while (!feof(src.fp)) {
         size_t n = fread(buf, 1, sizeof buf, src.fp);
         if (ferror(src.fp)) {
-            TR_instSendUpdate(update, "-1 Copyfile failed reading file %s\n", fullSource.c_str());
-            failed = 1;
+            errors += "-1 Copyfile failed reading file " + fullSource + "\n";
             break;
         }
         if (n > 0 && fwrite(buf, 1, n, dst.fp) != n) {
-            TR_instSendUpdate(update, "-1 Copyfile writing file %s\n", destination);
-            failed = 1;
+            errors += std::string("-1 Copyfile writing file ") + destination + "\n";
             break;
         }
         TR_instSendUpdate(update, "+%d %s %s\n", (int)n, fullSource.c_str(), destination);
     }
 
-    if (src.close() != 0) {
-        TR_instSendUpdate(update, "-1 Copyfile closing src file %s\n", fullSource.c_str());
-        failed = 1;
-    }
-    if (dst.close() != 0) {
-        TR_instSendUpdate(update, "-1 Copyfile closing dst file %s\n", destination);
-        failed = 1;
-    }
-    if (chmod(destination, (mode_t)permissions) != 0) {
-        TR_instSendUpdate(update, "-1 Changing mode of %s\n", destination);
-        return 1;
-    }
-    return failed;
+    if (src.close() != 0) errors += "-1 Copyfile closing src file " + fullSource + "\n";
+    // The descriptor holds the file that was written, whatever lies at the
+    // path by now.
+    bool modeSet = errors.empty() && fchmod(fileno(dst.fp), (mode_t)permissions) == 0;
+    if (dst.close() != 0) errors += std::string("-1 Copyfile closing dst file ") + destination + "\n";
+    if (errors.empty() && !modeSet) errors = std::string("-1 Changing mode of ") + destination + "\n";
+    if (errors.empty()) return 0;
+    // No partial or half-made file stays to pass for an installed one.
+    (void)unlink(destination);
+    TR_instSendUpdate(update, "%s", errors.c_str());
+    return 1;
 }
 
 int TR_instUncompress(const char *source, const char *destination, int permissions, int size,
