@@ -21,6 +21,13 @@ using runtest::WriteText;
 
 namespace {
 
+std::string ReadLink(const std::string &path)
+{
+    char target[4096];
+    ssize_t n = readlink(path.c_str(), target, sizeof target);
+    return n >= 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
 // Two suites sharing package s: A lists a and s, B lists b and s.
 const char *kTwoSuites =
     "Package \"a\" \"\"\nPackage \"b\" \"\"\nPackage \"s\" \"\"\n"
@@ -313,6 +320,34 @@ TEST_F(WholeRun, RegistryFileBecomesReadable)
     ASSERT_EQ(0, chmod((dest_ + "Application/registry").c_str(), 0600));
     EXPECT_EQ(0, TR_instChangeResgitryPermission(dest_.c_str()));
     EXPECT_EQ(0644, Mode(dest_ + "Application/registry"));
+}
+
+// A link in place of the registry hands its mode to nothing: the file it
+// names keeps its own, and the link stays.
+TEST_F(WholeRun, RegistryLinkIsNotFollowed)
+{
+    const std::string victim = dir_ + "/secret";
+    WriteText(victim, "secret");
+    ASSERT_EQ(0, chmod(victim.c_str(), 0600));
+    WriteText(dest_ + "Application/other", "");
+    ASSERT_EQ(0, symlink(victim.c_str(), (dest_ + "Application/registry").c_str()));
+    EXPECT_EQ(-1, TR_instChangeResgitryPermission(dest_.c_str()));
+    EXPECT_EQ(0600, Mode(victim));
+    EXPECT_EQ(victim, ReadLink(dest_ + "Application/registry"));
+}
+
+// The copy of the setup description is checked like every other copy: one
+// that can't be made fails the run.
+TEST_F(WholeRun, AFailedCopyOfTheSetupDescriptionFailsTheRun)
+{
+    ASSERT_NE(nullptr, Load(kRunMedium));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
+    ASSERT_EQ(0, std::system(("mkdir -p '" + dest_ + "cdinst.dat'").c_str()));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Install(3, 0));
+    EXPECT_EQ("Error: Copyfile can't create file " + dest_ + "cdinst.dat\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_NE(std::string::npos, Log().find("Error during the installation\n"));
 }
 
 }  // namespace

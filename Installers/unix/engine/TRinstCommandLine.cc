@@ -171,14 +171,17 @@ int Pass(Run &run, TR_CustomPass pass, TR_InstMode mode)
 
 // The copy of the setup description in the destination, which lets a copy of
 // the installer kept there find its installation again; removed by remove all.
-void CopySetupDescription(Run &run)
+// A copy that fails counts like any other: without it the installation
+// can't be found again.
+int CopySetupDescription(Run &run)
 {
     CText name(TR_instBasename(run.setup->pCdinstFile));
-    if (name == nullptr)
-        return;
-    CText target(TR_instBuildPath(run.destination.c_str(), name.get(), nullptr));
-    TR_instCopyFile(name.get(), target.get(), static_cast<int>(run.cdinstMode), run.cdinstSize,
-                    run.writeStream, run.removeAll ? TR_INST_DELETE_MODE : TR_INST_INSTALL_MODE);
+    CText target(name != nullptr ? TR_instBuildPath(run.destination.c_str(), name.get(), nullptr)
+                                 : nullptr);
+    // A name that can't be had is the copy's invalid parameter.
+    return TR_instCopyFile(name.get(), target.get(), static_cast<int>(run.cdinstMode),
+                           run.cdinstSize, run.writeStream,
+                           run.removeAll ? TR_INST_DELETE_MODE : TR_INST_INSTALL_MODE);
 }
 
 [[noreturn]] void InstallerChild(Run &run)
@@ -202,7 +205,7 @@ void CopySetupDescription(Run &run)
     Phase(update, "# Installing files\n");
     status |= Pass(run, TR_CUSTOM_PRE, TR_INST_INSTALL_MODE);
     status |= Pass(run, TR_CUSTOM_INIT, TR_INST_INSTALL_MODE);
-    CopySetupDescription(run);
+    status |= CopySetupDescription(run);
     FlushedPhase(update, "# Pass Installation completed\n");
     FlushedPhase(update, "# Updating the registry\n");
     status |= Pass(run, TR_CUSTOM_REGISTRY, TR_INST_INSTALL_MODE);
@@ -479,7 +482,9 @@ int TR_instChangeResgitryPermission(const char *directory)
     if (directory == nullptr)
         return 0;
     CText path(TR_instBuildPath(directory, "Application/registry", nullptr));
-    return path != nullptr ? chmod(path.get(), 0644) : -1;
+    // A link there is left as it is: following it would hand the mode to
+    // whatever it names, and a new empty file would hide the product's own.
+    return path != nullptr ? TR_instChmodNoFollow(path.get(), 07777, 0644) : -1;
 }
 
 }  // extern "C"
