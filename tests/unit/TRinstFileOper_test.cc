@@ -455,6 +455,25 @@ TEST(Untar, ReadOnlyListedEntriesAreMadeWritableFirst)
     EXPECT_EQ(2u, up.lines().size());
 }
 
+// A link planted at a listed entry lends its read-only target no write
+// permission; tar then puts the archive's file in the link's place.
+TEST(Untar, ALinkAtAListedEntryIsNotFollowed)
+{
+    Medium m;
+    Archive a(m, "one.tar", {10}, false);
+    std::string victim = m.scratch / "victim";
+    writeFile(victim, "precious", 0444);
+    ASSERT_EQ(0, symlink(victim.c_str(), (m.dest + "f0").c_str()));
+    Updates up;
+    ASSERT_EQ(0, TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                              TR_INST_INSTALL_MODE));
+    EXPECT_EQ(std::vector<std::string>{"+10 " + a.path + " " + m.dest + "f0"}, up.lines());
+    EXPECT_EQ(0444u, modeOf(victim));
+    EXPECT_EQ("precious", readFile(victim));
+    EXPECT_EQ(std::string(10, 'a'), readFile(m.dest + "f0"));
+    EXPECT_EQ(0644u, modeOf(m.dest + "f0"));  // lstat's: a file now, not a link
+}
+
 TEST(Untar, ADamagedArchiveFailsWithoutEndingTheProcess)
 {
     for (bool compressed : {false, true}) {

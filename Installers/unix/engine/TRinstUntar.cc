@@ -45,14 +45,18 @@ private:
 };
 
 // Listed entries that exist read-only would make tar fail to replace them.
+// A link, FIFO or device at an entry is not followed or touched: tar puts
+// the archive's entry in its place.
 void makeEntriesWritable(const TR_InstTar *tar, const std::string &archive, FILE *update)
 {
     for (int i = 0; i < tar->iCount; i++) {
         const char *entry = tar->ppFiles ? tar->ppFiles[i] : nullptr;
         if (entry == nullptr) continue;
         struct stat st;
-        if (stat(entry, &st) != 0 || (st.st_mode & S_IWUSR)) continue;
-        if (chmod(entry, (st.st_mode & 07777) | S_IWUSR) != 0)
+        if (lstat(entry, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) ||
+            (st.st_mode & S_IWUSR))
+            continue;
+        if (TR_instChmodNoFollow(entry, 0, S_IWUSR) != 0)
             TR_instSendUpdate(update,
                               "-1 Untar could not make \"%s\" writable before\n"
                               "extracting it from \"%s\"\n",
