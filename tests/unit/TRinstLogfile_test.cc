@@ -14,6 +14,7 @@
 
 using trinst_test::exists;
 using trinst_test::readFile;
+using trinst_test::writeFile;
 using trinst_test::ScratchDir;
 
 namespace {
@@ -76,6 +77,36 @@ TEST(Logfile, OverLongPathIsRefused)
     const std::string longPath = "/tmp/" + std::string(TR_PATH_MAX, 'l');
     EXPECT_EQ(TR_instInitLogfile(longPath.c_str()), -1);
     EXPECT_EQ(TR_instOpenLogfile(), nullptr);
+}
+
+// The log lies in the destination: a link planted there, before the run or
+// between two appends, is replaced by the log and its target keeps what it
+// held; a FIFO is refused at once instead of holding the run.
+TEST(Logfile, ALinkInPlaceOfTheLogIsReplacedAndAFifoRefused)
+{
+    ScratchDir dir;
+    const std::string victim = dir / "victim";
+    const std::string log = dir / "setup.log";
+    writeFile(victim, "precious");
+    ASSERT_EQ(symlink(victim.c_str(), log.c_str()), 0);
+    ASSERT_EQ(TR_instInitLogfileAndTimeStamp(log.c_str()), 0);
+    EXPECT_NE(readFile(log).find("Starting Installation\n"), std::string::npos);
+
+    ASSERT_EQ(unlink(log.c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), log.c_str()), 0);
+    EXPECT_EQ(TR_instUpdateLogfile("later\n"), 0);
+    EXPECT_EQ(readFile(log), "later\n");
+    EXPECT_EQ(readFile(victim), "precious");
+
+    ASSERT_EQ(unlink(log.c_str()), 0);
+    ASSERT_EQ(mkfifo(log.c_str(), 0644), 0);
+    alarm(5);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TR_instUpdateLogfile("line\n"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: (TR_instUpdateLogfile) can't open '" + log + "'\n");
+    EXPECT_EQ(TR_instInitLogfile(log.c_str()), -1);
+    alarm(0);
 }
 
 // The parent and the installer child append to one log through streams of

@@ -72,6 +72,13 @@ bool readLog(const char *path, std::string &text)
     return true;
 }
 
+// The log lies in the destination: a link planted in its place is replaced
+// by the log, and a FIFO or device there is refused, never waited on.
+FILE *openForAppending()
+{
+    return TR_instFopenForWrite(g_caLogName, "a", 1);
+}
+
 }  // namespace
 
 extern "C" {
@@ -83,7 +90,7 @@ int TR_instInitLogfile(const char *path)
     if (!path || !*path || std::strlen(path) > TR_PATH_MAX)
         return -1;
     std::strcpy(g_caLogName, path);
-    FILE *fp = std::fopen(g_caLogName, "a");
+    FILE *fp = openForAppending();
     if (!fp)
         return -1;
     std::fclose(fp);
@@ -125,7 +132,7 @@ FILE *TR_instOpenLogfile(void)
 {
     if (!g_caLogName[0])
         return nullptr;
-    FILE *fp = std::fopen(g_caLogName, "a");
+    FILE *fp = openForAppending();
     if (!fp)
         std::fprintf(stderr, "Error: (TR_instUpdateLogfile) can't open '%s'\n", g_caLogName);
     return fp;
