@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -175,6 +176,44 @@ TEST(InstallShortcut, FailuresLeaveTheFileAlone)
     writeFile(s / ".shortcuts/keep", "");
     EXPECT_EQ(1, shortcut("ToolChest/A", "L", "c", s.path()));
     EXPECT_TRUE(exists(s / ".shortcuts/keep"));
+}
+
+// The files in the user's home are left alone when a link or a FIFO lies in
+// their place: nothing is written through the link or copied from what it
+// names, nothing waits on the FIFO, and the writer reports its failure.
+TEST(Toolchest, LinksAndFifosInTheHomeAreLeftAlone)
+{
+    for (const char *file : {".auxchestrc", ".shortcuts", "TREVRC"}) {
+        for (bool fifo : {false, true}) {
+            Scratch s;
+            std::string victim = s / "victim";
+            writeFile(victim, "precious\n");
+            std::string planted = s / file;
+            ASSERT_EQ(0, fifo ? mkfifo(planted.c_str(), 0644) : symlink(victim.c_str(), planted.c_str()));
+            bool sinclude = std::string(file) == ".auxchestrc";
+            Capture out(1);
+            Capture err(2);
+            alarm(5);
+            int rc = sinclude ? TR_instAddSinclude(s.path().c_str(), (s / "titles").c_str())
+                              : shortcut("ToolChest/A", "L", "c", s.path());
+            alarm(0);
+            std::string printed = out.text(), reported = err.text();
+            std::string what = std::string(file) + (fifo ? " fifo" : " link");
+            EXPECT_EQ(1, rc) << what;
+            if (sinclude) {
+                EXPECT_EQ("Unable to open shortcut file: " + planted + "\n", reported) << what;
+            } else {
+                EXPECT_EQ("Unable to open Shortcut file\n", printed) << what;
+            }
+            struct stat st;
+            ASSERT_EQ(0, lstat(planted.c_str(), &st)) << what;
+            EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)) << what;
+            EXPECT_EQ("precious\n", readFile(victim)) << what;
+            if (std::string(file) == "TREVRC") {
+                EXPECT_FALSE(exists(s / ".shortcuts")) << what;
+            }
+        }
+    }
 }
 
 TEST(Toolchest, CheckIfFileExist)

@@ -2,6 +2,8 @@
 // shortcut menus in ".shortcuts".
 #include "TRinstToolchest.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -104,6 +106,24 @@ void writeShortcut(FILE *out, const std::string &text, const char *failure)
     }
 }
 
+// The shortcut file as it stands, read only when a regular file lies there:
+// a link in its place is not followed (its target's lines would land in the
+// new file) and a FIFO is not waited on. NULL with errno ENOENT when there is
+// none yet.
+FILE *openShortcuts(const std::string &path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    FILE *fp = nullptr;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fp = fdopen(fd, "r");
+    if (fp == nullptr) {
+        close(fd);
+        errno = ENXIO;
+    }
+    return fp;
+}
+
 std::string itemLine(const char *name, const std::string &command)
 {
     return std::string("\t\"") + name + "\"\tf.checkexec \"" + command + "\"\n";
@@ -132,7 +152,11 @@ int TR_instAddSinclude(const char *auxDir, const char *shortcutDir)
     if (file == nullptr || title == nullptr || wanted == nullptr) {
         fprintf(stderr, "Internal memory error in TR_instAddSinclude\n");
     } else {
-        FILE *fp = fopen(file, "a+");
+        // In the user's home a link in place of the file is left alone: the
+        // line would land in whatever it names.
+        int fd = TR_instOpenForWrite(file, O_RDWR | O_CREAT | O_APPEND, 0666, 0);
+        FILE *fp = fd >= 0 ? fdopen(fd, "a+") : nullptr;
+        if (fp == nullptr && fd >= 0) close(fd);
         if (fp == nullptr) {
             fprintf(stderr, "Unable to open shortcut file: %s\n", file);
         } else {
@@ -169,8 +193,11 @@ int install_shortcut(char *menu, const char *name, const char *exe, const char *
     }
     std::string shortcuts = std::string(home) + "/.shortcuts";
     std::string temporary = std::string(home) + "/TREVRC";
-    FILE *in = fopen(shortcuts.c_str(), "r");
-    FILE *out = fopen(temporary.c_str(), "w");
+    FILE *in = openShortcuts(shortcuts);
+    // A link or FIFO in place of the file (or of the scratch file) is left
+    // alone: neither is followed, read from or written through.
+    FILE *out = in != nullptr || errno == ENOENT ? TR_instFopenForWrite(temporary.c_str(), "w", 0)
+                                                 : nullptr;
     if (out == nullptr) {
         printf("Unable to open Shortcut file\n");
         fflush(stdout);
