@@ -53,3 +53,20 @@ run_setup -noroot -cmdline -from empty.dat -dest "$SCRATCH/dest"
 expect_eq "status" 1 "$status"
 expect_eq "stderr" "Error: during setting installation size" "$(cat err)"
 expect_eq "stdout" "Parsing config file [|]" "$(tr '\r' '\n' < out | head -n 1)"
+
+# Only a regular file is read as a description: a device that never ends, a
+# FIFO without a writer and a directory are refused at once instead of
+# holding the run for ever.
+mkfifo fifo.dat
+mkdir dir.dat
+ln -s /dev/zero zero-link.dat
+for from in /dev/zero fifo.dat dir.dat zero-link.dat; do
+  set +e
+  timeout 20 "$SETUP_BIN" -noroot -cmdline -from "$from" -dest "$SCRATCH/dest" >out 2>err
+  status=$?
+  set -e
+  expect_eq "$from: status" 1 "$status"
+  expect_eq "$from: stderr" "Error: reading $from" "$(cat err)"
+  expect_eq "$from: stdout" "" "$(cat out)"
+done
+[ ! -e "$SCRATCH/dest" ] || fail "a refused description created the destination"

@@ -2,6 +2,7 @@
 // command line.
 #include "TRinst.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -205,6 +206,16 @@ struct Args {
     }
 };
 
+// The setup description is read to its end: a FIFO, a device such as
+// /dev/zero or a directory could hold that read for ever, so anything there
+// but a regular file is refused as a description that can't be read.
+void refuseIrregularDescription(Args &args)
+{
+    struct stat st;
+    if (stat(args.setupPath, &st) == 0 && !S_ISREG(st.st_mode))
+        args.fail("Error: reading %s\n", args.setupPath);
+}
+
 void setCdinstDirectory(const char *path)
 {
     char *dir = TR_instDirname(path);
@@ -270,6 +281,7 @@ extern "C" int TR_instProcessArgs(int argc, char **argv, char **setupPath, char 
             std::fputs("Error: TR_instSetCdinstDirectory fatal error\n", stderr);
         std::free(dir);
     }
+    refuseIrregularDescription(args);
     if (!args.destination) {
         args.destination = strdup(defaultRootDestination);
         if (!args.destination)
