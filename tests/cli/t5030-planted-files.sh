@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# What lies where the installer writes: a link planted in the destination
+# or the home never lets the run write, truncate or change the mode of the
+# file it names; a FIFO never holds the run; a copy that fails leaves no
+# partial file and fails the run.
+. "$TESTS_DIR/cli/lib.sh"
+. "$TESTS_DIR/cli/lib-media.sh"
+
+# victim NAME: a read-only file outside the destination for a link to name.
+victim() {
+  printf 'precious\n' > "$SCRATCH/$1"
+  chmod 0400 "$SCRATCH/$1"
+}
+expect_victim() {
+  expect_eq "$1: contents" precious "$(cat "$SCRATCH/$1")"
+  expect_eq "$1: mode" 400 "$(stat -c %a "$SCRATCH/$1")"
+}
+
+# Links at a copy target, the setup description's copy, the log, an archive
+# entry and the registry in the destination, and at .auxchestrc in the home.
+small_medium "$SCRATCH/medium"
+d=$SCRATCH/root/SmallProd
+mkdir -p "$d/bin" "$d/doc" "$d/SetupFiles" "$d/Application"
+for place in bin/tool cdinst.dat SetupFiles/setup.log doc/guide.txt Application/registry; do
+  name=victim-${place//\//-}
+  victim "$name"
+  ln -s "$SCRATCH/$name" "$d/$place"
+done
+victim victim-auxchestrc
+ln -s "$SCRATCH/victim-auxchestrc" "$HOME/.auxchestrc"
+install_cmdline "$SCRATCH/medium" "$SCRATCH/root"
+expect_eq "links: exit status" 0 "$status"
+expect_err <<EOF
+Unable to open shortcut file: $HOME/.auxchestrc
+EOF
+for name in victim-bin-tool victim-cdinst.dat victim-SetupFiles-setup.log victim-doc-guide.txt \
+  victim-Application-registry victim-auxchestrc; do
+  expect_victim "$name"
+done
+# In the destination the link gives way to the file; the registry's link
+# and the home's are left alone.
+cmp -s "$SCRATCH/medium/files/tool" "$d/bin/tool" || fail "bin/tool is not the medium's file"
+cmp -s "$SCRATCH/medium/cdinst.dat" "$d/cdinst.dat" || fail "cdinst.dat is not the medium's file"
+cmp -s "$SCRATCH/medium/stage/doc/guide.txt" "$d/doc/guide.txt" || fail "doc/guide.txt is not the archive's file"
+expect_eq "log" "Installation Completed" "$(tail -n 1 "$d/SetupFiles/setup.log")"
+for f in bin/tool cdinst.dat SetupFiles/setup.log doc/guide.txt; do
+  [ -f "$d/$f" ] && [ ! -L "$d/$f" ] || fail "$f is not a regular file"
+done
+[ -L "$d/Application/registry" ] || fail "the registry's link was not left alone"
+[ -L "$HOME/.auxchestrc" ] || fail ".auxchestrc was not left alone"
+rm "$HOME/.auxchestrc"
+
+# A FIFO at a copy target: the copy's error line, not a run that never ends.
+small_medium "$SCRATCH/fifo/medium"
+d=$SCRATCH/fifo/root/SmallProd
+mkdir -p "$d/bin"
+mkfifo "$d/bin/tool"
+set +e
+timeout 60 "$SETUP_BIN" -cmdline -noroot -from "$SCRATCH/fifo/medium/cdinst.dat" \
+  -dest "$SCRATCH/fifo/root" > "$SCRATCH/out" 2> "$SCRATCH/err"
+status=$?
+set -e
+expect_eq "fifo: exit status" 1 "$status"
+expect_err <<EOF
+Error: Copyfile can't create file $d/bin/tool
+Error: during installation
+EOF
+[ -p "$d/bin/tool" ] || fail "fifo: the FIFO was replaced"
+
+# The disk fills during the copy of the setup description (the file size
+# limit of 16 KiB stands in for it; the description is the one file above
+# it): the run fails and no partial copy stays.
+small_medium "$SCRATCH/full/medium"
+printf '#%019999d\n' 0 >> "$SCRATCH/full/medium/cdinst.dat"
+d=$SCRATCH/full/root/SmallProd
+set +e
+(trap '' XFSZ; ulimit -f 16; exec "$SETUP_BIN" -cmdline -noroot \
+  -from "$SCRATCH/full/medium/cdinst.dat" -dest "$SCRATCH/full/root") \
+  > "$SCRATCH/out" 2> "$SCRATCH/err"
+status=$?
+set -e
+expect_eq "full: exit status" 1 "$status"
+expect_err <<EOF
+Error: Copyfile writing file $d/cdinst.dat
+Error: during installation
+EOF
+[ ! -e "$d/cdinst.dat" ] || fail "full: a partial cdinst.dat stayed"
+[ -f "$d/bin/tool" ] || fail "full: the files before it were not installed"
+expect_eq "full: log" "Error during the installation" "$(tail -n 1 "$d/SetupFiles/setup.log")"
