@@ -395,13 +395,17 @@ TEST_F(ConfigWalk, InitPassRecordsSelectedSuites)
     EXPECT_EQ("", Records());
 }
 
-TEST_F(ConfigWalk, TouchedSuiteWithoutPackagesFails)
+// A selected suite without packages installs and removes nothing, and is
+// no failure of the pass.
+TEST_F(ConfigWalk, SuiteWithoutPackagesIsNoFailure)
 {
     LoadTree("3 CusDlg \"T\" \"\" \"\" 1 10 12\n10 Suite \"A\" \"\" \"\" 1\n"
              "12 Suite \"Empty\" \"\" \"\" 1\n");
-    EXPECT_NE(0, Walk(3, TR_CUSTOM_PRE, TR_INST_INSTALL_MODE));
-    Suite("Empty")->iInstalled = 1; // an installed suite is not touched
-    EXPECT_EQ(0, Walk(3, TR_CUSTOM_POST, TR_INST_INSTALL_MODE));
+    EXPECT_EQ(0, Walk(3, TR_CUSTOM_PRE, TR_INST_INSTALL_MODE));
+    Suite("Empty")->iInstalled = 1;
+    TR_instGetConfigFromId(CDInstPtr, 12)->trSelected = 0;
+    EXPECT_EQ(0, Walk(3, TR_CUSTOM_PRE, TR_INST_DELETE_MODE));
+    EXPECT_EQ("record pass=2 delete=0 package=p suite=A\n", Records());
 }
 
 TEST_F(ConfigWalk, RefusesMissingConfigurationOrDestination)
