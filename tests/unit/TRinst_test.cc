@@ -197,6 +197,27 @@ TEST(CommandLine, GraphicalRunReturnsBothTexts)
     std::free(destination);
 }
 
+// The history file and the toolchest line are line-based: a path holding a
+// newline is refused at start.
+TEST(CommandLine, PathsHoldingANewlineAreRefused)
+{
+    unsetenv("TRINST_NOROOT");
+    char program[] = "/bin/sh";
+    struct Case {
+        const char *option, *value, *message;
+    } cases[] = {
+        {"-dest", "/opt/a\nb", "^Error: the destination holds a newline\n$"},
+        {"-from", "/media/c\nd/cdinst.dat", "^Error: the setup description path holds a newline\n$"},
+    };
+    for (const Case &c : cases) {
+        char *args[] = {program, const_cast<char *>(c.option), const_cast<char *>(c.value),
+                        const_cast<char *>("-noroot"), nullptr};
+        char *setupPath = nullptr, *destination = nullptr;
+        EXPECT_EXIT(TR_instProcessArgs(4, args, &setupPath, &destination),
+                    ::testing::ExitedWithCode(1), c.message);
+    }
+}
+
 TEST(CommandLine, OverlongFromDirectoryIsReportedAndKeepsTheOldOne)
 {
     std::string from = "/" + std::string(4200, 'f') + "/cdinst.dat";

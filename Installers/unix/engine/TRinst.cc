@@ -205,6 +205,14 @@ struct Args {
     }
 };
 
+// The history file and the toolchest line are read line by line: a path
+// holding a newline would write a line of its own into them.
+void refuseNewline(Args &args, const char *what, const char *path)
+{
+    if (std::strchr(path, '\n'))
+        args.fail("Error: the %s holds a newline\n", what);
+}
+
 void setCdinstDirectory(const char *path)
 {
     char *dir = TR_instDirname(path);
@@ -275,6 +283,9 @@ extern "C" int TR_instProcessArgs(int argc, char **argv, char **setupPath, char 
         if (!args.destination)
             args.fail("Error: building default installation path\n");
     }
+
+    refuseNewline(args, "destination", args.destination);
+    refuseNewline(args, "setup description path", args.setupPath);
 
     if (cmdline)
         TR_instRunCmdline(args.setupPath, args.destination);

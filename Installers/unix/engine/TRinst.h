@@ -33,8 +33,9 @@ char *TR_instGetCommonDestinationDirectory(void);
 char *TR_instGetHistoryFile(void);
 
 /* Takes the command line. Returns 0 for a graphical run with both results
- * set to new texts the caller owns; every other case (errors, -v, -cmdline)
- * ends the process inside. */
+ * set to new texts the caller owns; every other case (errors, -v, -cmdline,
+ * a destination or setup description path holding a newline) ends the
+ * process inside. */
 int TR_instProcessArgs(int argc, char **argv, char **setupPath, char **destination);
 
 #ifdef __cplusplus
