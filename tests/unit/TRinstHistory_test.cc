@@ -139,6 +139,8 @@ TEST(History, RefusedFiles)
         "HistoryFileVersion 2\nOther\n3\n/src\nPackage \"p1\" Installed\n",  // another product
         "HistoryFileVersion 2\nProd\n",
         "HistoryFileVersion 2\nProd\n3\n",  // no source line
+        "HistoryFileVersion 2\nProd\n3\n\nPackage \"p1\" Installed\n",  // an empty one
+        "HistoryFileVersion 2\nProd\n3\nno/such/dir\nPackage \"p1\" Installed\n",
     };
     for (const char *text : files) {
         Product p;
@@ -174,7 +176,9 @@ TEST(History, AFileThatCantBeWrittenCountsAsAbsent)
     EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
-TEST(History, FoundAboveTheSourceDirectoryCutsTheRootAtTheFirstOccurrence)
+// The root is the folder that holds the product directory in which the file
+// was found, not the first folder of the same name higher up.
+TEST(History, FoundAboveTheSourceDirectoryCutsTheRootAtItsProductDirectory)
 {
     for (bool inSetupFiles : {true, false}) {
         Scratch s;
@@ -189,9 +193,64 @@ TEST(History, FoundAboveTheSourceDirectoryCutsTheRootAtTheFirstOccurrence)
         writeFile(file, "HistoryFileVersion 2\nProd\n3\n" + source + "\nPackage \"p1\" Installed\n");
         EXPECT_EQ(1, TR_UpdateSuiteHistory(setup.rec(), nullptr, suite, "/nonexistent-dest/",
                                            "Prod", "3"));
-        EXPECT_EQ(s / "opt/", std::string(setup.rec()->pInstallDirectory));
+        EXPECT_EQ(s / "opt/Apps/", std::string(setup.rec()->pInstallDirectory));
         EXPECT_EQ(1, pkg->iInstalled);
     }
+}
+
+namespace {
+
+// An installation at dir below the scratch folder (its history file in
+// dir/SetupFiles) and the source directory of a copy of the medium kept
+// inside it, dir/SetupRecord/cd, which the search starts from.
+std::string plantInstallation(const Scratch &s, const std::string &dir)
+{
+    std::string source = s / dir + "SetupRecord/cd";
+    EXPECT_EQ(0, system(("mkdir -p '" + source + "' '" + s / dir + "SetupFiles'").c_str()));
+    writeFile(s / dir + "SetupFiles/.Prod.his",
+              "HistoryFileVersion 2\nProd\n3\n" + source + "\nPackage \"p1\" Installed\n");
+    return source;
+}
+
+// Reads from that source with product directory App: nothing is found and
+// the root stays.
+void expectNothingFound(const std::string &source)
+{
+    SetupRecord setup(source, "/nonexistent-root", "App", "Prod");
+    TR_InstPackage *pkg = setup.package("p1");
+    TR_InstSuiteList *suite = setup.suite("S", {pkg});
+    EXPECT_EQ(0, TR_UpdateSuiteHistory(setup.rec(), nullptr, suite, "/nonexistent-dest/", "Prod", "3"));
+    EXPECT_EQ("/nonexistent-root", std::string(setup.rec()->pInstallDirectory));
+    EXPECT_EQ(0, pkg->iInstalled);
+}
+
+}  // namespace
+
+// The file found lies in a folder that is not named as the product
+// directory: it is not this product's installation.
+TEST(History, AFileFoundOutsideAProductDirectoryIsNotTaken)
+{
+    Scratch s;
+    if (s.path().find("App") != std::string::npos) GTEST_SKIP() << "scratch name holds App";
+    expectNothingFound(plantInstallation(s, "opt/App/other/"));
+}
+
+// A root destination named on the command line is never replaced by the
+// installation found above the source directory.
+TEST(History, NoSearchWhenTheCommandLineNamesTheDestination)
+{
+    Scratch s;
+    if (s.path().find("App") != std::string::npos) GTEST_SKIP() << "scratch name holds App";
+    std::string source = plantInstallation(s, "opt/App/");
+    setenv("TRINST_NOROOT", "", 1);
+    std::string program = s / "setup";
+    char *args[] = {&program[0], const_cast<char *>("-dest"),
+                    const_cast<char *>("/nonexistent-root"), nullptr};
+    char *setupPath = nullptr, *root = nullptr;
+    ASSERT_EQ(0, TR_instProcessArgs(3, args, &setupPath, &root));
+    free(setupPath);
+    free(root);
+    expectNothingFound(source);
 }
 
 TEST(History, ARefusedFileFoundBySearchStillMovesTheRoot)

@@ -172,6 +172,7 @@ TEST(CommandLine, GraphicalRunReturnsBothTexts)
     ASSERT_EQ(0, TR_instProcessArgs(4, args, &setupPath, &destination));
     EXPECT_EQ(dir / "bin/cdinst.dat", text(setupPath));
     EXPECT_EQ("/opt", text(destination));
+    EXPECT_EQ(1, TR_instDestinationGiven());
     EXPECT_EQ(std::string(real) + "/bin/", text(TR_instGetRunningDirectory()));
     EXPECT_EQ(dir / "bin/", text(TR_instGetCdinstDirectory()));
     std::free(setupPath);
@@ -193,6 +194,7 @@ TEST(CommandLine, GraphicalRunReturnsBothTexts)
     char *plain[] = {&program[0], nullptr};
     ASSERT_EQ(0, TR_instProcessArgs(1, plain, &setupPath, &destination));
     EXPECT_EQ("/usr/Trevalis/", text(destination));
+    EXPECT_EQ(0, TR_instDestinationGiven());
     std::free(setupPath);
     std::free(destination);
 }

@@ -27,6 +27,7 @@ char currentRootDestination[TR_PATH_MAX + 1];
 char destination[TR_PATH_MAX + 1];
 char currentDestination[TR_PATH_MAX + 1];
 char historyFile[TR_PATH_MAX + 1];
+bool destinationGiven = false;
 
 // Stores text into an accessor's buffer. A text that does not fit is
 // refused (NULL), never cut: a shortened directory would name another place.
@@ -168,6 +169,11 @@ char *TR_instGetCommonDestinationDirectory(void)
     return composeDirectory(commonDestination, CDInstPtr->pInstallDirectory, "Trevalis");
 }
 
+int TR_instDestinationGiven(void)
+{
+    return destinationGiven ? 1 : 0;
+}
+
 char *TR_instGetHistoryFile(void)
 {
     const char *name = "";
@@ -230,6 +236,7 @@ extern "C" int TR_instProcessArgs(int argc, char **argv, char **setupPath, char 
     // Any value, the empty one included, lifts the check.
     bool rootCheck = std::getenv("TRINST_NOROOT") == nullptr;
     bool cmdline = false;
+    destinationGiven = false;
     Args args;
 
     const char *program = argc > 0 && argv[0] ? argv[0] : "";
@@ -251,6 +258,7 @@ extern "C" int TR_instProcessArgs(int argc, char **argv, char **setupPath, char 
             if (i + 1 >= argc)
                 args.fail("Error: option -dest requires an argument\n");
             args.copyValue(args.destination, argv[++i]);
+            destinationGiven = true;
         } else if (std::strcmp(arg, "-from") == 0) {
             if (i + 1 >= argc)
                 args.fail("Error: option -from requires an argument\n");

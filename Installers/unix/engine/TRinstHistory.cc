@@ -52,33 +52,72 @@ void forEachChild(TR_instCDinst *setup, TR_InstConfigList *config, Visit visit)
 
 // Where the reader looks when the destination holds no history file: the
 // installation that a copy of the installer kept inside the product belongs
-// to. dir receives the directory in which the file was found.
-FILE *searchElsewhere(TR_instCDinst *setup, const char *name, std::string *dir)
+// to. found receives the path of the file that opened.
+FILE *searchElsewhere(TR_instCDinst *setup, const char *name, std::string *found)
 {
     const char *product = setup->pProductDirectory;
     if (product == nullptr) return nullptr;
+    std::string dir;
     char *above = nullptr;
     char *sourceParent = TR_instDirname(setup->pSourceDirectory);
     if (sourceParent != nullptr) above = TR_instGetRealPath(sourceParent);
     free(sourceParent);
     if (above != nullptr && strstr(above, product) != nullptr) {
-        dir->assign(above);
+        dir.assign(above);
     } else {
         const char *running = TR_instGetRunningDirectory();
         if (running == nullptr || strstr(running, product) == nullptr) {
             free(above);
             return nullptr;
         }
-        dir->assign(running);
+        dir.assign(running);
     }
     free(above);
-    std::string path = *dir + "/" + kSetupFiles + "/" + name;
-    FILE *fp = fopen(path.c_str(), "r+");
+    *found = dir + "/" + kSetupFiles + "/" + name;
+    FILE *fp = fopen(found->c_str(), "r+");
     if (fp == nullptr) {
-        path = *dir + "/" + name;
-        fp = fopen(path.c_str(), "r+");
+        *found = dir + "/" + name;
+        fp = fopen(found->c_str(), "r+");
     }
     return fp;
+}
+
+// Runs of '/' collapsed, none at the end.
+std::string collapseSlashes(const std::string &path)
+{
+    std::string out;
+    for (char c : path)
+        if (c != '/' || out.empty() || out.back() != '/') out += c;
+    while (!out.empty() && out.back() == '/') out.pop_back();
+    return out;
+}
+
+// The root of the installation whose history file lies at path: the folder
+// that holds its product directory, the one in which the file or its
+// SetupFiles folder lies. Empty when that folder is not named as the product
+// directory (the file is then not this product's history).
+std::string rootOfHistory(const std::string &path, const char *product)
+{
+    std::string dir = collapseSlashes(path.substr(0, path.rfind('/')));
+    std::string setupFiles = std::string("/") + kSetupFiles;
+    if (dir.size() >= setupFiles.size() &&
+        dir.compare(dir.size() - setupFiles.size(), setupFiles.size(), setupFiles) == 0)
+        dir.resize(dir.size() - setupFiles.size());
+    std::string tail = collapseSlashes(std::string("/") + product);
+    if (tail.size() <= 1 || dir.size() < tail.size() ||
+        dir.compare(dir.size() - tail.size(), tail.size(), tail) != 0)
+        return std::string();
+    return dir.substr(0, dir.size() - tail.size() + 1);
+}
+
+// Line 4 must name a source directory that can be stored: not empty, and
+// resolvable when relative.
+bool usableSource(const char *source)
+{
+    if (*source == '\0') return false;
+    if (*source == '/') return true;
+    char resolved[kSourcePiece + 1];
+    return realpath(source, resolved) != nullptr;
 }
 
 // A package line: at least two words, the first exactly "Package"; the name
@@ -160,12 +199,13 @@ int TR_UpdateSuiteHistory(TR_instCDinst *setup, TR_InstConfigList *config,
     std::string path = historyPath(destination);
     trinst::FileCloser file{fopen(path.c_str(), "r+")};
     if (file.fp == nullptr) {
-        std::string dir;
-        file.fp = searchElsewhere(setup, name, &dir);
+        // A destination named on the command line is never replaced.
+        if (TR_instDestinationGiven()) return 0;
+        std::string found;
+        file.fp = searchElsewhere(setup, name, &found);
         if (file.fp == nullptr) return 0;
-        // The installation found there is rooted where its product
-        // directory begins.
-        std::string root = dir.substr(0, dir.find(setup->pProductDirectory));
+        std::string root = rootOfHistory(found, setup->pProductDirectory);
+        if (root.empty()) return 0;
         char *copy = strdup(root.c_str());
         if (copy != nullptr) {
             free(setup->pInstallDirectory);
@@ -187,13 +227,16 @@ int TR_UpdateSuiteHistory(TR_instCDinst *setup, TR_InstConfigList *config,
         CompareProductVersions(productName, productVersion, line);
         valid = fgets(source, sizeof source, file.fp) != nullptr;
     }
+    if (valid) {
+        size_t len = strlen(source);
+        if (len > 0 && source[len - 1] == '\n') source[len - 1] = '\0';
+        valid = usableSource(source);
+    }
     if (!valid) {
         printf("History file empty, corrupt, or out-of-date\n");
         fflush(stdout);
         return 0;
     }
-    size_t len = strlen(source);
-    if (len > 0 && source[len - 1] == '\n') source[len - 1] = '\0';
     TR_instSetSourceDirectory(source);
 
     if (config != nullptr) TR_instResetAllConfig(setup, config, 0);

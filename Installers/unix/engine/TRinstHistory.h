@@ -29,10 +29,13 @@ void TR_UpdateHistoryFile(const char *destination, TR_InstSuiteList *suite);
 /* Deletes the history file; 0 on success. */
 int TR_RemoveHistoryFile(const char *destination);
 
-/* Reads the history file of destination (or, when absent, one found above
- * the setup record's source directory or beside the program) and applies it:
+/* Reads the history file of destination (or, when absent and the command
+ * line named no destination, one found above the setup record's source
+ * directory or beside the program, whose root becomes the install root when
+ * it lies in <root>/<ProductDirectory>/[SetupFiles/]) and applies it:
  * source directory, installed packages, suites and configurations (below
- * config, which may be NULL). 1 when a valid file was read, else 0. */
+ * config, which may be NULL). 1 when a valid file was read, else 0; a file
+ * whose source line is empty or can't be resolved is corrupt. */
 int TR_UpdateSuiteHistory(TR_instCDinst *setup, TR_InstConfigList *config,
                           TR_InstSuiteList *suites, const char *destination,
                           const char *productName, const char *productVersion);
