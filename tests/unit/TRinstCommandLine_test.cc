@@ -294,6 +294,20 @@ TEST_F(WholeRun, ReturnsOneWhenTheChildFails)
     EXPECT_NE(std::string::npos, Log().find("Error during the installation\n"));
 }
 
+// An error line fails the run even when the operation that wrote it does not
+// count in the child's status (a CopyZ copy here).
+TEST_F(WholeRun, AnErrorLineFailsTheRunTheChildCallsDone)
+{
+    ASSERT_NE(nullptr, Load("Package \"z\" \"\"\nCopyZ \"gone.z\" \"\" 10 0644 0 0\n"
+                            "Suite \"Z\" z\nConfigBegin\n3 CusDlg \"T\" \"\" \"\" 1 10\n"
+                            "10 Suite \"Z\" \"\" \"\" 1\nConfigEnd\n"));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Install(3, 0));
+    EXPECT_EQ("Error: Copyfile can't open file: gone.z\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(1, installError);
+}
+
 TEST_F(WholeRun, RefusesMissingArguments)
 {
     ASSERT_NE(nullptr, Load(kRunMedium));

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "TRinstCommandLine.h"
 #include "TRinstCommandLine_test_util.h"
 
 using runtest::ReadText;
@@ -93,6 +94,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {"+536870912 c", "Status:100.00%\r", ""},
                   {"+3221225472 d", "Status:200.00%\r", ""}}}),
     runtest::ByName());
+
+// Only a line shown as an error marks the run failed.
+TEST(ProcessUpdateOutcome, ErrorLinesMarkTheRunFailed)
+{
+    installError = 0;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (const char *line : {"+5 a b", "# Error", "#Log:-1 x", "", "Warning: (no display) x", "+0 -1"})
+        TR_instProcessUpdate(line, 100);
+    EXPECT_EQ(0, installError);
+    TR_instProcessUpdate("-1 Error: adding rootkey=K keyname=N, keyvalue=V, value=X", 100);
+    EXPECT_EQ(1, installError);
+    TR_instProcessUpdate("+5 a b", 100);
+    EXPECT_EQ(1, installError);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+}
 
 // Runs the reader over a pipe whose writer is a child process, with standard
 // output and error going to files; the writer gets the output file's path.

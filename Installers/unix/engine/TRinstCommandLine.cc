@@ -37,7 +37,6 @@ using trinst::OrEmpty;
 // Engine state of the installer process: one run per process.
 uint32_t s_ulTotalSize = 0;
 pid_t childPid = -1;
-int installError = 0;
 int sRemoveAll = 0;
 TR_InstConfigList *g_ConfigToInstall = nullptr;
 
@@ -242,11 +241,15 @@ int CommandLineParent(Run &run)
 {
     std::fclose(run.writeStream);
     TR_instProcessUpdate(nullptr, 0);
-    TR_instReadUpdatePipe(fileno(run.readStream), s_ulTotalSize);
+    int broken = TR_instReadUpdatePipe(fileno(run.readStream), s_ulTotalSize) != 0;
     std::fclose(run.readStream);
     std::putchar('\n');
     std::fflush(stdout);
-    return WaitForChild();
+    // Operations whose result does not count in the child's status still
+    // report their failures as error lines: the run failed all the same.
+    if (WaitForChild() != 0 || broken)
+        installError = 1;
+    return installError;
 }
 
 // The installer process after the fork. A graphical run hands the pipe to
@@ -261,6 +264,8 @@ int InstallerParent(Run &run)
 }  // namespace
 
 extern "C" {
+
+int installError = 0;
 
 void TR_instUpdateNumInUseFlag(TR_instCDinst *setup, TR_InstConfigList *config, int reset)
 {

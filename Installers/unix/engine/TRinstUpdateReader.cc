@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "TRinstCommandLine.h"
+
 namespace {
 
 // Sum of the counts received in this run, wide enough for any run.
@@ -84,6 +86,7 @@ void TR_instProcessUpdate(const char *line, unsigned int total)
         while (std::isspace(static_cast<unsigned char>(*rest)))
             rest++;
         std::fprintf(stderr, "Error: %s\n", rest);
+        installError = 1;
         return;
     }
     // 64-bit sums against an unsigned total, so runs of 2 GiB and more never

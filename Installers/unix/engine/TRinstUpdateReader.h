@@ -16,9 +16,9 @@ extern "C" {
 
 /* One update line without its newline. NULL: resets the sum; "": nothing.
  * A line whose leading number is negative prints "Error: <rest>" on standard
- * error; any other adds its leading number (0 when it has none) to the
- * 64-bit sum and rewrites "Status:" with the sum against total (100% for a
- * total of 0). */
+ * error and sets installError; any other adds its leading number (0 when it
+ * has none) to the 64-bit sum and rewrites "Status:" with the sum against
+ * total (100% for a total of 0). */
 void TR_instProcessUpdate(const char *line, unsigned int total);
 
 /* Reads update lines from the descriptor until its end and hands each one to
