@@ -2,9 +2,9 @@
 # Faults during a command-line installation: each one is reported as the
 # operation words it, the run ends with "Error: during installation" and
 # status 1 (a failed run is never reported as success, also when the failing
-# operation does not count in the child's own status), and a child that
-# lives to the end of its run and counts the fault writes "Error during the
-# installation" last in the log.
+# operation does not count in the child's own status), a first installation
+# leaves no history file, and a child that lives to the end of its run and
+# counts the fault writes "Error during the installation" last in the log.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 
@@ -27,18 +27,25 @@ run_fault() {
   expect_file_eq "$SCRATCH/out.expected" "$SCRATCH/out.plain"
   [ "$last" = - ] ||
     expect_eq "$name: last log line" "$last" "$(tail -n 1 "$SCRATCH/$name/root/SmallProd/SetupFiles/setup.log")"
+  expect_eq "$name: history file" "" "$(cd "$SCRATCH/$name/root/SmallProd/SetupFiles" && ls -A | grep -v -e '\.lock$' -e '^setup\.log$' || true)"
 }
 
 # A missing source file: the question is printed and answered Continue,
 # which is an error of the run.
 small_medium "$SCRATCH/missing/medium"
-rm "$SCRATCH/missing/medium/files/tool"
+mv "$SCRATCH/missing/medium/files/tool" "$SCRATCH/tool.saved"
 echo "Copyfile can't open file: files/toolReturning Continue" > "$SCRATCH/missing.out"
 run_fault missing "Error during the installation" <<'EOF'
 Error: Copyfile can't open file: files/tool
 Error: during installation
 EOF
 [ -e "$SCRATCH/missing/root/SmallProd/doc/guide.txt" ] || fail "missing: the rest was not installed"
+# With the file back, the next run installs what the failed one left out.
+mv "$SCRATCH/tool.saved" "$SCRATCH/missing/medium/files/tool"
+install_cmdline "$SCRATCH/missing/medium" "$SCRATCH/missing/root"
+expect_eq "missing, then mended: exit status" 0 "$status"
+cmp "$SCRATCH/missing/medium/files/tool" "$SCRATCH/missing/root/SmallProd/bin/tool" ||
+  fail "missing, then mended: bin/tool was not installed"
 
 # A missing CopyZ source: its copy does not count in the child's status, but
 # the run failed all the same.

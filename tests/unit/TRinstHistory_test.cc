@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "TRinst.h"
@@ -78,6 +79,10 @@ TEST(History, WritersThenReaderRoundTrip)
     TR_InitHistoryFile(p.dest.c_str(), "Prod", "3");
     TR_UpdateHistoryFile(p.dest.c_str(), p.a);
     TR_UpdateHistoryFile(p.dest.c_str(), p.a);  // each run records a suite twice
+    // Nothing is in place before the run is committed.
+    EXPECT_FALSE(opstest::exists(p.historyPath()));
+    EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 0));
+    EXPECT_FALSE(opstest::exists(p.historyPath() + ".new"));
     EXPECT_EQ("HistoryFileVersion 2\nProd\n3\n" + realDir(p.src) +
                   "\nPackage \"p1\" Installed\nPackage \"p2\" Installed\n"
                   "Package \"p1\" Installed\nPackage \"p2\" Installed\n",
@@ -287,6 +292,7 @@ TEST(History, ReadingAgainstAMainDialogMarksFromTheNextConfiguration)
     other->trSelected = 1;
     TR_InitHistoryFile(dest.c_str(), "Prod", "3");
     TR_UpdateHistoryFile(dest.c_str(), a);
+    ASSERT_EQ(0, TR_instCommitHistoryFile(dest.c_str(), 0));
     // The suite list starts at A only, so B (no packages) is marked too.
     EXPECT_EQ(1, TR_UpdateSuiteHistory(setup.rec(), main, a, dest.c_str(), "Prod", "3"));
     EXPECT_EQ(0, main->trSelected);  // only its own states were reset
@@ -306,8 +312,55 @@ TEST(History, WritersReportWhatTheyCantOpen)
     Capture out(1);
     TR_InitHistoryFile(dest.c_str(), "Prod", "3");
     TR_UpdateHistoryFile(dest.c_str(), nullptr);
-    std::string path = dest + "/SetupFiles/.Prod.his";
+    std::string path = dest + "/SetupFiles/.Prod.his.new";
     EXPECT_EQ("Unable to open " + path + "\nUnable to open " + path + "\n", out.text());
+}
+
+// What a run leaves: the commit puts the new file in place (remove all
+// deletes it); a discarded run leaves the file from before.
+TEST(History, CommitAndDiscard)
+{
+    Product p;
+    p.writeHistory("the file from before\n");
+    TR_InitHistoryFile(p.dest.c_str(), "Prod", "3");
+    TR_instDiscardHistoryFile(p.dest.c_str());
+    EXPECT_EQ("the file from before\n", readFile(p.historyPath()));
+    EXPECT_FALSE(opstest::exists(p.historyPath() + ".new"));
+    {
+        Capture err(2);
+        EXPECT_EQ(-1, TR_instCommitHistoryFile(p.dest.c_str(), 0));  // nothing to commit
+        EXPECT_EQ("Error: can't update the history file " + p.dest + "/SetupFiles/.Prod.his\n",
+                  err.text());
+    }
+    EXPECT_EQ("the file from before\n", readFile(p.historyPath()));
+
+    // A link planted in the way is replaced, never written through.
+    std::string victim = p.scratch / "victim";
+    writeFile(victim, "keep\n");
+    ASSERT_EQ(0, unlink(p.historyPath().c_str()));
+    ASSERT_EQ(0, symlink(victim.c_str(), p.historyPath().c_str()));
+    ASSERT_EQ(0, symlink(victim.c_str(), (p.historyPath() + ".new").c_str()));  // stale scratch
+    TR_InitHistoryFile(p.dest.c_str(), "Prod", "3");
+    TR_UpdateHistoryFile(p.dest.c_str(), p.b);
+    EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 0));
+    EXPECT_EQ("keep\n", readFile(victim));
+    EXPECT_EQ("HistoryFileVersion 2\nProd\n3\n" + realDir(p.src) + "\nPackage \"p3\" Installed\n",
+              readFile(p.historyPath()));
+
+    EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 1));
+    EXPECT_FALSE(opstest::exists(p.historyPath()));
+    EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 1));  // already gone
+}
+
+// Appends never create the scratch file: without its head the commit fails
+// instead of putting a corrupt file in place.
+TEST(History, AppendsNeedTheHead)
+{
+    Product p;
+    Capture out(1);
+    TR_UpdateHistoryFile(p.dest.c_str(), p.a);
+    EXPECT_EQ("Unable to open " + p.dest + "/SetupFiles/.Prod.his.new\n", out.text());
+    EXPECT_FALSE(opstest::exists(p.historyPath() + ".new"));
 }
 
 TEST(History, EmptyHistoryFileValueIsNotReplacedByTheProductName)
@@ -317,6 +370,7 @@ TEST(History, EmptyHistoryFileValueIsNotReplacedByTheProductName)
     setup.rec()->pHistoryFile = strdup("");
     std::string dest = s / "root/P/";
     TR_InitHistoryFile(dest.c_str(), "Prod", "3");
+    ASSERT_EQ(0, TR_instCommitHistoryFile(dest.c_str(), 0));
     EXPECT_TRUE(opstest::exists(dest + "SetupFiles/..his"));
 }
 

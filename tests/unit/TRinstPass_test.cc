@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TRinstCommandLine_test_util.h"
+#include "TRinstHistory.h"
 
 using runtest::CountOf;
 using runtest::Exists;
@@ -387,11 +388,14 @@ TEST_F(ConfigWalk, InitPassRecordsSelectedSuites)
     LoadTree("3 CusDlg \"T\" \"\" \"\" 1 10 11\n10 Suite \"A\" \"\" \"\" 1\n"
              "11 Suite \"B\" \"\" \"\" 0\n");
     Suite("A")->iInstalled = 1;
-    ASSERT_EQ(0, std::system(("mkdir -p '" + dest_ + "SetupFiles'").c_str()));
+    TR_InitHistoryFile(dest_.c_str(), "Prod Name", "3");
     EXPECT_EQ(0, Walk(3, TR_CUSTOM_INIT, TR_INST_DELETE_ALL_MODE));
     EXPECT_EQ(0, Walk(3, TR_CUSTOM_PRE, TR_INST_INSTALL_MODE));
     EXPECT_EQ(0, Walk(3, TR_CUSTOM_INIT, TR_INST_DELETE_MODE));
-    EXPECT_EQ("Package \"p\" Installed\nPackage \"p\" Installed\n", History());
+    ASSERT_EQ(0, TR_instCommitHistoryFile(dest_.c_str(), 0));
+    EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ +
+                  "\nPackage \"p\" Installed\nPackage \"p\" Installed\n",
+              History());
     EXPECT_EQ("", Records());
 }
 

@@ -217,8 +217,8 @@ void CopySetupDescription(Run &run)
     Phase(update, "# Installation completed\n");
     std::fclose(update);
     TR_instChangeResgitryPermission(run.destination.c_str());
-    if (run.removeAll)
-        TR_RemoveHistoryFile(run.destination.c_str());
+    // The history file is put in place (or, for remove all, deleted) by the
+    // parent, which alone sees every error line.
     // An exit code keeps only the low 8 bits: never let a failure read as 0.
     std::exit(status == 0 ? 0 : (status & 0xff) != 0 ? status & 0xff : 1);
 }
@@ -237,6 +237,22 @@ int WaitForChild()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 
+// The end of a run: the history is committed only when the child ended
+// with status 0 and no error line came (operations whose result does not
+// count in the child's status still report their failures as error lines);
+// otherwise the one from before stays.
+int EndRun(Run &run, int childFailed)
+{
+    if (childFailed)
+        installError = 1;
+    int failed = installError;
+    if (!failed && TR_instCommitHistoryFile(run.destination.c_str(), run.removeAll) != 0)
+        failed = installError = 1;
+    if (failed)
+        TR_instDiscardHistoryFile(run.destination.c_str());
+    return failed ? 1 : 0;
+}
+
 int CommandLineParent(Run &run)
 {
     std::fclose(run.writeStream);
@@ -245,11 +261,8 @@ int CommandLineParent(Run &run)
     std::fclose(run.readStream);
     std::putchar('\n');
     std::fflush(stdout);
-    // Operations whose result does not count in the child's status still
-    // report their failures as error lines: the run failed all the same.
-    if (WaitForChild() != 0 || broken)
-        installError = 1;
-    return installError;
+    int childFailed = WaitForChild();
+    return EndRun(run, childFailed || broken);
 }
 
 // The installer process after the fork. A graphical run hands the pipe to

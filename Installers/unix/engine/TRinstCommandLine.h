@@ -15,7 +15,9 @@ extern "C" {
 
 /* The outcome of the run as the parent sees it: 0 after the fork; 1 once a
  * reader of the update pipe has met an error line or the run's error phase
- * line, or the child failed. A run ends clean only while it is 0. */
+ * line, or the child failed. A run ends clean only while it is 0: the
+ * parent then commits the history file (TR_instCommitHistoryFile), otherwise
+ * discards the new one (TR_instDiscardHistoryFile). */
 extern int installError;
 
 /* 1 when the run may go ahead; 0 after a box (printed without a display)
@@ -26,9 +28,11 @@ int TR_instPreInstallCheck(TR_instCDinst *setup, TR_InstConfigList *config);
 
 /* Runs the installation of config (removeAll 1: remove everything, the
  * history file included). Command line: returns once the child has closed
- * the pipe, 0 when the child ended with status 0 and no error line came, 1
- * when the run could not be started, an error line came, or the child
- * failed or was killed. Never returns in the child. */
+ * the pipe, 0 when
+ * the child ended with status 0 and no error line came (the history file is
+ * then committed), 1 when the run could not be started, an error line came,
+ * or the child failed or was killed (the history file from before stays).
+ * Never returns in the child. */
 int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, int removeAll);
 
 /* reset 1: iInUse of every package of the tree's suites becomes 0; reset 0:

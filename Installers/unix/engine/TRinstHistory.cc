@@ -3,8 +3,12 @@
 // comparison, and the two configuration walks the reader drives.
 #include "TRinstHistory.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -29,6 +33,12 @@ const char *kSetupFiles = "SetupFiles";
 const int kLinePiece = 256;
 const int kSourcePiece = 4096;
 
+const char *orEmpty(const char *text) { return text ? text : ""; }
+
+// The run writes its history beside the file and renames it into place only
+// when it ended clean.
+const char *kScratchEnding = ".new";
+
 // DEST/SetupFiles/NAME; empty when no setup description gives the name.
 std::string historyPath(const char *destination)
 {
@@ -37,7 +47,50 @@ std::string historyPath(const char *destination)
     return std::string(destination) + "/" + kSetupFiles + "/" + name;
 }
 
-const char *orEmpty(const char *text) { return text ? text : ""; }
+// DEST/SetupFiles/NAME followed by the ending; empty as above.
+std::string besideHistory(const char *destination, const char *ending)
+{
+    std::string path = historyPath(destination);
+    return path.empty() ? path : path + ending;
+}
+
+void makeSetupFiles(const char *destination)
+{
+    std::string dir = std::string(orEmpty(destination)) + "/" + kSetupFiles;
+    (void)TR_instMkdir(dir.c_str(), 0755, nullptr);
+}
+
+// The scratch history as a stream: made anew (a stale one removed first, so
+// that nothing planted there redirects the write) or appended to (never
+// created: lines without the head would make a corrupt file). Only a regular
+// file is reached, never through a link.
+FILE *openScratch(const std::string &path, bool fresh)
+{
+    if (path.empty()) return nullptr;
+    if (fresh && unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+    int flags = fresh ? O_WRONLY | O_CREAT | O_EXCL : O_WRONLY | O_APPEND;
+    int fd = TR_instOpenForWrite(path.c_str(), flags, 0666, 0);
+    if (fd < 0) return nullptr;
+    FILE *fp = fdopen(fd, fresh ? "w" : "a");
+    if (fp == nullptr) close(fd);
+    return fp;
+}
+
+// A scratch history that could not be written whole is removed, so that the
+// commit fails instead of recording part of the run.
+void unableToWrite(const std::string &path)
+{
+    if (!path.empty()) unlink(path.c_str());
+    printf("Unable to open %s\n", path.c_str());
+    fflush(stdout);
+}
+
+// Ends a write: true when every line reached the file.
+bool closeScratch(FILE *fp)
+{
+    bool written = ferror(fp) == 0;
+    return fclose(fp) == 0 && written;
+}
 
 // The child ids of a custom dialog, up to the first id of 0 or less.
 template <typename Visit>
@@ -146,29 +199,26 @@ extern "C" {
 void TR_InitHistoryFile(const char *destination, const char *productName,
                         const char *productVersion)
 {
-    std::string dir = std::string(orEmpty(destination)) + "/" + kSetupFiles;
-    (void)TR_instMkdir(dir.c_str(), 0755, nullptr);
-    std::string path = historyPath(destination);
-    FILE *fp = path.empty() ? nullptr : fopen(path.c_str(), "w");
+    makeSetupFiles(destination);
+    std::string path = besideHistory(destination, kScratchEnding);
+    FILE *fp = openScratch(path, true);
     if (fp == nullptr) {
-        printf("Unable to open %s\n", path.c_str());
-        fflush(stdout);
+        unableToWrite(path);
         return;
     }
     fprintf(fp, "%s %d\n", g_cHistoryVersion, g_iHistoryVersion);
     fprintf(fp, "%s\n", orEmpty(productName));
     fprintf(fp, "%s\n", orEmpty(productVersion));
     fprintf(fp, "%s\n", orEmpty(TR_instGetSourceDirectory()));
-    fclose(fp);
+    if (!closeScratch(fp)) unableToWrite(path);
 }
 
 void TR_UpdateHistoryFile(const char *destination, TR_InstSuiteList *suite)
 {
-    std::string path = historyPath(destination);
-    FILE *fp = path.empty() ? nullptr : fopen(path.c_str(), "a");
+    std::string path = besideHistory(destination, kScratchEnding);
+    FILE *fp = openScratch(path, false);
     if (fp == nullptr) {
-        printf("Unable to open %s\n", path.c_str());
-        fflush(stdout);
+        unableToWrite(path);
         return;
     }
     for (TR_InstPackageNode *node = suite ? suite->pPackageList : nullptr; node;
@@ -176,7 +226,30 @@ void TR_UpdateHistoryFile(const char *destination, TR_InstSuiteList *suite)
         if (node->pPackage == nullptr) continue;
         fprintf(fp, "Package \"%s\" Installed\n", orEmpty(node->pPackage->pName));
     }
-    fclose(fp);
+    if (!closeScratch(fp)) unableToWrite(path);
+}
+
+int TR_instCommitHistoryFile(const char *destination, int removeAll)
+{
+    std::string path = historyPath(destination);
+    std::string scratch = besideHistory(destination, kScratchEnding);
+    if (path.empty()) return -1;
+    int result;
+    if (removeAll) {
+        unlink(scratch.c_str());
+        result = remove(path.c_str()) == 0 || errno == ENOENT ? 0 : -1;
+    } else {
+        // rename replaces a link in the way, never what it points to.
+        result = rename(scratch.c_str(), path.c_str());
+    }
+    if (result != 0) fprintf(stderr, "Error: can't update the history file %s\n", path.c_str());
+    return result;
+}
+
+void TR_instDiscardHistoryFile(const char *destination)
+{
+    std::string scratch = besideHistory(destination, kScratchEnding);
+    if (!scratch.empty()) unlink(scratch.c_str());
 }
 
 int TR_RemoveHistoryFile(const char *destination)

@@ -17,17 +17,35 @@ extern "C" {
 extern const char *const g_cHistoryVersion;
 extern const int g_iHistoryVersion;
 
+/* A run writes its history into the scratch file DEST/SetupFiles/NAME.new;
+ * TR_instCommitHistoryFile puts it in place once the run is known to have
+ * ended without an error, so a failed or interrupted run leaves the history
+ * file that was there before (none on a first installation). */
+
 /* Creates DEST/SetupFiles and writes the version, product name, product
- * version and source directory lines, replacing an earlier file. A failure
- * prints "Unable to open <path>" on standard output. */
+ * version and source directory lines into a new scratch file (a stale one is
+ * removed first; only a regular file is made, never through a link). A
+ * failure prints "Unable to open <path>" on standard output and leaves no
+ * scratch file. */
 void TR_InitHistoryFile(const char *destination, const char *productName,
                         const char *productVersion);
 
-/* Appends one "Package "<name>" Installed" line per package of the suite. */
+/* Appends one "Package "<name>" Installed" line per package of the suite to
+ * the scratch file; it is never created here. A failure prints as above and
+ * removes the scratch file, so that the commit fails. */
 void TR_UpdateHistoryFile(const char *destination, TR_InstSuiteList *suite);
 
 /* Deletes the history file; 0 on success. */
 int TR_RemoveHistoryFile(const char *destination);
+
+/* Ends a run that reported no error: renames the scratch file over the
+ * history file (removeAll 0), or deletes the history file (removeAll 1, no
+ * file counting as done). 0 on success; otherwise -1 after "Error: can't
+ * update the history file <path>" on standard error. */
+int TR_instCommitHistoryFile(const char *destination, int removeAll);
+
+/* Ends a run that failed: deletes the scratch file, the history stays. */
+void TR_instDiscardHistoryFile(const char *destination);
 
 /* Reads the history file of destination (or, when absent and the command
  * line named no destination, one found above the setup record's source
