@@ -3,6 +3,7 @@
 #include "TRinstCommandLine.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,8 +181,19 @@ void CopySetupDescription(Run &run)
                     run.writeStream, run.removeAll ? TR_INST_DELETE_MODE : TR_INST_INSTALL_MODE);
 }
 
-[[noreturn]] void InstallerChild(Run &run)
+// The child never outlives its parent: killed or interrupted, the parent no
+// longer follows the run, and a child stopped for a question would wait for
+// ever. The check after the request closes the race with a parent that
+// ended before it.
+void EndWithParent(pid_t parent)
 {
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+        _exit(1);
+}
+
+[[noreturn]] void InstallerChild(Run &run, pid_t parent)
+{
+    EndWithParent(parent);
     std::fclose(run.readStream);
     signal(SIGCHLD, SIG_DFL);
     // A graphical run opens the child's own display connection here, so that
@@ -456,13 +468,14 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     // Buffered output of any stream (a module may hold one open) would
     // otherwise be written again by the child.
     std::fflush(nullptr);
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         std::fputs("Can't fork\n", stderr);
         return ClosePipe(run);
     }
     if (pid == 0)
-        InstallerChild(run);
+        InstallerChild(run, parent);
     childPid = pid;
     return InstallerParent(run);
 }

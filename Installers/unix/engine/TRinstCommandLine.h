@@ -32,7 +32,7 @@ int TR_instPreInstallCheck(TR_instCDinst *setup, TR_InstConfigList *config);
  * the child ended with status 0 and no error line came (the history file is
  * then committed), 1 when the run could not be started, an error line came,
  * or the child failed or was killed (the history file from before stays).
- * Never returns in the child. */
+ * Never returns in the child, which ends when its parent does. */
 int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, int removeAll);
 
 /* reset 1: iInUse of every package of the tree's suites becomes 0; reset 0:
