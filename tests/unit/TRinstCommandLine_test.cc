@@ -365,6 +365,24 @@ TEST_F(WholeRun, AnErrorLineFailsTheRunTheChildCallsDone)
     EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
 }
 
+// A second run into a destination whose lock is held changes nothing.
+TEST_F(WholeRun, ALockedDestinationRefusesTheRun)
+{
+    ASSERT_NE(nullptr, Load(kRunMedium));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
+    int held = TR_instLockDestination(dest_.c_str());
+    ASSERT_GE(held, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Install(3, 0));
+    EXPECT_EQ("Error: another installation into " + dest_ + " is running\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(Exists(dest_ + "SetupFiles/setup.log"));
+    EXPECT_FALSE(Exists(dest_ + "dir"));
+    close(held);
+    EXPECT_EQ(0, Install(3, 0));
+    EXPECT_TRUE(Exists(dest_ + "SetupFiles/.prod.his"));
+}
+
 TEST_F(WholeRun, RefusesMissingArguments)
 {
     ASSERT_NE(nullptr, Load(kRunMedium));

@@ -363,6 +363,30 @@ TEST(History, AppendsNeedTheHead)
     EXPECT_FALSE(opstest::exists(p.historyPath() + ".new"));
 }
 
+TEST(History, TheDestinationLockIsHeldOnce)
+{
+    Product p;
+    int held = TR_instLockDestination(p.dest.c_str());
+    ASSERT_GE(held, 0);
+    errno = 0;
+    EXPECT_EQ(-1, TR_instLockDestination(p.dest.c_str()));
+    EXPECT_EQ(EWOULDBLOCK, errno);
+    close(held);
+    int again = TR_instLockDestination(p.dest.c_str());
+    EXPECT_GE(again, 0);
+    close(again);
+
+    // Reached only as a regular file: a planted link is refused.
+    std::string victim = p.scratch / "victim";
+    writeFile(victim, "keep\n");
+    std::string lock = p.historyPath() + ".lock";
+    ASSERT_EQ(0, unlink(lock.c_str()));
+    ASSERT_EQ(0, symlink(victim.c_str(), lock.c_str()));
+    EXPECT_EQ(-1, TR_instLockDestination(p.dest.c_str()));
+    EXPECT_EQ(ELOOP, errno);
+    EXPECT_EQ("keep\n", readFile(victim));
+}
+
 TEST(History, EmptyHistoryFileValueIsNotReplacedByTheProductName)
 {
     Scratch s;

@@ -39,6 +39,9 @@ using trinst::OrEmpty;
 uint32_t s_ulTotalSize = 0;
 pid_t childPid = -1;
 int sRemoveAll = 0;
+// The lock of the destination, held from before the log is written to the
+// end of the run (the end of the process in a graphical run).
+int runLock = -1;
 TR_InstConfigList *g_ConfigToInstall = nullptr;
 
 // The same walk as the executor's: child ids in order, at most 256, ending
@@ -101,13 +104,38 @@ struct Run {
     FILE *writeStream;
 };
 
-int ClosePipe(Run &run)
+void ReleaseLock()
+{
+    if (runLock >= 0)
+        close(runLock);
+    runLock = -1;
+}
+
+// A run that can't be started: closes what it opened; 1.
+int Abandon(Run &run)
 {
     if (run.readStream != nullptr)
         std::fclose(run.readStream);
     if (run.writeStream != nullptr)
         std::fclose(run.writeStream);
     run.readStream = run.writeStream = nullptr;
+    ReleaseLock();
+    return 1;
+}
+
+// Two runs into one destination would write one history file: the second
+// is refused before it changes anything.
+int LockDestination(const char *destination)
+{
+    runLock = TR_instLockDestination(destination);
+    if (runLock >= 0)
+        return 0;
+    if (errno == EWOULDBLOCK)
+        TR_instDisplayMessage(TR_instGetMainTopLevelShell(), "OK", nullptr, nullptr,
+                              "Error: another installation into %s is running\n", destination);
+    else
+        TR_instDisplayMessage(TR_instGetMainTopLevelShell(), "OK", nullptr, nullptr,
+                              "Error: can't lock the destination %s\n", destination);
     return 1;
 }
 
@@ -130,7 +158,7 @@ int OpenPipe(Run &run)
             close(fds[0]);
         if (run.writeStream == nullptr)
             close(fds[1]);
-        return ClosePipe(run);
+        return Abandon(run);
     }
     return 0;
 }
@@ -262,6 +290,7 @@ int EndRun(Run &run, int childFailed)
         failed = installError = 1;
     if (failed)
         TR_instDiscardHistoryFile(run.destination.c_str());
+    ReleaseLock();
     return failed ? 1 : 0;
 }
 
@@ -451,11 +480,11 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     const char *destination = GetDestinationDirectory(setup);
     if (destination == nullptr || TR_instMkdir(destination, 0755, nullptr) != 0) {
         Box("Unable to create install directory");
-        return ClosePipe(run);
+        return Abandon(run);
     }
     run.destination = destination;
-    if (StartLog(run) != 0)
-        return ClosePipe(run);
+    if (LockDestination(run.destination.c_str()) != 0 || StartLog(run) != 0)
+        return Abandon(run);
     if (mbMaintenance != nullptr)
         TR_instUpdateLogfile("Running in Maintenance mode\n");
     if (removeAll) {
@@ -472,7 +501,7 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     pid_t pid = fork();
     if (pid < 0) {
         std::fputs("Can't fork\n", stderr);
-        return ClosePipe(run);
+        return Abandon(run);
     }
     if (pid == 0)
         InstallerChild(run, parent);

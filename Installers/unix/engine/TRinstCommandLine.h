@@ -27,8 +27,9 @@ extern int installError;
 int TR_instPreInstallCheck(TR_instCDinst *setup, TR_InstConfigList *config);
 
 /* Runs the installation of config (removeAll 1: remove everything, the
- * history file included). Command line: returns once the child has closed
- * the pipe, 0 when
+ * history file included). The destination is locked for the run: a second
+ * run into it is refused with "Error: another installation into <dest> is
+ * running". Command line: returns once the child has closed the pipe, 0 when
  * the child ended with status 0 and no error line came (the history file is
  * then committed), 1 when the run could not be started, an error line came,
  * or the child failed or was killed (the history file from before stays).

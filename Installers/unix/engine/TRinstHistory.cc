@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,8 +37,9 @@ const int kSourcePiece = 4096;
 const char *orEmpty(const char *text) { return text ? text : ""; }
 
 // The run writes its history beside the file and renames it into place only
-// when it ended clean.
+// when it ended clean; the lock beside them is held for the run.
 const char *kScratchEnding = ".new";
+const char *kLockEnding = ".lock";
 
 // DEST/SetupFiles/NAME; empty when no setup description gives the name.
 std::string historyPath(const char *destination)
@@ -250,6 +252,27 @@ void TR_instDiscardHistoryFile(const char *destination)
 {
     std::string scratch = besideHistory(destination, kScratchEnding);
     if (!scratch.empty()) unlink(scratch.c_str());
+}
+
+int TR_instLockDestination(const char *destination)
+{
+    std::string path = besideHistory(destination, kLockEnding);
+    if (path.empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    makeSetupFiles(destination);
+    // Never removed: a lock file unlinked while another installer waits on
+    // it would let two runs hold two different files.
+    int fd = TR_instOpenForWrite(path.c_str(), O_WRONLY | O_CREAT, 0644, 0);
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
 }
 
 int TR_RemoveHistoryFile(const char *destination)

@@ -47,6 +47,13 @@ int TR_instCommitHistoryFile(const char *destination, int removeAll);
 /* Ends a run that failed: deletes the scratch file, the history stays. */
 void TR_instDiscardHistoryFile(const char *destination);
 
+/* Takes the lock of the destination for a run: DEST/SetupFiles/NAME.lock
+ * (SetupFiles made when missing; only a regular file, never through a link),
+ * locked exclusively without waiting. The descriptor, which the caller
+ * closes to release the lock (the installer child shares it), or -1 with
+ * errno set: EWOULDBLOCK while another run holds it. */
+int TR_instLockDestination(const char *destination);
+
 /* Reads the history file of destination (or, when absent and the command
  * line named no destination, one found above the setup record's source
  * directory or beside the program, whose root becomes the install root when
