@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Faults during a command-line installation: each one is reported as the
 # operation words it, the run ends with "Error: during installation" and
-# status 1 (a failed run is never reported as success), and a child that
-# lives to the end of its run writes "Error during the installation" last in
-# the log.
+# status 1 (a failed run is never reported as success, also when the failing
+# operation does not count in the child's own status), a first installation
+# leaves no history file, and a child that lives to the end of its run and
+# counts the fault writes "Error during the installation" last in the log.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 
 # run_fault NAME LAST_LOG_LINE [SETUP_PREFIX...]: installs $SCRATCH/NAME's
-# medium into its root and compares standard error with stdin.
+# medium into its root and compares standard error with stdin. LAST_LOG_LINE
+# "-" leaves the log alone.
 run_fault() {
   local name=$1 last=$2
   shift 2
@@ -23,18 +25,54 @@ run_fault() {
   cp "$SCRATCH/$name.out" "$SCRATCH/out.expected" 2>/dev/null || : > "$SCRATCH/out.expected"
   plain_out > "$SCRATCH/out.plain"
   expect_file_eq "$SCRATCH/out.expected" "$SCRATCH/out.plain"
-  expect_eq "$name: last log line" "$last" "$(tail -n 1 "$SCRATCH/$name/root/SmallProd/SetupFiles/setup.log")"
+  [ "$last" = - ] ||
+    expect_eq "$name: last log line" "$last" "$(tail -n 1 "$SCRATCH/$name/root/SmallProd/SetupFiles/setup.log")"
+  expect_eq "$name: history file" "" "$(cd "$SCRATCH/$name/root/SmallProd/SetupFiles" && ls -A | grep -v -e '\.lock$' -e '^setup\.log$' || true)"
 }
 
-# A missing source file: the question is printed and answered Continue; the
-# copy fails without a line of its own.
+# A missing source file: the question is printed and answered Continue,
+# which is an error of the run.
 small_medium "$SCRATCH/missing/medium"
-rm "$SCRATCH/missing/medium/files/tool"
+mv "$SCRATCH/missing/medium/files/tool" "$SCRATCH/tool.saved"
 echo "Copyfile can't open file: files/toolReturning Continue" > "$SCRATCH/missing.out"
 run_fault missing "Error during the installation" <<'EOF'
+Error: Copyfile can't open file: files/tool
 Error: during installation
 EOF
 [ -e "$SCRATCH/missing/root/SmallProd/doc/guide.txt" ] || fail "missing: the rest was not installed"
+# With the file back, the next run installs what the failed one left out.
+mv "$SCRATCH/tool.saved" "$SCRATCH/missing/medium/files/tool"
+install_cmdline "$SCRATCH/missing/medium" "$SCRATCH/missing/root"
+expect_eq "missing, then mended: exit status" 0 "$status"
+cmp "$SCRATCH/missing/medium/files/tool" "$SCRATCH/missing/root/SmallProd/bin/tool" ||
+  fail "missing, then mended: bin/tool was not installed"
+
+# A missing CopyZ source: its copy does not count in the child's status, but
+# the run failed all the same.
+small_medium "$SCRATCH/missingz/medium" 'CopyZ "files/manual.z" "" 3000 0444 0 0'
+echo "Copyfile can't open file: files/manual.zReturning Continue" > "$SCRATCH/missingz.out"
+run_fault missingz - <<'EOF'
+Error: Copyfile can't open file: files/manual.z
+Error: during installation
+EOF
+
+# A registry tool that fails: its error line fails the run (the RegData
+# result does not count either).
+m=$SCRATCH/registry/medium
+lines=""
+for t in mainwin/mw/bin-i86_linux/mwperl mainwin/mw/scripts/mwgeneric.pl \
+         mainwin/mw/bin-linux_optimized/regkey; do
+  src=$TESTS_DIR/fixtures/tools/Application/$t
+  mkdir -p "$m/tools/$(dirname "$t")"
+  cp "$src" "$m/tools/$t"
+  lines+="Copy \"tools/$t\" \"Application/$t\" $(stat -c %s "$src") 0755 0 0"$'\n'
+done
+small_medium "$m" "${lines}RegData \"HKEY_LOCAL_MACHINE\" \"Software\\Small\" \"Path\" \"%dbin\""
+run_fault registry - env DISPLAY=unused:0 REGKEY_FAIL=1 <<EOF
+regkey: failing as told
+Error: Error: adding rootkey=HKEY_LOCAL_MACHINE keyname=Software\\Small, keyvalue=Path, value=$SCRATCH/registry/root/SmallProd/bin
+Error: during installation
+EOF
 
 # A damaged archive: tar fails on it.
 small_medium "$SCRATCH/corrupt/medium"

@@ -27,3 +27,22 @@ expect_err <<'EOF'
 Error: during installation
 EOF
 expect_eq "root is a file: toolchest" "" "$(cat "$HOME/.auxchestrc" 2>/dev/null)"
+
+# A destination or setup description path that holds a newline: the history
+# file and the toolchest line are read line by line, so nothing is started.
+small_medium "$SCRATCH/plain"
+nl=$'\n'
+install_cmdline "$SCRATCH/plain" "$SCRATCH/root${nl}sinclude /elsewhere"
+expect_eq "newline in -dest: exit status" 1 "$status"
+expect_err <<'EOF'
+Error: the destination holds a newline
+EOF
+mkdir "$SCRATCH/med${nl}ium"
+cp -R "$SCRATCH/plain/." "$SCRATCH/med${nl}ium/"
+install_cmdline "$SCRATCH/med${nl}ium" "$SCRATCH/root-nl"
+expect_eq "newline in -from: exit status" 1 "$status"
+expect_err <<'EOF'
+Error: the setup description path holds a newline
+EOF
+expect_eq "newline: toolchest" "" "$(cat "$HOME/.auxchestrc" 2>/dev/null)"
+[ ! -e "$SCRATCH/root-nl" ] || fail "newline in -from: the destination was made"

@@ -195,15 +195,15 @@ protected:
 
     // Loads the medium afresh and reads the destination's history against
     // configuration 2, as a maintenance start does.
-    int LoadInstalled()
+    int LoadInstalled(const std::string &medium = kRunMedium, int configId = 2)
     {
         if (CDInstPtr != nullptr)
             TR_instFreeCDinst(CDInstPtr);
         CDInstPtr = nullptr;
-        EXPECT_NE(nullptr, Load(kRunMedium));
+        EXPECT_NE(nullptr, Load(medium));
         testing::internal::CaptureStdout();
         std::string dest = TR_instGetDestinationDirectory();
-        int found = TR_UpdateSuiteHistory(CDInstPtr, TR_instGetConfigFromId(CDInstPtr, 2),
+        int found = TR_UpdateSuiteHistory(CDInstPtr, TR_instGetConfigFromId(CDInstPtr, configId),
                                           CDInstPtr->pSuiteList, dest.c_str(),
                                           CDInstPtr->pProductName, CDInstPtr->pProductVersion);
         testing::internal::GetCapturedStdout();
@@ -299,6 +299,95 @@ TEST_F(WholeRun, ReturnsOneWhenTheChildFails)
               "Error: record_fail: x failed in pass 4\nError: record_fail: x failed in pass 5\n",
               testing::internal::GetCapturedStderr());
     EXPECT_NE(std::string::npos, Log().find("Error during the installation\n"));
+}
+
+// kRunMedium and a suite Bad whose module fails in every pass, offered with
+// the others by configuration 4.
+const std::string kBadMedium = std::string(kRunMedium) +
+                               "Package \"bad\" \"\"\nFunction \"record_fail\" \"run_record.so\" \"x\"\n"
+                               "Suite \"Bad\" bad\nConfigBegin\n4 CusDlg \"All\" \"\" \"\" 1 10 11 12\n"
+                               "12 Suite \"Bad\" \"\" \"\" 1\nConfigEnd\n";
+
+// A failed or broken-off run leaves the history file that was there before:
+// none after a first installation, the old one after a maintenance run
+// (suites it removed stay listed, so a later run can remove them again) and
+// after remove all (the installation is still found).
+TEST_F(WholeRun, FailedFirstInstallationLeavesNoHistory)
+{
+    ASSERT_NE(nullptr, Load(kBadMedium));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Install(4, 0));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(Exists(dest_ + "extra/g.txt"));
+    EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
+    EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his.new"));
+}
+
+TEST_F(WholeRun, FailedMaintenanceRunKeepsTheHistory)
+{
+    FirstInstall();
+    std::string before = History();
+    ASSERT_EQ(1, LoadInstalled(kBadMedium, 4));
+    TR_instGetConfigFromId(CDInstPtr, 11)->trSelected = 0;
+    TR_instGetConfigFromId(CDInstPtr, 12)->trSelected = 1;
+    mbMaintenance = reinterpret_cast<Widget>(this);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Install(4, 0));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(Exists(dest_ + "extra"));
+    EXPECT_EQ(before, History());
+    EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his.new"));
+}
+
+TEST_F(WholeRun, FailedRemoveAllKeepsTheHistory)
+{
+    FirstInstall();
+    WriteText(dest_ + "SetupFiles/.prod.his", History() + "Package \"bad\" Installed\n");
+    std::string before = History();
+    ASSERT_EQ(1, LoadInstalled(kBadMedium, 4));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 0);
+    mbMaintenance = reinterpret_cast<Widget>(this);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Install(4, 1));
+    EXPECT_EQ("Error: record_fail: x failed in pass 2\nError: record_fail: x failed in pass 3\n"
+              "Error: record_fail: x failed in pass 5\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(Exists(dest_ + "extra"));
+    EXPECT_EQ(before, History());
+}
+
+// An error line fails the run even when the operation that wrote it does not
+// count in the child's status (a CopyZ copy here).
+TEST_F(WholeRun, AnErrorLineFailsTheRunTheChildCallsDone)
+{
+    ASSERT_NE(nullptr, Load("Package \"z\" \"\"\nCopyZ \"gone.z\" \"\" 10 0644 0 0\n"
+                            "Suite \"Z\" z\nConfigBegin\n3 CusDlg \"T\" \"\" \"\" 1 10\n"
+                            "10 Suite \"Z\" \"\" \"\" 1\nConfigEnd\n"));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Install(3, 0));
+    EXPECT_EQ("Error: Copyfile can't open file: gone.z\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(1, installError);
+    EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
+}
+
+// A second run into a destination whose lock is held changes nothing.
+TEST_F(WholeRun, ALockedDestinationRefusesTheRun)
+{
+    ASSERT_NE(nullptr, Load(kRunMedium));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
+    int held = TR_instLockDestination(dest_.c_str());
+    ASSERT_GE(held, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Install(3, 0));
+    EXPECT_EQ("Error: another installation into " + dest_ + " is running\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(Exists(dest_ + "SetupFiles/setup.log"));
+    EXPECT_FALSE(Exists(dest_ + "dir"));
+    close(held);
+    EXPECT_EQ(0, Install(3, 0));
+    EXPECT_TRUE(Exists(dest_ + "SetupFiles/.prod.his"));
 }
 
 TEST_F(WholeRun, RefusesMissingArguments)

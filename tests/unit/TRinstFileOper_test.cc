@@ -156,7 +156,8 @@ TEST(CopyFile, MissingSourceWithoutDisplayAsksAndContinues)
     int rc = TR_instCopyFile("nosuch.dat", dst.c_str(), 0644, 1, up.fp(), TR_INST_INSTALL_MODE);
     EXPECT_EQ("Copyfile can't open file: nosuch.datReturning Continue\n", out.text());
     EXPECT_EQ(1, rc);
-    EXPECT_EQ("", up.text());  // Continue fails silently
+    // Going on without the file is an error line of the run.
+    EXPECT_EQ("-1 Copyfile can't open file: nosuch.dat\n", up.text());
     EXPECT_FALSE(exists(m.dest + "sub"));
 }
 
@@ -533,7 +534,7 @@ TEST(Untar, FailuresBeforeFeeding)
         EXPECT_EQ(1, TR_instUntar(&absent, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
                                   TR_INST_INSTALL_MODE));
         EXPECT_EQ("Can't open tarfile: absent.tarReturning Continue\n", out.text());
-        EXPECT_EQ("", up.text());
+        EXPECT_EQ("-1 Can't open tarfile: absent.tar\n", up.text());
     }
     EXPECT_EQ(before, cwd());
 }
@@ -661,7 +662,7 @@ TEST(QuestionLoop, WithoutDisplayPrintsTheQuestionAndContinues)
               "NULL pSource passed to TR_instAbortRetryMessageBox\n",
               out.text());
     EXPECT_EQ(nullptr, place);
-    EXPECT_EQ("", up.text());
+    EXPECT_EQ("-1 Copyfile can't open file: pkg/a.dat\n", up.text());
 }
 
 TEST(Helpers, FileSizeAndTRLocation)

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "TRinst.h"
@@ -78,6 +79,10 @@ TEST(History, WritersThenReaderRoundTrip)
     TR_InitHistoryFile(p.dest.c_str(), "Prod", "3");
     TR_UpdateHistoryFile(p.dest.c_str(), p.a);
     TR_UpdateHistoryFile(p.dest.c_str(), p.a);  // each run records a suite twice
+    // Nothing is in place before the run is committed.
+    EXPECT_FALSE(opstest::exists(p.historyPath()));
+    EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 0));
+    EXPECT_FALSE(opstest::exists(p.historyPath() + ".new"));
     EXPECT_EQ("HistoryFileVersion 2\nProd\n3\n" + realDir(p.src) +
                   "\nPackage \"p1\" Installed\nPackage \"p2\" Installed\n"
                   "Package \"p1\" Installed\nPackage \"p2\" Installed\n",
@@ -139,6 +144,8 @@ TEST(History, RefusedFiles)
         "HistoryFileVersion 2\nOther\n3\n/src\nPackage \"p1\" Installed\n",  // another product
         "HistoryFileVersion 2\nProd\n",
         "HistoryFileVersion 2\nProd\n3\n",  // no source line
+        "HistoryFileVersion 2\nProd\n3\n\nPackage \"p1\" Installed\n",  // an empty one
+        "HistoryFileVersion 2\nProd\n3\nno/such/dir\nPackage \"p1\" Installed\n",
     };
     for (const char *text : files) {
         Product p;
@@ -174,7 +181,9 @@ TEST(History, AFileThatCantBeWrittenCountsAsAbsent)
     EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
-TEST(History, FoundAboveTheSourceDirectoryCutsTheRootAtTheFirstOccurrence)
+// The root is the folder that holds the product directory in which the file
+// was found, not the first folder of the same name higher up.
+TEST(History, FoundAboveTheSourceDirectoryCutsTheRootAtItsProductDirectory)
 {
     for (bool inSetupFiles : {true, false}) {
         Scratch s;
@@ -189,9 +198,64 @@ TEST(History, FoundAboveTheSourceDirectoryCutsTheRootAtTheFirstOccurrence)
         writeFile(file, "HistoryFileVersion 2\nProd\n3\n" + source + "\nPackage \"p1\" Installed\n");
         EXPECT_EQ(1, TR_UpdateSuiteHistory(setup.rec(), nullptr, suite, "/nonexistent-dest/",
                                            "Prod", "3"));
-        EXPECT_EQ(s / "opt/", std::string(setup.rec()->pInstallDirectory));
+        EXPECT_EQ(s / "opt/Apps/", std::string(setup.rec()->pInstallDirectory));
         EXPECT_EQ(1, pkg->iInstalled);
     }
+}
+
+namespace {
+
+// An installation at dir below the scratch folder (its history file in
+// dir/SetupFiles) and the source directory of a copy of the medium kept
+// inside it, dir/SetupRecord/cd, which the search starts from.
+std::string plantInstallation(const Scratch &s, const std::string &dir)
+{
+    std::string source = s / dir + "SetupRecord/cd";
+    EXPECT_EQ(0, system(("mkdir -p '" + source + "' '" + s / dir + "SetupFiles'").c_str()));
+    writeFile(s / dir + "SetupFiles/.Prod.his",
+              "HistoryFileVersion 2\nProd\n3\n" + source + "\nPackage \"p1\" Installed\n");
+    return source;
+}
+
+// Reads from that source with product directory App: nothing is found and
+// the root stays.
+void expectNothingFound(const std::string &source)
+{
+    SetupRecord setup(source, "/nonexistent-root", "App", "Prod");
+    TR_InstPackage *pkg = setup.package("p1");
+    TR_InstSuiteList *suite = setup.suite("S", {pkg});
+    EXPECT_EQ(0, TR_UpdateSuiteHistory(setup.rec(), nullptr, suite, "/nonexistent-dest/", "Prod", "3"));
+    EXPECT_EQ("/nonexistent-root", std::string(setup.rec()->pInstallDirectory));
+    EXPECT_EQ(0, pkg->iInstalled);
+}
+
+}  // namespace
+
+// The file found lies in a folder that is not named as the product
+// directory: it is not this product's installation.
+TEST(History, AFileFoundOutsideAProductDirectoryIsNotTaken)
+{
+    Scratch s;
+    if (s.path().find("App") != std::string::npos) GTEST_SKIP() << "scratch name holds App";
+    expectNothingFound(plantInstallation(s, "opt/App/other/"));
+}
+
+// A root destination named on the command line is never replaced by the
+// installation found above the source directory.
+TEST(History, NoSearchWhenTheCommandLineNamesTheDestination)
+{
+    Scratch s;
+    if (s.path().find("App") != std::string::npos) GTEST_SKIP() << "scratch name holds App";
+    std::string source = plantInstallation(s, "opt/App/");
+    setenv("TRINST_NOROOT", "", 1);
+    std::string program = s / "setup";
+    char *args[] = {&program[0], const_cast<char *>("-dest"),
+                    const_cast<char *>("/nonexistent-root"), nullptr};
+    char *setupPath = nullptr, *root = nullptr;
+    ASSERT_EQ(0, TR_instProcessArgs(3, args, &setupPath, &root));
+    free(setupPath);
+    free(root);
+    expectNothingFound(source);
 }
 
 TEST(History, ARefusedFileFoundBySearchStillMovesTheRoot)
@@ -228,6 +292,7 @@ TEST(History, ReadingAgainstAMainDialogMarksFromTheNextConfiguration)
     other->trSelected = 1;
     TR_InitHistoryFile(dest.c_str(), "Prod", "3");
     TR_UpdateHistoryFile(dest.c_str(), a);
+    ASSERT_EQ(0, TR_instCommitHistoryFile(dest.c_str(), 0));
     // The suite list starts at A only, so B (no packages) is marked too.
     EXPECT_EQ(1, TR_UpdateSuiteHistory(setup.rec(), main, a, dest.c_str(), "Prod", "3"));
     EXPECT_EQ(0, main->trSelected);  // only its own states were reset
@@ -247,8 +312,79 @@ TEST(History, WritersReportWhatTheyCantOpen)
     Capture out(1);
     TR_InitHistoryFile(dest.c_str(), "Prod", "3");
     TR_UpdateHistoryFile(dest.c_str(), nullptr);
-    std::string path = dest + "/SetupFiles/.Prod.his";
+    std::string path = dest + "/SetupFiles/.Prod.his.new";
     EXPECT_EQ("Unable to open " + path + "\nUnable to open " + path + "\n", out.text());
+}
+
+// What a run leaves: the commit puts the new file in place (remove all
+// deletes it); a discarded run leaves the file from before.
+TEST(History, CommitAndDiscard)
+{
+    Product p;
+    p.writeHistory("the file from before\n");
+    TR_InitHistoryFile(p.dest.c_str(), "Prod", "3");
+    TR_instDiscardHistoryFile(p.dest.c_str());
+    EXPECT_EQ("the file from before\n", readFile(p.historyPath()));
+    EXPECT_FALSE(opstest::exists(p.historyPath() + ".new"));
+    {
+        Capture err(2);
+        EXPECT_EQ(-1, TR_instCommitHistoryFile(p.dest.c_str(), 0));  // nothing to commit
+        EXPECT_EQ("Error: can't update the history file " + p.dest + "/SetupFiles/.Prod.his\n",
+                  err.text());
+    }
+    EXPECT_EQ("the file from before\n", readFile(p.historyPath()));
+
+    // A link planted in the way is replaced, never written through.
+    std::string victim = p.scratch / "victim";
+    writeFile(victim, "keep\n");
+    ASSERT_EQ(0, unlink(p.historyPath().c_str()));
+    ASSERT_EQ(0, symlink(victim.c_str(), p.historyPath().c_str()));
+    ASSERT_EQ(0, symlink(victim.c_str(), (p.historyPath() + ".new").c_str()));  // stale scratch
+    TR_InitHistoryFile(p.dest.c_str(), "Prod", "3");
+    TR_UpdateHistoryFile(p.dest.c_str(), p.b);
+    EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 0));
+    EXPECT_EQ("keep\n", readFile(victim));
+    EXPECT_EQ("HistoryFileVersion 2\nProd\n3\n" + realDir(p.src) + "\nPackage \"p3\" Installed\n",
+              readFile(p.historyPath()));
+
+    EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 1));
+    EXPECT_FALSE(opstest::exists(p.historyPath()));
+    EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 1));  // already gone
+}
+
+// Appends never create the scratch file: without its head the commit fails
+// instead of putting a corrupt file in place.
+TEST(History, AppendsNeedTheHead)
+{
+    Product p;
+    Capture out(1);
+    TR_UpdateHistoryFile(p.dest.c_str(), p.a);
+    EXPECT_EQ("Unable to open " + p.dest + "/SetupFiles/.Prod.his.new\n", out.text());
+    EXPECT_FALSE(opstest::exists(p.historyPath() + ".new"));
+}
+
+TEST(History, TheDestinationLockIsHeldOnce)
+{
+    Product p;
+    int held = TR_instLockDestination(p.dest.c_str());
+    ASSERT_GE(held, 0);
+    errno = 0;
+    EXPECT_EQ(-1, TR_instLockDestination(p.dest.c_str()));
+    EXPECT_EQ(EWOULDBLOCK, errno);
+    close(held);
+    int again = TR_instLockDestination(p.dest.c_str());
+    EXPECT_GE(again, 0);
+    close(again);
+
+    // Reached only as a regular file: a planted link is refused.
+    std::string victim = p.scratch / "victim";
+    writeFile(victim, "keep\n");
+    std::string lock = p.historyPath() + ".lock";
+    ASSERT_EQ(0, unlink(lock.c_str()));
+    ASSERT_EQ(0, symlink(victim.c_str(), lock.c_str()));
+    EXPECT_EQ(-1, TR_instLockDestination(p.dest.c_str()));
+    EXPECT_EQ(ELOOP, errno);
+    EXPECT_EQ("keep\n", readFile(victim));
 }
 
 TEST(History, EmptyHistoryFileValueIsNotReplacedByTheProductName)
@@ -258,6 +394,7 @@ TEST(History, EmptyHistoryFileValueIsNotReplacedByTheProductName)
     setup.rec()->pHistoryFile = strdup("");
     std::string dest = s / "root/P/";
     TR_InitHistoryFile(dest.c_str(), "Prod", "3");
+    ASSERT_EQ(0, TR_instCommitHistoryFile(dest.c_str(), 0));
     EXPECT_TRUE(opstest::exists(dest + "SetupFiles/..his"));
 }
 

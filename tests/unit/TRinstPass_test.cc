@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TRinstCommandLine_test_util.h"
+#include "TRinstHistory.h"
 
 using runtest::CountOf;
 using runtest::Exists;
@@ -387,21 +388,28 @@ TEST_F(ConfigWalk, InitPassRecordsSelectedSuites)
     LoadTree("3 CusDlg \"T\" \"\" \"\" 1 10 11\n10 Suite \"A\" \"\" \"\" 1\n"
              "11 Suite \"B\" \"\" \"\" 0\n");
     Suite("A")->iInstalled = 1;
-    ASSERT_EQ(0, std::system(("mkdir -p '" + dest_ + "SetupFiles'").c_str()));
+    TR_InitHistoryFile(dest_.c_str(), "Prod Name", "3");
     EXPECT_EQ(0, Walk(3, TR_CUSTOM_INIT, TR_INST_DELETE_ALL_MODE));
     EXPECT_EQ(0, Walk(3, TR_CUSTOM_PRE, TR_INST_INSTALL_MODE));
     EXPECT_EQ(0, Walk(3, TR_CUSTOM_INIT, TR_INST_DELETE_MODE));
-    EXPECT_EQ("Package \"p\" Installed\nPackage \"p\" Installed\n", History());
+    ASSERT_EQ(0, TR_instCommitHistoryFile(dest_.c_str(), 0));
+    EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ +
+                  "\nPackage \"p\" Installed\nPackage \"p\" Installed\n",
+              History());
     EXPECT_EQ("", Records());
 }
 
-TEST_F(ConfigWalk, TouchedSuiteWithoutPackagesFails)
+// A selected suite without packages installs and removes nothing, and is
+// no failure of the pass.
+TEST_F(ConfigWalk, SuiteWithoutPackagesIsNoFailure)
 {
     LoadTree("3 CusDlg \"T\" \"\" \"\" 1 10 12\n10 Suite \"A\" \"\" \"\" 1\n"
              "12 Suite \"Empty\" \"\" \"\" 1\n");
-    EXPECT_NE(0, Walk(3, TR_CUSTOM_PRE, TR_INST_INSTALL_MODE));
-    Suite("Empty")->iInstalled = 1; // an installed suite is not touched
-    EXPECT_EQ(0, Walk(3, TR_CUSTOM_POST, TR_INST_INSTALL_MODE));
+    EXPECT_EQ(0, Walk(3, TR_CUSTOM_PRE, TR_INST_INSTALL_MODE));
+    Suite("Empty")->iInstalled = 1;
+    TR_instGetConfigFromId(CDInstPtr, 12)->trSelected = 0;
+    EXPECT_EQ(0, Walk(3, TR_CUSTOM_PRE, TR_INST_DELETE_MODE));
+    EXPECT_EQ("record pass=2 delete=0 package=p suite=A\n", Records());
 }
 
 TEST_F(ConfigWalk, RefusesMissingConfigurationOrDestination)

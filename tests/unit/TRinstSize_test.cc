@@ -107,8 +107,26 @@ TEST_F(Sizes, PackagesOfTwoGigabytesOrMoreAreHeldAtTheLargestSize)
     TR_InstPackage *p = addPackage(setup, "big");
     addUntar(p, 0, {INT_MAX, INT_MAX});
     EXPECT_EQ(INT_MAX, size(p, 1));
-    addFunction(addPackage(setup, "negative"), "customSize", "valid_actions.so", "-5");
-    EXPECT_EQ(0, size(setup->pPackageTail->pPackage, 1));
+}
+
+// A module may answer a negative size (what its action frees): it is kept,
+// at every block size. Only -1, the failure mark, can't be held as it is.
+TEST_F(Sizes, NegativeModuleAnswersAreKept)
+{
+    struct Case {
+        const char *answer;
+        int size;
+    } cases[] = {{"-5", -5}, {"-2147483648", INT_MIN}, {"-2", -2}, {"-1", 0}};
+    for (const Case &c : cases) {
+        TR_InstPackage *p = addPackage(setup, c.answer);
+        addFunction(p, "customSize", "valid_actions.so", c.answer);
+        EXPECT_EQ(c.size, size(p, 1)) << c.answer;
+        EXPECT_EQ(c.size, size(p, 4096)) << c.answer;
+    }
+    TR_InstPackage *two = addPackage(setup, "two answers");
+    addFunction(two, "customSize", "valid_actions.so", "-2147483648");
+    addFunction(two, "customSize", "valid_actions.so", "-2147483648");
+    EXPECT_EQ(INT_MIN, size(two, 1));
 }
 
 TEST_F(Sizes, FailedSizeQueryEndsTheProcess)

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "TRinstCommandLine.h"
 #include "TRinstCommandLine_test_util.h"
 
 using runtest::ReadText;
@@ -79,14 +80,37 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"a total of 0 shows 100",
                  0,
                  {{"+15 a", "Status:100.00%\r", ""}, {"# Start installation", "Status:100.00%\r", ""}}},
-        LineCase{"the reset starts the sum again",
+        LineCase{"the reset starts the sum again, an empty line leaves it",
                  100,
                  {{"+40 a", "Status: 40.00%\r", ""},
                   {nullptr, "", ""},
                   {"+1 a", "Status:  1.00%\r", ""},
                   {"", "", ""},
-                  {"+2 a", "Status:  2.00%\r", ""}}}),
+                  {"+2 a", "Status:  3.00%\r", ""}}},
+        LineCase{"runs of 2 GiB and more never show a negative figure",
+                 3221225472u,
+                 {{"+1073741824 a", "Status: 33.33%\r", ""},
+                  {"+1610612736 b", "Status: 83.33%\r", ""},
+                  {"+536870912 c", "Status:100.00%\r", ""},
+                  {"+3221225472 d", "Status:200.00%\r", ""}}}),
     runtest::ByName());
+
+// Only a line shown as an error marks the run failed.
+TEST(ProcessUpdateOutcome, ErrorLinesMarkTheRunFailed)
+{
+    installError = 0;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (const char *line : {"+5 a b", "# Error", "#Log:-1 x", "", "Warning: (no display) x", "+0 -1"})
+        TR_instProcessUpdate(line, 100);
+    EXPECT_EQ(0, installError);
+    TR_instProcessUpdate("-1 Error: adding rootkey=K keyname=N, keyvalue=V, value=X", 100);
+    EXPECT_EQ(1, installError);
+    TR_instProcessUpdate("+5 a b", 100);
+    EXPECT_EQ(1, installError);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+}
 
 // Runs the reader over a pipe whose writer is a child process, with standard
 // output and error going to files; the writer gets the output file's path.

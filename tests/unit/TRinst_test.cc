@@ -172,6 +172,7 @@ TEST(CommandLine, GraphicalRunReturnsBothTexts)
     ASSERT_EQ(0, TR_instProcessArgs(4, args, &setupPath, &destination));
     EXPECT_EQ(dir / "bin/cdinst.dat", text(setupPath));
     EXPECT_EQ("/opt", text(destination));
+    EXPECT_EQ(1, TR_instDestinationGiven());
     EXPECT_EQ(std::string(real) + "/bin/", text(TR_instGetRunningDirectory()));
     EXPECT_EQ(dir / "bin/", text(TR_instGetCdinstDirectory()));
     std::free(setupPath);
@@ -193,8 +194,30 @@ TEST(CommandLine, GraphicalRunReturnsBothTexts)
     char *plain[] = {&program[0], nullptr};
     ASSERT_EQ(0, TR_instProcessArgs(1, plain, &setupPath, &destination));
     EXPECT_EQ("/usr/Trevalis/", text(destination));
+    EXPECT_EQ(0, TR_instDestinationGiven());
     std::free(setupPath);
     std::free(destination);
+}
+
+// The history file and the toolchest line are line-based: a path holding a
+// newline is refused at start.
+TEST(CommandLine, PathsHoldingANewlineAreRefused)
+{
+    unsetenv("TRINST_NOROOT");
+    char program[] = "/bin/sh";
+    struct Case {
+        const char *option, *value, *message;
+    } cases[] = {
+        {"-dest", "/opt/a\nb", "^Error: the destination holds a newline\n$"},
+        {"-from", "/media/c\nd/cdinst.dat", "^Error: the setup description path holds a newline\n$"},
+    };
+    for (const Case &c : cases) {
+        char *args[] = {program, const_cast<char *>(c.option), const_cast<char *>(c.value),
+                        const_cast<char *>("-noroot"), nullptr};
+        char *setupPath = nullptr, *destination = nullptr;
+        EXPECT_EXIT(TR_instProcessArgs(4, args, &setupPath, &destination),
+                    ::testing::ExitedWithCode(1), c.message);
+    }
 }
 
 TEST(CommandLine, OverlongFromDirectoryIsReportedAndKeepsTheOldOne)

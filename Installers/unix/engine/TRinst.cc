@@ -28,6 +28,7 @@ char currentRootDestination[TR_PATH_MAX + 1];
 char destination[TR_PATH_MAX + 1];
 char currentDestination[TR_PATH_MAX + 1];
 char historyFile[TR_PATH_MAX + 1];
+bool destinationGiven = false;
 
 // Stores text into an accessor's buffer. A text that does not fit is
 // refused (NULL), never cut: a shortened directory would name another place.
@@ -169,6 +170,11 @@ char *TR_instGetCommonDestinationDirectory(void)
     return composeDirectory(commonDestination, CDInstPtr->pInstallDirectory, "Trevalis");
 }
 
+int TR_instDestinationGiven(void)
+{
+    return destinationGiven ? 1 : 0;
+}
+
 char *TR_instGetHistoryFile(void)
 {
     const char *name = "";
@@ -216,6 +222,14 @@ void refuseIrregularDescription(Args &args)
         args.fail("Error: reading %s\n", args.setupPath);
 }
 
+// The history file and the toolchest line are read line by line: a path
+// holding a newline would write a line of its own into them.
+void refuseNewline(Args &args, const char *what, const char *path)
+{
+    if (std::strchr(path, '\n'))
+        args.fail("Error: the %s holds a newline\n", what);
+}
+
 void setCdinstDirectory(const char *path)
 {
     char *dir = TR_instDirname(path);
@@ -233,6 +247,7 @@ extern "C" int TR_instProcessArgs(int argc, char **argv, char **setupPath, char 
     // Any value, the empty one included, lifts the check.
     bool rootCheck = std::getenv("TRINST_NOROOT") == nullptr;
     bool cmdline = false;
+    destinationGiven = false;
     Args args;
 
     const char *program = argc > 0 && argv[0] ? argv[0] : "";
@@ -254,6 +269,7 @@ extern "C" int TR_instProcessArgs(int argc, char **argv, char **setupPath, char 
             if (i + 1 >= argc)
                 args.fail("Error: option -dest requires an argument\n");
             args.copyValue(args.destination, argv[++i]);
+            destinationGiven = true;
         } else if (std::strcmp(arg, "-from") == 0) {
             if (i + 1 >= argc)
                 args.fail("Error: option -from requires an argument\n");
@@ -287,6 +303,9 @@ extern "C" int TR_instProcessArgs(int argc, char **argv, char **setupPath, char 
         if (!args.destination)
             args.fail("Error: building default installation path\n");
     }
+
+    refuseNewline(args, "destination", args.destination);
+    refuseNewline(args, "setup description path", args.setupPath);
 
     if (cmdline)
         TR_instRunCmdline(args.setupPath, args.destination);

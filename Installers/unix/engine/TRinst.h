@@ -32,9 +32,14 @@ char *TR_instGetDestinationDirectory(void);
 char *TR_instGetCommonDestinationDirectory(void);
 char *TR_instGetHistoryFile(void);
 
+/* 1 when the command line named a root destination (-dest), which is then
+ * never replaced by one found with an earlier installation's history. */
+int TR_instDestinationGiven(void);
+
 /* Takes the command line. Returns 0 for a graphical run with both results
- * set to new texts the caller owns; every other case (errors, -v, -cmdline)
- * ends the process inside. */
+ * set to new texts the caller owns; every other case (errors, -v, -cmdline,
+ * a destination or setup description path holding a newline) ends the
+ * process inside. */
 int TR_instProcessArgs(int argc, char **argv, char **setupPath, char **destination);
 
 #ifdef __cplusplus

@@ -3,6 +3,7 @@
 #include "TRinstCommandLine.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,8 +38,10 @@ using trinst::OrEmpty;
 // Engine state of the installer process: one run per process.
 uint32_t s_ulTotalSize = 0;
 pid_t childPid = -1;
-int installError = 0;
 int sRemoveAll = 0;
+// The lock of the destination, held from before the log is written to the
+// end of the run (the end of the process in a graphical run).
+int runLock = -1;
 TR_InstConfigList *g_ConfigToInstall = nullptr;
 
 // The same walk as the executor's: child ids in order, at most 256, ending
@@ -101,13 +104,38 @@ struct Run {
     FILE *writeStream;
 };
 
-int ClosePipe(Run &run)
+void ReleaseLock()
+{
+    if (runLock >= 0)
+        close(runLock);
+    runLock = -1;
+}
+
+// A run that can't be started: closes what it opened; 1.
+int Abandon(Run &run)
 {
     if (run.readStream != nullptr)
         std::fclose(run.readStream);
     if (run.writeStream != nullptr)
         std::fclose(run.writeStream);
     run.readStream = run.writeStream = nullptr;
+    ReleaseLock();
+    return 1;
+}
+
+// Two runs into one destination would write one history file: the second
+// is refused before it changes anything.
+int LockDestination(const char *destination)
+{
+    runLock = TR_instLockDestination(destination);
+    if (runLock >= 0)
+        return 0;
+    if (errno == EWOULDBLOCK)
+        TR_instDisplayMessage(TR_instGetMainTopLevelShell(), "OK", nullptr, nullptr,
+                              "Error: another installation into %s is running\n", destination);
+    else
+        TR_instDisplayMessage(TR_instGetMainTopLevelShell(), "OK", nullptr, nullptr,
+                              "Error: can't lock the destination %s\n", destination);
     return 1;
 }
 
@@ -130,7 +158,7 @@ int OpenPipe(Run &run)
             close(fds[0]);
         if (run.writeStream == nullptr)
             close(fds[1]);
-        return ClosePipe(run);
+        return Abandon(run);
     }
     return 0;
 }
@@ -184,8 +212,19 @@ int CopySetupDescription(Run &run)
                            run.removeAll ? TR_INST_DELETE_MODE : TR_INST_INSTALL_MODE);
 }
 
-[[noreturn]] void InstallerChild(Run &run)
+// The child never outlives its parent: killed or interrupted, the parent no
+// longer follows the run, and a child stopped for a question would wait for
+// ever. The check after the request closes the race with a parent that
+// ended before it.
+void EndWithParent(pid_t parent)
 {
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+        _exit(1);
+}
+
+[[noreturn]] void InstallerChild(Run &run, pid_t parent)
+{
+    EndWithParent(parent);
     std::fclose(run.readStream);
     signal(SIGCHLD, SIG_DFL);
     // A graphical run opens the child's own display connection here, so that
@@ -221,8 +260,8 @@ int CopySetupDescription(Run &run)
     Phase(update, "# Installation completed\n");
     std::fclose(update);
     TR_instChangeResgitryPermission(run.destination.c_str());
-    if (run.removeAll)
-        TR_RemoveHistoryFile(run.destination.c_str());
+    // The history file is put in place (or, for remove all, deleted) by the
+    // parent, which alone sees every error line.
     // An exit code keeps only the low 8 bits: never let a failure read as 0.
     std::exit(status == 0 ? 0 : (status & 0xff) != 0 ? status & 0xff : 1);
 }
@@ -241,15 +280,33 @@ int WaitForChild()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 
+// The end of a run: the history is committed only when the child ended
+// with status 0 and no error line came (operations whose result does not
+// count in the child's status still report their failures as error lines);
+// otherwise the one from before stays.
+int EndRun(Run &run, int childFailed)
+{
+    if (childFailed)
+        installError = 1;
+    int failed = installError;
+    if (!failed && TR_instCommitHistoryFile(run.destination.c_str(), run.removeAll) != 0)
+        failed = installError = 1;
+    if (failed)
+        TR_instDiscardHistoryFile(run.destination.c_str());
+    ReleaseLock();
+    return failed ? 1 : 0;
+}
+
 int CommandLineParent(Run &run)
 {
     std::fclose(run.writeStream);
     TR_instProcessUpdate(nullptr, 0);
-    TR_instReadUpdatePipe(fileno(run.readStream), s_ulTotalSize);
+    int broken = TR_instReadUpdatePipe(fileno(run.readStream), s_ulTotalSize) != 0;
     std::fclose(run.readStream);
     std::putchar('\n');
     std::fflush(stdout);
-    return WaitForChild();
+    int childFailed = WaitForChild();
+    return EndRun(run, childFailed || broken);
 }
 
 // The installer process after the fork. A graphical run hands the pipe to
@@ -264,6 +321,8 @@ int InstallerParent(Run &run)
 }  // namespace
 
 extern "C" {
+
+int installError = 0;
 
 void TR_instUpdateNumInUseFlag(TR_instCDinst *setup, TR_InstConfigList *config, int reset)
 {
@@ -424,11 +483,11 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     const char *destination = GetDestinationDirectory(setup);
     if (destination == nullptr || TR_instMkdir(destination, 0755, nullptr) != 0) {
         Box("Unable to create install directory");
-        return ClosePipe(run);
+        return Abandon(run);
     }
     run.destination = destination;
-    if (StartLog(run) != 0)
-        return ClosePipe(run);
+    if (LockDestination(run.destination.c_str()) != 0 || StartLog(run) != 0)
+        return Abandon(run);
     if (mbMaintenance != nullptr)
         TR_instUpdateLogfile("Running in Maintenance mode\n");
     if (removeAll) {
@@ -441,13 +500,14 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     // Buffered output of any stream (a module may hold one open) would
     // otherwise be written again by the child.
     std::fflush(nullptr);
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         std::fputs("Can't fork\n", stderr);
-        return ClosePipe(run);
+        return Abandon(run);
     }
     if (pid == 0)
-        InstallerChild(run);
+        InstallerChild(run, parent);
     childPid = pid;
     return InstallerParent(run);
 }

@@ -13,6 +13,13 @@
 extern "C" {
 #endif
 
+/* The outcome of the run as the parent sees it: 0 after the fork; 1 once a
+ * reader of the update pipe has met an error line or the run's error phase
+ * line, or the child failed. A run ends clean only while it is 0: the
+ * parent then commits the history file (TR_instCommitHistoryFile), otherwise
+ * discards the new one (TR_instDiscardHistoryFile). */
+extern int installError;
+
 /* 1 when the run may go ahead; 0 after a box (printed without a display)
  * saying why not: nothing changes, the destination can't be created, or the
  * root destination is not a readable and writable directory. Recounts the
@@ -20,9 +27,13 @@ extern "C" {
 int TR_instPreInstallCheck(TR_instCDinst *setup, TR_InstConfigList *config);
 
 /* Runs the installation of config (removeAll 1: remove everything, the
- * history file included). Command line: returns once the child has closed
- * the pipe, 0 when the child ended with status 0, 1 when the run could not
- * be started or the child failed or was killed. Never returns in the child. */
+ * history file included). The destination is locked for the run: a second
+ * run into it is refused with "Error: another installation into <dest> is
+ * running". Command line: returns once the child has closed the pipe, 0 when
+ * the child ended with status 0 and no error line came (the history file is
+ * then committed), 1 when the run could not be started, an error line came,
+ * or the child failed or was killed (the history file from before stays).
+ * Never returns in the child, which ends when its parent does. */
 int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, int removeAll);
 
 /* reset 1: iInUse of every package of the tree's suites becomes 0; reset 0:

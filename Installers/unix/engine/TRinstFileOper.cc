@@ -166,7 +166,12 @@ int TR_instQueryForSource(FILE *update, const char *question, const char *file)
             return 1;
         }
         free(newSource);
-        if (answer == 2) TR_instSendUpdate(update, "-1 abort\n");
+        // Going on without the file is an error of the run, which only the
+        // parent, seeing every line, can tell.
+        if (answer == 2)
+            TR_instSendUpdate(update, "-1 abort\n");
+        else
+            TR_instSendUpdate(update, "-1 %s: %s\n", question ? question : "", file ? file : "");
         return 0;
     }
 }

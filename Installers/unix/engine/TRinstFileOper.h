@@ -83,7 +83,8 @@ int TR_instAbortRetryMessageBox(FILE *update, const char *question, const char *
                                 char **newSource);
 
 /* The question loop on its own, for modules: 1 after a new source directory
- * was set, 0 after Continue or Abort (Abort also writes "-1 abort"). */
+ * was set, 0 after Continue or Abort (Abort writes "-1 abort", Continue the
+ * error line "-1 <question>: <file>"). */
 int TR_instQueryForSource(FILE *update, const char *question, const char *file);
 
 /* Size of the file (a symbolic link itself), 0 when it can't be examined. */

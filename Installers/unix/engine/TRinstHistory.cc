@@ -3,8 +3,13 @@
 // comparison, and the two configuration walks the reader drives.
 #include "TRinstHistory.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -29,6 +34,13 @@ const char *kSetupFiles = "SetupFiles";
 const int kLinePiece = 256;
 const int kSourcePiece = 4096;
 
+const char *orEmpty(const char *text) { return text ? text : ""; }
+
+// The run writes its history beside the file and renames it into place only
+// when it ended clean; the lock beside them is held for the run.
+const char *kScratchEnding = ".new";
+const char *kLockEnding = ".lock";
+
 // DEST/SetupFiles/NAME; empty when no setup description gives the name.
 std::string historyPath(const char *destination)
 {
@@ -37,7 +49,50 @@ std::string historyPath(const char *destination)
     return std::string(destination) + "/" + kSetupFiles + "/" + name;
 }
 
-const char *orEmpty(const char *text) { return text ? text : ""; }
+// DEST/SetupFiles/NAME followed by the ending; empty as above.
+std::string besideHistory(const char *destination, const char *ending)
+{
+    std::string path = historyPath(destination);
+    return path.empty() ? path : path + ending;
+}
+
+void makeSetupFiles(const char *destination)
+{
+    std::string dir = std::string(orEmpty(destination)) + "/" + kSetupFiles;
+    (void)TR_instMkdir(dir.c_str(), 0755, nullptr);
+}
+
+// The scratch history as a stream: made anew (a stale one removed first, so
+// that nothing planted there redirects the write) or appended to (never
+// created: lines without the head would make a corrupt file). Only a regular
+// file is reached, never through a link.
+FILE *openScratch(const std::string &path, bool fresh)
+{
+    if (path.empty()) return nullptr;
+    if (fresh && unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+    int flags = fresh ? O_WRONLY | O_CREAT | O_EXCL : O_WRONLY | O_APPEND;
+    int fd = TR_instOpenForWrite(path.c_str(), flags, 0666, 0);
+    if (fd < 0) return nullptr;
+    FILE *fp = fdopen(fd, fresh ? "w" : "a");
+    if (fp == nullptr) close(fd);
+    return fp;
+}
+
+// A scratch history that could not be written whole is removed, so that the
+// commit fails instead of recording part of the run.
+void unableToWrite(const std::string &path)
+{
+    if (!path.empty()) unlink(path.c_str());
+    printf("Unable to open %s\n", path.c_str());
+    fflush(stdout);
+}
+
+// Ends a write: true when every line reached the file.
+bool closeScratch(FILE *fp)
+{
+    bool written = ferror(fp) == 0;
+    return fclose(fp) == 0 && written;
+}
 
 // The child ids of a custom dialog, up to the first id of 0 or less.
 template <typename Visit>
@@ -52,33 +107,72 @@ void forEachChild(TR_instCDinst *setup, TR_InstConfigList *config, Visit visit)
 
 // Where the reader looks when the destination holds no history file: the
 // installation that a copy of the installer kept inside the product belongs
-// to. dir receives the directory in which the file was found.
-FILE *searchElsewhere(TR_instCDinst *setup, const char *name, std::string *dir)
+// to. found receives the path of the file that opened.
+FILE *searchElsewhere(TR_instCDinst *setup, const char *name, std::string *found)
 {
     const char *product = setup->pProductDirectory;
     if (product == nullptr) return nullptr;
+    std::string dir;
     char *above = nullptr;
     char *sourceParent = TR_instDirname(setup->pSourceDirectory);
     if (sourceParent != nullptr) above = TR_instGetRealPath(sourceParent);
     free(sourceParent);
     if (above != nullptr && strstr(above, product) != nullptr) {
-        dir->assign(above);
+        dir.assign(above);
     } else {
         const char *running = TR_instGetRunningDirectory();
         if (running == nullptr || strstr(running, product) == nullptr) {
             free(above);
             return nullptr;
         }
-        dir->assign(running);
+        dir.assign(running);
     }
     free(above);
-    std::string path = *dir + "/" + kSetupFiles + "/" + name;
-    FILE *fp = fopen(path.c_str(), "r+");
+    *found = dir + "/" + kSetupFiles + "/" + name;
+    FILE *fp = fopen(found->c_str(), "r+");
     if (fp == nullptr) {
-        path = *dir + "/" + name;
-        fp = fopen(path.c_str(), "r+");
+        *found = dir + "/" + name;
+        fp = fopen(found->c_str(), "r+");
     }
     return fp;
+}
+
+// Runs of '/' collapsed, none at the end.
+std::string collapseSlashes(const std::string &path)
+{
+    std::string out;
+    for (char c : path)
+        if (c != '/' || out.empty() || out.back() != '/') out += c;
+    while (!out.empty() && out.back() == '/') out.pop_back();
+    return out;
+}
+
+// The root of the installation whose history file lies at path: the folder
+// that holds its product directory, the one in which the file or its
+// SetupFiles folder lies. Empty when that folder is not named as the product
+// directory (the file is then not this product's history).
+std::string rootOfHistory(const std::string &path, const char *product)
+{
+    std::string dir = collapseSlashes(path.substr(0, path.rfind('/')));
+    std::string setupFiles = std::string("/") + kSetupFiles;
+    if (dir.size() >= setupFiles.size() &&
+        dir.compare(dir.size() - setupFiles.size(), setupFiles.size(), setupFiles) == 0)
+        dir.resize(dir.size() - setupFiles.size());
+    std::string tail = collapseSlashes(std::string("/") + product);
+    if (tail.size() <= 1 || dir.size() < tail.size() ||
+        dir.compare(dir.size() - tail.size(), tail.size(), tail) != 0)
+        return std::string();
+    return dir.substr(0, dir.size() - tail.size() + 1);
+}
+
+// Line 4 must name a source directory that can be stored: not empty, and
+// resolvable when relative.
+bool usableSource(const char *source)
+{
+    if (*source == '\0') return false;
+    if (*source == '/') return true;
+    char resolved[kSourcePiece + 1];
+    return realpath(source, resolved) != nullptr;
 }
 
 // A package line: at least two words, the first exactly "Package"; the name
@@ -107,29 +201,26 @@ extern "C" {
 void TR_InitHistoryFile(const char *destination, const char *productName,
                         const char *productVersion)
 {
-    std::string dir = std::string(orEmpty(destination)) + "/" + kSetupFiles;
-    (void)TR_instMkdir(dir.c_str(), 0755, nullptr);
-    std::string path = historyPath(destination);
-    FILE *fp = path.empty() ? nullptr : fopen(path.c_str(), "w");
+    makeSetupFiles(destination);
+    std::string path = besideHistory(destination, kScratchEnding);
+    FILE *fp = openScratch(path, true);
     if (fp == nullptr) {
-        printf("Unable to open %s\n", path.c_str());
-        fflush(stdout);
+        unableToWrite(path);
         return;
     }
     fprintf(fp, "%s %d\n", g_cHistoryVersion, g_iHistoryVersion);
     fprintf(fp, "%s\n", orEmpty(productName));
     fprintf(fp, "%s\n", orEmpty(productVersion));
     fprintf(fp, "%s\n", orEmpty(TR_instGetSourceDirectory()));
-    fclose(fp);
+    if (!closeScratch(fp)) unableToWrite(path);
 }
 
 void TR_UpdateHistoryFile(const char *destination, TR_InstSuiteList *suite)
 {
-    std::string path = historyPath(destination);
-    FILE *fp = path.empty() ? nullptr : fopen(path.c_str(), "a");
+    std::string path = besideHistory(destination, kScratchEnding);
+    FILE *fp = openScratch(path, false);
     if (fp == nullptr) {
-        printf("Unable to open %s\n", path.c_str());
-        fflush(stdout);
+        unableToWrite(path);
         return;
     }
     for (TR_InstPackageNode *node = suite ? suite->pPackageList : nullptr; node;
@@ -137,7 +228,51 @@ void TR_UpdateHistoryFile(const char *destination, TR_InstSuiteList *suite)
         if (node->pPackage == nullptr) continue;
         fprintf(fp, "Package \"%s\" Installed\n", orEmpty(node->pPackage->pName));
     }
-    fclose(fp);
+    if (!closeScratch(fp)) unableToWrite(path);
+}
+
+int TR_instCommitHistoryFile(const char *destination, int removeAll)
+{
+    std::string path = historyPath(destination);
+    std::string scratch = besideHistory(destination, kScratchEnding);
+    if (path.empty()) return -1;
+    int result;
+    if (removeAll) {
+        unlink(scratch.c_str());
+        result = remove(path.c_str()) == 0 || errno == ENOENT ? 0 : -1;
+    } else {
+        // rename replaces a link in the way, never what it points to.
+        result = rename(scratch.c_str(), path.c_str());
+    }
+    if (result != 0) fprintf(stderr, "Error: can't update the history file %s\n", path.c_str());
+    return result;
+}
+
+void TR_instDiscardHistoryFile(const char *destination)
+{
+    std::string scratch = besideHistory(destination, kScratchEnding);
+    if (!scratch.empty()) unlink(scratch.c_str());
+}
+
+int TR_instLockDestination(const char *destination)
+{
+    std::string path = besideHistory(destination, kLockEnding);
+    if (path.empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    makeSetupFiles(destination);
+    // Never removed: a lock file unlinked while another installer waits on
+    // it would let two runs hold two different files.
+    int fd = TR_instOpenForWrite(path.c_str(), O_WRONLY | O_CREAT, 0644, 0);
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
 }
 
 int TR_RemoveHistoryFile(const char *destination)
@@ -160,12 +295,13 @@ int TR_UpdateSuiteHistory(TR_instCDinst *setup, TR_InstConfigList *config,
     std::string path = historyPath(destination);
     trinst::FileCloser file{fopen(path.c_str(), "r+")};
     if (file.fp == nullptr) {
-        std::string dir;
-        file.fp = searchElsewhere(setup, name, &dir);
+        // A destination named on the command line is never replaced.
+        if (TR_instDestinationGiven()) return 0;
+        std::string found;
+        file.fp = searchElsewhere(setup, name, &found);
         if (file.fp == nullptr) return 0;
-        // The installation found there is rooted where its product
-        // directory begins.
-        std::string root = dir.substr(0, dir.find(setup->pProductDirectory));
+        std::string root = rootOfHistory(found, setup->pProductDirectory);
+        if (root.empty()) return 0;
         char *copy = strdup(root.c_str());
         if (copy != nullptr) {
             free(setup->pInstallDirectory);
@@ -187,13 +323,16 @@ int TR_UpdateSuiteHistory(TR_instCDinst *setup, TR_InstConfigList *config,
         CompareProductVersions(productName, productVersion, line);
         valid = fgets(source, sizeof source, file.fp) != nullptr;
     }
+    if (valid) {
+        size_t len = strlen(source);
+        if (len > 0 && source[len - 1] == '\n') source[len - 1] = '\0';
+        valid = usableSource(source);
+    }
     if (!valid) {
         printf("History file empty, corrupt, or out-of-date\n");
         fflush(stdout);
         return 0;
     }
-    size_t len = strlen(source);
-    if (len > 0 && source[len - 1] == '\n') source[len - 1] = '\0';
     TR_instSetSourceDirectory(source);
 
     if (config != nullptr) TR_instResetAllConfig(setup, config, 0);

@@ -17,22 +17,50 @@ extern "C" {
 extern const char *const g_cHistoryVersion;
 extern const int g_iHistoryVersion;
 
+/* A run writes its history into the scratch file DEST/SetupFiles/NAME.new;
+ * TR_instCommitHistoryFile puts it in place once the run is known to have
+ * ended without an error, so a failed or interrupted run leaves the history
+ * file that was there before (none on a first installation). */
+
 /* Creates DEST/SetupFiles and writes the version, product name, product
- * version and source directory lines, replacing an earlier file. A failure
- * prints "Unable to open <path>" on standard output. */
+ * version and source directory lines into a new scratch file (a stale one is
+ * removed first; only a regular file is made, never through a link). A
+ * failure prints "Unable to open <path>" on standard output and leaves no
+ * scratch file. */
 void TR_InitHistoryFile(const char *destination, const char *productName,
                         const char *productVersion);
 
-/* Appends one "Package "<name>" Installed" line per package of the suite. */
+/* Appends one "Package "<name>" Installed" line per package of the suite to
+ * the scratch file; it is never created here. A failure prints as above and
+ * removes the scratch file, so that the commit fails. */
 void TR_UpdateHistoryFile(const char *destination, TR_InstSuiteList *suite);
 
 /* Deletes the history file; 0 on success. */
 int TR_RemoveHistoryFile(const char *destination);
 
-/* Reads the history file of destination (or, when absent, one found above
- * the setup record's source directory or beside the program) and applies it:
+/* Ends a run that reported no error: renames the scratch file over the
+ * history file (removeAll 0), or deletes the history file (removeAll 1, no
+ * file counting as done). 0 on success; otherwise -1 after "Error: can't
+ * update the history file <path>" on standard error. */
+int TR_instCommitHistoryFile(const char *destination, int removeAll);
+
+/* Ends a run that failed: deletes the scratch file, the history stays. */
+void TR_instDiscardHistoryFile(const char *destination);
+
+/* Takes the lock of the destination for a run: DEST/SetupFiles/NAME.lock
+ * (SetupFiles made when missing; only a regular file, never through a link),
+ * locked exclusively without waiting. The descriptor, which the caller
+ * closes to release the lock (the installer child shares it), or -1 with
+ * errno set: EWOULDBLOCK while another run holds it. */
+int TR_instLockDestination(const char *destination);
+
+/* Reads the history file of destination (or, when absent and the command
+ * line named no destination, one found above the setup record's source
+ * directory or beside the program, whose root becomes the install root when
+ * it lies in <root>/<ProductDirectory>/[SetupFiles/]) and applies it:
  * source directory, installed packages, suites and configurations (below
- * config, which may be NULL). 1 when a valid file was read, else 0. */
+ * config, which may be NULL). 1 when a valid file was read, else 0; a file
+ * whose source line is empty or can't be resolved is corrupt. */
 int TR_UpdateSuiteHistory(TR_instCDinst *setup, TR_InstConfigList *config,
                           TR_InstSuiteList *suites, const char *destination,
                           const char *productName, const char *productVersion);

@@ -309,7 +309,8 @@ int InstallSuite(TR_instCDinst *setup, TR_InstConfigList *config, const char *de
         touched = suite->iInstalled == 0 && config->trSelected == 1;
     else if (mode == TR_INST_DELETE_MODE)
         touched = suite->iInstalled == 1 && config->trSelected == 0;
-    if (touched) {
+    // A suite without packages has nothing to install or remove.
+    if (touched && suite->pPackageList != nullptr) {
         std::string source = SourceDirectory(setup);
         result = TR_instInstallPackList(suite->pPackageList, source.c_str(), destination, update,
                                         pass, mode, suite->pName);

@@ -154,11 +154,14 @@ int TR_instGetPackageSize(TR_InstPackage *package, unsigned int blockSize,
         }
     }
     // The record holds 32 bits and -1 marks a failure: a package of 2 GiB or
-    // more is held as the largest size, and a negative total (only a module
-    // can give one) as 0.
+    // more is held as the largest size; a negative total (only a module can
+    // give one) is kept as it is, down to the smallest size, except exactly
+    // -1, which is held as 0.
     if (sum > INT_MAX)
         return INT_MAX;
-    return sum < 0 ? 0 : static_cast<int>(sum);
+    if (sum < INT_MIN)
+        return INT_MIN;
+    return sum == -1 ? 0 : static_cast<int>(sum);
 }
 
 int TR_instSetSizes(TR_instCDinst *setup)

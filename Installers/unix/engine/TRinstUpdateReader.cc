@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "TRinstCommandLine.h"
+
 namespace {
 
-// Sum of the counts received in this run.
-int32_t val = 0;
+// Sum of the counts received in this run, wide enough for any run.
+int64_t val = 0;
 
 // Handles every complete line of buf[0, *used) and moves an unfinished tail
 // to the front. The buffer holds TR_UPDATE_LINE_MAX - 1 bytes of text; when
@@ -70,10 +72,12 @@ extern "C" {
 
 void TR_instProcessUpdate(const char *line, unsigned int total)
 {
-    if (line == nullptr || *line == '\0') {
+    if (line == nullptr) {
         val = 0;
         return;
     }
+    if (*line == '\0')
+        return;
     char *rest = nullptr;
     long number = std::strtol(line, &rest, 10);
     if (rest == line)
@@ -82,12 +86,13 @@ void TR_instProcessUpdate(const char *line, unsigned int total)
         while (std::isspace(static_cast<unsigned char>(*rest)))
             rest++;
         std::fprintf(stderr, "Error: %s\n", rest);
+        installError = 1;
         return;
     }
-    // Counts wrap as the 32-bit sum they are, without overflowing an int.
-    val = static_cast<int32_t>(static_cast<uint32_t>(val) + static_cast<uint32_t>(number));
-    int32_t whole = static_cast<int32_t>(total);
-    double percent = whole == 0 ? 100.0 : static_cast<double>(val) / whole * 100.0;
+    // 64-bit sums against an unsigned total, so runs of 2 GiB and more never
+    // show a negative figure; a wrap (never met) stays defined.
+    val = static_cast<int64_t>(static_cast<uint64_t>(val) + static_cast<uint64_t>(number));
+    double percent = total == 0 ? 100.0 : static_cast<double>(val) / total * 100.0;
     std::printf("Status:%6.2f%%\r", percent);
     std::fflush(stdout);
 }

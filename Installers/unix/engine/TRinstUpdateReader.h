@@ -14,10 +14,11 @@ extern "C" {
  * TR_UPDATE_LINE_MAX - 2 characters before their newline arrive whole. */
 #define TR_UPDATE_LINE_MAX 4096
 
-/* One update line without its newline. NULL or "": resets the sum. A line
- * whose leading number is negative prints "Error: <rest>" on standard error;
- * any other adds its leading number (0 when it has none) to the sum and
- * rewrites "Status:" with the sum against total (100% for a total of 0). */
+/* One update line without its newline. NULL: resets the sum; "": nothing.
+ * A line whose leading number is negative prints "Error: <rest>" on standard
+ * error and sets installError; any other adds its leading number (0 when it
+ * has none) to the 64-bit sum and rewrites "Status:" with the sum against
+ * total (100% for a total of 0). */
 void TR_instProcessUpdate(const char *line, unsigned int total);
 
 /* Reads update lines from the descriptor until its end and hands each one to
