@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "TRinstUtils.h"
 #include "gui_harness.h"
@@ -276,6 +277,62 @@ TEST(ModalLoop, EndsOnAFlagThatATimerSets)
     }, 5);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "ended\n");
+}
+
+// Under a UTF-8 locale a text outside ASCII converts whole and is drawn as
+// its characters: "caf\u00e9" as wide as "cafe" (not as the five bytes
+// drawn one by one), a CJK text as wide as six narrow characters, since
+// its characters are double width.
+TEST(Toolkit, TextsOutsideAsciiShowWholeUnderUtf8)
+{
+    struct Case {
+        const char *text, *shown, *asWideAs;
+    };
+    static const Case cases[] = {
+        {"::\"caf\xc3\xa9\"", "caf\xc3\xa9", "cafe"},
+        {"caf\xc3\xa9", "caf\xc3\xa9", "cafe"},
+        {":::t\"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\"\"caf\xc3\xa9\"",
+         "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\ncaf\xc3\xa9", "abcdef\ncafe"},
+    };
+    gui::Result r = gui::run([] {
+        setenv("LANG", "C.UTF-8", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_CTYPE");
+        gui::App app;
+        Widget shell = XtVaCreatePopupShell("texts", topLevelShellWidgetClass, app.main, XmNtitle,
+                                            "Texts", XmNx, 40, XmNy, 40, NULL);
+        Widget rc = XtVaCreateManagedWidget("rowColumn", xmRowColumnWidgetClass, shell, NULL);
+        std::vector<Widget> labels;
+        for (const Case &c : cases) {
+            labels.push_back(XtVaCreateManagedWidget("label", xmLabelWidgetClass, rc, NULL));
+            TR_instUpdateLabelString(labels.back(), c.text);
+        }
+        XtPopup(shell, XtGrabNone);
+        static int done = 0;
+        gui::Script s;
+        s.waitFor("Texts");
+        s.shotWindow("texts_utf8", "Texts");
+        s.then([labels] {
+            for (size_t i = 0; i < labels.size(); ++i) {
+                XmRenderTable table = nullptr;
+                XmString shown = nullptr;
+                XtVaGetValues(labels[i], XmNrenderTable, &table, XmNlabelString, &shown, NULL);
+                XmString other = XmStringGenerate(const_cast<char *>(cases[i].asWideAs), nullptr,
+                                                  XmMULTIBYTE_TEXT, nullptr);
+                gui::check(xms::lines(shown) == cases[i].shown, "shown as " + xms::lines(shown));
+                Dimension width = XmStringWidth(table, shown), expected = XmStringWidth(table, other);
+                gui::check(width == expected && width > 0, std::string(cases[i].text) + " is " +
+                               std::to_string(width) + " wide, not " + std::to_string(expected));
+                XmStringFree(shown);
+                XmStringFree(other);
+            }
+            done = 1;
+        });
+        s.start();
+        TR_instMainLoop(app.main, &done);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(Shell, MainShellIsCentredAndTreeHelpersWalkUp)

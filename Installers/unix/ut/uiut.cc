@@ -115,12 +115,26 @@ void TR_instSetLanguageProc(void)
     XtSetLanguageProc(nullptr, nullptr, nullptr);
 }
 
+void TR_instSetLocaleFonts(Widget w)
+{
+    if (!w || MB_CUR_MAX <= 1)
+        return;
+    // Base names of one font set are separated by ';', and the ':' at the
+    // end makes the entry a font set.
+    static char fontSet[] =
+        "fontList: -misc-fixed-medium-r-normal--14-*-*-*-*-*-*-*;"
+        "-*-*-medium-r-normal--14-*-*-*-*-*-*-*;fixed:";
+    char *lines[] = {fontSet, nullptr};
+    setDefaultResources("", w, lines);
+}
+
 Widget TR_instInitToolkit(XtAppContext *app, int argc, char **argv)
 {
     TR_instSetLanguageProc();
     char **args = TR_instNewArgv(&argc, argv);
     Widget top = XtVaAppInitialize(app, "TREVALIS Setup", nullptr, 0, &argc, args, nullptr, NULL);
     TR_instFreeArgv(argc, args);
+    TR_instSetLocaleFonts(top);
     return top;
 }
 

@@ -22,10 +22,18 @@ void TR_instFreeArgv(int argc, char **argv);
  * and show whole. Must come before a display is opened. */
 void TR_instSetLanguageProc(void);
 
+/* In a multibyte locale (UTF-8), the default font list of the widgets
+ * created after this call on w's display becomes a font set (the fixed font
+ * at 14 pixels, other families where it lacks a character set), since a
+ * single font draws such texts byte by byte. A font list or render table of
+ * the user's resources wins. Nothing in a single-byte locale. */
+void TR_instSetLocaleFonts(Widget w);
+
 /* Starts the toolkit as every process of the installer that shows windows
  * does: the language procedure, then the scheme arguments, the application
- * class "TREVALIS Setup". The toolkit's top-level widget; *app receives its
- * context. Exits when the display can't be opened. */
+ * class "TREVALIS Setup", then the locale's fonts. The toolkit's top-level
+ * widget; *app receives its context. Exits when the display can't be
+ * opened. */
 Widget TR_instInitToolkit(XtAppContext *app, int argc, char **argv);
 
 Widget TR_instCreateMainTopLevelShell(Widget appShell);
