@@ -75,6 +75,17 @@ TEST(Driver, KeysAndTheWindowManagersCloseReachTheProgram)
     }
 }
 
+// Characters that the keyboard lacks get keys of their own; under a UTF-8
+// locale the field holds them as typed.
+TEST(Driver, TypesTextsOutsideTheKeyboard)
+{
+    gui::ProgramResult r = drive("wait \"Driver Demo\"\nclick *tfName\ntype \"Caf\xc3\xa9 \xe6\x97\xa5!\"\n"
+                                 "say text *tfName\nclickbox *mbDemo cancel\n",
+                                 {"LANG=C.UTF-8"});
+    EXPECT_EQ(r.status, 10) << r.err << r.report;
+    EXPECT_EQ(r.report, "text *tfName: Caf\xc3\xa9 \xe6\x97\xa5!\n");
+}
+
 // A script that cannot go on ends the program with what it waited for:
 // a wait that times out, the watchdog, a program that ends first.
 TEST(Driver, NothingHangsTheTest)

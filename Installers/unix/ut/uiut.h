@@ -25,8 +25,8 @@ void TR_instSetLanguageProc(void);
 /* In a multibyte locale (UTF-8), the default font list of the widgets
  * created after this call on w's display becomes a font set (the fixed font
  * at 14 pixels, other families where it lacks a character set), since a
- * single font draws such texts byte by byte. A font list or render table of
- * the user's resources wins. Nothing in a single-byte locale. */
+ * single font draws such texts byte by byte. A font list of the user's
+ * resources wins. Nothing in a single-byte locale. */
 void TR_instSetLocaleFonts(Widget w);
 
 /* Starts the toolkit as every process of the installer that shows windows
@@ -75,7 +75,8 @@ typedef struct {
  * answer that client_data (a TR_instBoxAnswer) holds in its slot. */
 void MessageBoxCB(Widget w, XtPointer client_data, XtPointer call_data);
 
-/* A notice box without buttons that stays until removed or replaced. */
+/* A notice box without buttons that stays until removed, replaced or
+ * closed through the window manager. */
 void TR_instDisplayMessageBox(Widget parent, const char *message);
 void TR_instRemoveMessageBox(void);
 
