@@ -81,7 +81,7 @@ TEST(Driver, TypesTextsOutsideTheKeyboard)
 {
     gui::ProgramResult r = drive("wait \"Driver Demo\"\nclick *tfName\ntype \"Caf\xc3\xa9 \xe6\x97\xa5!\"\n"
                                  "say text *tfName\nclickbox *mbDemo cancel\n",
-                                 {"LANG=C.UTF-8"});
+                                 {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"});
     EXPECT_EQ(r.status, 10) << r.err << r.report;
     EXPECT_EQ(r.report, "text *tfName: Caf\xc3\xa9 \xe6\x97\xa5!\n");
 }
