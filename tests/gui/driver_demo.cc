@@ -8,6 +8,10 @@
 //
 // Prints "page: <name>|<agree>|<suite>", then "inner=<answer>" and
 // "outer=<answer>", and exits 0 after Yes, 10 after No or Exit Setup.
+// With -child, Next first forks a child that opens a toolkit connection of
+// its own, named "demo child", and asks its own question, as setup's
+// installer child asks about a missing file; the page waits for it and
+// prints "child=<exit status>".
 #include <Xm/DialogS.h>
 #include <Xm/Form.h>
 #include <Xm/Label.h>
@@ -15,10 +19,12 @@
 #include <Xm/MessageB.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "TRinstUtils.h"
@@ -30,6 +36,33 @@ Widget mainShell = nullptr;
 Widget tfName = nullptr, tbAgree = nullptr, listSuites = nullptr;
 int errorPipe[2] = {-1, -1};
 XtInputId errorInput = 0;
+bool withChild = false;
+
+// The child's own connection; the parent's is never touched.
+[[noreturn]] void childQuestion()
+{
+    close(ConnectionNumber(XtDisplay(mainShell)));
+    static char name[] = "demo child";
+    static char *args[] = {name, nullptr};
+    XtAppContext app = nullptr;
+    Widget top = TR_instInitToolkit(&app, 1, args);
+    RegisterBxConverters(app);
+    Widget shell = TR_instCreateMainTopLevelShell(top);
+    std::exit(TR_instOkCancelMessageBox(shell, "Locate the missing file?", "Browse...", "Abort",
+                                        nullptr));
+}
+
+void runChild()
+{
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0)
+        childQuestion();
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        std::exit(1);
+    std::printf("child=%d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
 
 void errorLineCB(XtPointer, int *fd, XtInputId *)
 {
@@ -66,6 +99,8 @@ void nextCB(Widget, XtPointer, XtPointer)
     std::string suite = selectedSuite();
     std::printf("page: %s|%d|%s\n", who.c_str(), XmToggleButtonGetState(tbAgree), suite.c_str());
     std::fflush(stdout);
+    if (withChild)
+        runChild();
     // The "installer child" reports an error while the question waits.
     errorInput = XtAppAddInput(XtWidgetToApplicationContext(mainShell), errorPipe[0],
                                reinterpret_cast<XtPointer>(XtInputReadMask), errorLineCB, nullptr);
@@ -127,6 +162,11 @@ int main(int argc, char **argv)
 {
     if (pipe(errorPipe) != 0)
         return 1;
+    if (argc > 1 && std::strcmp(argv[1], "-child") == 0) {
+        withChild = true;
+        argv[1] = argv[0];
+        --argc, ++argv;
+    }
     XtAppContext app = nullptr;
     Widget top = TR_instInitToolkit(&app, argc, argv);
     RegisterBxConverters(app);

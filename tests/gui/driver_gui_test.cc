@@ -11,9 +11,12 @@
 
 namespace {
 
-gui::ProgramResult drive(const std::string &script, const std::vector<std::string> &env = {})
+gui::ProgramResult drive(const std::string &script, const std::vector<std::string> &env = {},
+                         const std::vector<std::string> &args = {})
 {
-    return gui::runDriven({TRINST_GUI_DEMO}, script, env);
+    std::vector<std::string> argv = {TRINST_GUI_DEMO};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return gui::runDriven(argv, script, env);
 }
 
 TEST(Driver, FillsThePageAndAnswersNestedBoxesByTheirText)
@@ -47,6 +50,26 @@ answer "Install Docs for Jane Doe?" "Yes"
               "selection *listSuites: Docs\n"
               "box: Error: disk full\nContinue the installation? [Continue|Abort|-]\n"
               "box: Install Docs for Jane Doe? [Yes|No|-]\n");
+}
+
+// A forked process with a toolkit connection of its own (as setup's
+// installer child) runs the section named after it; the program goes on
+// with its own steps when the child has ended.
+TEST(Driver, AForkedProcessRunsItsOwnSection)
+{
+    gui::ProgramResult r = drive(R"(
+wait "Driver Demo"
+clickbox *mbDemo ok
+answer "disk full" "Continue"
+answer "Install" "No"
+@ demo child
+answer "Locate the missing file?" "Abort" driver_demo_child
+)", {}, {"-child"});
+    EXPECT_EQ(r.status, 10) << r.err << r.report;
+    EXPECT_EQ(r.out, "page: |0|\nchild=1\ninner=0\nouter=1\n");
+    EXPECT_EQ(r.report, "box: Locate the missing file? [Browse...|Abort|-]\n"
+                        "box: Error: disk full\nContinue the installation? [Continue|Abort|-]\n"
+                        "box: Install  for ? [Yes|No|-]\n");
 }
 
 TEST(Driver, KeysAndTheWindowManagersCloseReachTheProgram)

@@ -130,7 +130,10 @@ std::vector<Line> sectionFor(const std::string &path, const std::string &appName
         if (words.empty() || words[0][0] == '#')
             continue;
         if (words[0] == "@") {
-            inSection = words.size() > 1 && words[1] == appName;
+            std::string name;
+            for (size_t i = 1; i < words.size(); ++i)
+                name += (i > 1 ? " " : "") + words[i];
+            inSection = name == appName;
             continue;
         }
         if (inSection)
@@ -289,19 +292,16 @@ void onWatchdog(int)
 }
 
 // Keeps the watchdog's note on the step that runs now, so that the handler
-// only writes a ready text.
-void noteStep(XtPointer, XtIntervalId *)
+// only writes a ready text, also when the program blocks outside its loops.
+void noteStep(size_t done)
 {
-    if (!script || finished || getpid() != owner)
-        return;
-    if (script->done() < script->size())
+    if (done < script->size())
         std::snprintf(watchdogNote, sizeof watchdogNote,
-                      "driver: watchdog: the script stopped at step %zu of %zu (%s)\n",
-                      script->done() + 1, script->size(), script->current().c_str());
+                      "driver: watchdog: the script stopped at step %zu of %zu (%s)\n", done + 1,
+                      script->size(), script->current().c_str());
     else
         std::snprintf(watchdogNote, sizeof watchdogNote,
                       "driver: watchdog: the program went on after the script's last step\n");
-    XtAppAddTimeOut(gui::context(), 100, noteStep, nullptr);
 }
 
 // Exec'd children of the program (tar, a browser) run without the driver.
@@ -347,7 +347,7 @@ void startScript(Widget appShell)
     signal(SIGALRM, onWatchdog);
     const char *timeout = std::getenv("TRINST_DRIVER_TIMEOUT");
     alarm(timeout ? static_cast<unsigned>(std::atoi(timeout)) : 60);
-    XtAppAddTimeOut(XtWidgetToApplicationContext(appShell), 100, noteStep, nullptr);
+    script->onStep(noteStep);
     script->start();
 }
 

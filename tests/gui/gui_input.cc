@@ -941,6 +941,8 @@ Script &Script::shotWindow(const std::string &name, const char *path)
 void Script::start()
 {
     stepStart_ = nowMs();
+    if (hook_)
+        hook_(next_);
     schedule(20);
 }
 
@@ -966,6 +968,8 @@ void Script::tick(XtPointer self, XtIntervalId *)
     std::function<void()> action = step.action;
     ++s->next_;
     s->stepStart_ = nowMs();
+    if (s->hook_)
+        s->hook_(s->next_);
     if (s->next_ < s->steps_.size())
         s->schedule(20);
     action();

@@ -178,6 +178,9 @@ class Script {
     Script &shot(const std::string &name);
     Script &shotWindow(const std::string &name, const char *path);
 
+    // Called as each step begins (with the steps done so far), and once
+    // more after the last one.
+    void onStep(std::function<void(size_t)> hook) { hook_ = std::move(hook); }
     // Schedules the first step.
     void start();
     // Steps done so far and in all; what the next one waits for.
@@ -200,6 +203,7 @@ class Script {
     static void tick(XtPointer self, XtIntervalId *);
     void schedule(int ms);
     std::vector<Step> steps_;
+    std::function<void(size_t)> hook_;
     size_t next_ = 0;
     XtIntervalId timer_ = 0;
     long long stepStart_ = 0;
