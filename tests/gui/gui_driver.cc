@@ -37,10 +37,10 @@
 //   focused                     reports the widget that has the keyboard focus
 //   pause MS
 //   @ APPNAME                   the steps below run in the process whose
-//                               application shell has this name
+//                               application has this name (blanks allowed)
 // Steps before the first "@" run in the program that was started; a forked
-// process (the installer child) runs only a section named after its
-// application shell.
+// process that starts a toolkit of its own (the installer child) runs only
+// the section named after its application.
 #include <X11/Intrinsic.h>
 #include <Xm/MessageB.h>
 #include <Xm/SelectioB.h>
@@ -53,7 +53,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
