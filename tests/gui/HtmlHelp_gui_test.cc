@@ -76,7 +76,7 @@ TEST(HtmlHelp, CancelledSearchClearsTheBrowser)
                      XtIsManaged(XmFileSelectionBoxGetChild(fsb, XmDIALOG_HELP_BUTTON)));
             XmStringFree(mask);
         });
-        s.pressBox("*fsbHtmlBrowser", XmDIALOG_CANCEL_BUTTON);
+        s.clickBox("*fsbHtmlBrowser", XmDIALOG_CANCEL_BUTTON);
         s.waitGone("*fsbHtmlBrowser");
         s.answerBox(1);
         s.start();
@@ -92,6 +92,38 @@ TEST(HtmlHelp, CancelledSearchClearsTheBrowser)
                          missingBox + "second ended\n");
 }
 
+// Closing the search through the window manager, or Escape in it, ends it
+// as its Cancel does.
+TEST(HtmlHelp, ClosedOrEscapedSearchEndsAsCancel)
+{
+    SKIP_WITH_DEFAULT_BROWSER();
+    for (bool byClose : {true, false}) {
+        gui::Result r = gui::run([byClose] {
+            gui::App app;
+            Widget pb = helpButton(app);
+            gui::Script s;
+            s.answerBox(0);
+            s.waitFor("*fsbHtmlBrowser", 3000);
+            if (byClose) {
+                s.close("*fsbHtmlBrowser");
+            } else {
+                s.waitFocus("*fsbHtmlBrowser*Text");
+                s.key("Escape");
+            }
+            s.waitGone("*fsbHtmlBrowser", 3000);
+            s.answerBox(1);
+            s.start();
+            TR_instHtmlHelpCB(pb, nullptr, nullptr);
+            gui::say("first ended");
+            TR_instHtmlHelpCB(pb, nullptr, nullptr);
+            gui::say("second ended");
+        }, 10);
+        EXPECT_EQ(r.status, 0) << (byClose ? "close: " : "Escape: ") << r.err;
+        EXPECT_EQ(r.out, std::string(missingBox) + "first ended\n" + missingBox + "second ended\n")
+            << (byClose ? "close" : "Escape");
+    }
+}
+
 TEST(HtmlHelp, LocatedBrowserStartsWithTheAddressAndIsKept)
 {
     SKIP_WITH_DEFAULT_BROWSER();
@@ -104,11 +136,11 @@ TEST(HtmlHelp, LocatedBrowserStartsWithTheAddressAndIsKept)
         s.answerBox(0);
         s.waitFor("*fsbHtmlBrowser");
         s.then([&] { gui::type(gui::child("*fsbHtmlBrowser", XmDIALOG_TEXT), missing.c_str()); });
-        s.pressBox("*fsbHtmlBrowser", XmDIALOG_OK_BUTTON);
+        s.clickBox("*fsbHtmlBrowser", XmDIALOG_OK_BUTTON);
         s.answerBox(0, "help_browser_does_not_exist");
         s.then([] { gui::say("search still open %d", gui::viewable(gui::find("*fsbHtmlBrowser"))); });
         s.then([&] { gui::type(gui::child("*fsbHtmlBrowser", XmDIALOG_TEXT), browser.c_str()); });
-        s.pressBox("*fsbHtmlBrowser", XmDIALOG_OK_BUTTON);
+        s.clickBox("*fsbHtmlBrowser", XmDIALOG_OK_BUTTON);
         s.start();
         TR_instHtmlHelpCB(pb, nullptr, const_cast<char *>("http://example.invalid/help"));
         gui::say("%s", gui::recordedCalls(dir, 1).c_str());

@@ -52,9 +52,9 @@ TEST(LogViewer, ShowsTheLogUnchangedAndReturnsOnDone)
         TR_instInitLogfile(log.c_str());
         gui::Script s;
         s.waitFor(viewer);
-        s.shot("logviewer");
+        s.shotWindow("logviewer", viewer);
         s.then([&] { describeViewer(content); });
-        s.pressBox(viewer, XmDIALOG_OK_BUTTON);
+        s.clickBox(viewer, XmDIALOG_OK_BUTTON);
         s.start();
         ViewLogfile(app.main);
         gui::say("returned, viewer left %d", gui::find(viewer) != nullptr);
@@ -75,7 +75,7 @@ TEST(LogViewer, MissingLogShowsAnEmptyText)
         gui::Script s;
         s.waitFor(viewer);
         s.then([] { describeViewer(""); });
-        s.pressBox(viewer, XmDIALOG_OK_BUTTON);
+        s.clickBox(viewer, XmDIALOG_OK_BUTTON);
         s.start();
         ViewLogfile(app.main);
         gui::say("returned");
@@ -98,15 +98,15 @@ TEST(LogViewer, HelpOpensTheOnlineHelpAndTheViewerStays)
         TR_instInitLogfile(log.c_str());
         gui::Script s;
         s.waitFor(viewer);
-        s.pressBox(viewer, XmDIALOG_HELP_BUTTON);
+        s.clickBox(viewer, XmDIALOG_HELP_BUTTON);
         s.answerBox(0, "logviewer_help");
         // Locate a stand-in browser, which records the address it is given.
         s.waitFor("*fsbHtmlBrowser");
         s.then([&] { gui::type(gui::child("*fsbHtmlBrowser", XmDIALOG_TEXT), browser.c_str()); });
-        s.pressBox("*fsbHtmlBrowser", XmDIALOG_OK_BUTTON);
+        s.clickBox("*fsbHtmlBrowser", XmDIALOG_OK_BUTTON);
         s.waitGone("*fsbHtmlBrowser");
         s.then([] { gui::say("viewer still open %d", gui::viewable(gui::find(viewer))); });
-        s.pressBox(viewer, XmDIALOG_OK_BUTTON);
+        s.clickBox(viewer, XmDIALOG_OK_BUTTON);
         s.start();
         ViewLogfile(app.main);
         gui::say("returned");
@@ -120,6 +120,25 @@ TEST(LogViewer, HelpOpensTheOnlineHelpAndTheViewerStays)
                          TR_INST_ONLINE_HELP_ADDRESS + "\n"),
               std::string::npos)
         << r.out;
+}
+
+TEST(LogViewer, WindowCloseEndsTheViewerAsDone)
+{
+    trinst_test::ScratchDir dir;
+    std::string log = dir / "setup.log";
+    trinst_test::writeFile(log, "logged\n");
+    gui::Result r = gui::run([&] {
+        gui::App app;
+        TR_instInitLogfile(log.c_str());
+        gui::Script s;
+        s.waitFor(viewer);
+        s.close(viewer);
+        s.start();
+        ViewLogfile(app.main);
+        gui::say("returned, viewer left %d", gui::find(viewer) != nullptr);
+    }, 5);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "returned, viewer left 0\n");
 }
 
 // The top-level window whose WM_NAME is name, 0 when there is none.
@@ -168,6 +187,53 @@ std::string primarySelection(Widget w)
     return got;
 }
 
+// The live viewer of file started from the harness's shell, once its
+// window is on screen.
+struct LiveViewer {
+    pid_t pid;
+    Window window;
+};
+
+LiveViewer startViewer(const gui::App &app, const std::string &file)
+{
+    LiveViewer v{ViewFile(app.main, file.c_str()), 0};
+    gui::check(v.pid > 0, "no viewer process");
+    Display *dpy = XtDisplay(app.main);
+    for (int i = 0; i < 500 && !(v.window = windowNamed(dpy, DefaultRootWindow(dpy), file)); ++i)
+        usleep(10000);
+    gui::check(v.window != 0, "no viewer window");
+    return v;
+}
+
+// The viewer's exit status once it has ended; kills it and fails after 5 s.
+int viewerExit(pid_t pid)
+{
+    int status = -1;
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    gui::fail("the viewer did not quit");
+}
+
+TEST(FileViewer, WindowCloseQuitsTheViewer)
+{
+    trinst_test::ScratchDir dir;
+    std::string file = dir / "live.log";
+    trinst_test::writeFile(file, "line\n");
+    gui::Result r = gui::run([&] {
+        gui::App app;
+        LiveViewer v = startViewer(app, file);
+        gui::wmCloseWindow(XtDisplay(app.main), v.window);
+        gui::say("viewer exited %d", viewerExit(v.pid));
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "viewer exited 0\n");
+}
+
 TEST(FileViewer, ShowsTheFileInAProcessOfItsOwnAndQuitsFromItsMenu)
 {
     trinst_test::ScratchDir dir;
@@ -175,16 +241,10 @@ TEST(FileViewer, ShowsTheFileInAProcessOfItsOwnAndQuitsFromItsMenu)
     trinst_test::writeFile(file, "first line\nsecond line\n");
     gui::Result r = gui::run([&] {
         gui::App app;
-        pid_t pid = ViewFile(app.main, file.c_str());
-        gui::check(pid > 0, "no viewer process");
-        Display *dpy = XtDisplay(app.main);
-        Window w = 0;
-        for (int i = 0; i < 500 && !(w = windowNamed(dpy, DefaultRootWindow(dpy), file)); ++i)
-            usleep(10000);
-        gui::check(w != 0, "no viewer window");
+        LiveViewer v = startViewer(app, file);
         usleep(2000 * 1000);  // the viewer fills its text after 1.5 s
         gui::screenshot("fileviewer");
-        std::string id = std::to_string(w);
+        std::string id = std::to_string(v.window);
         // Select all of the text (Ctrl+/) and read it back.
         std::string keys = "xdotool windowfocus --sync " + id + " key ctrl+slash";
         gui::check(std::system(keys.c_str()) == 0, "xdotool");
@@ -197,19 +257,7 @@ TEST(FileViewer, ShowsTheFileInAProcessOfItsOwnAndQuitsFromItsMenu)
         usleep(300 * 1000);
         gui::screenshot("fileviewer_menu");
         gui::check(std::system("xdotool key Return") == 0, "xdotool");
-        int status = -1;
-        for (int i = 0; i < 500; ++i) {
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                break;
-            status = -1;
-            usleep(10000);
-        }
-        if (status == -1) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            gui::fail("the viewer did not quit");
-        }
-        gui::say("viewer exited %d", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        gui::say("viewer exited %d", viewerExit(v.pid));
     });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "[first line\nsecond line\n]\nviewer exited 0\n");

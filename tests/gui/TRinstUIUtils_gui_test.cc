@@ -60,7 +60,7 @@ TEST(SourceBrowser, CancelLeavesTheDirectoryUnset)
             gui::say("list=%s", gui::label(kBrowser, XmDIALOG_LIST_LABEL).c_str());
             gui::check(!XtIsManaged(gui::child(kBrowser, XmDIALOG_HELP_BUTTON)), "help shown");
         });
-        s.pressBox(kBrowser, XmDIALOG_CANCEL_BUTTON);
+        s.clickBox(kBrowser, XmDIALOG_CANCEL_BUTTON);
         s.start();
         char *dir = nullptr;
         TR_instBrowseForSource("pkg.dat", &dir, m.src.c_str());
@@ -71,6 +71,32 @@ TEST(SourceBrowser, CancelLeavesTheDirectoryUnset)
     EXPECT_EQ(r.out, "title=Locate pkg.dat\nstart=parent of src\nlist=Source\ndir=NULL\n");
 }
 
+// Closing the browser through the window manager, or Escape in it, is its
+// Cancel: the caller's directory stays unset and the browser is gone.
+TEST(SourceBrowser, ClosedOrEscapedBrowserLeavesTheDirectoryUnset)
+{
+    Media m;
+    for (bool byClose : {true, false}) {
+        gui::Result r = gui::run([&m, byClose] {
+            gui::App app;
+            gui::Script s;
+            s.waitFor(kBrowser, 3000);
+            if (byClose) {
+                s.close(kBrowser);
+            } else {
+                s.waitFocus("*Browser Install Directory*Text");
+                s.key("Escape");
+            }
+            s.start();
+            char *dir = nullptr;
+            TR_instBrowseForSource("pkg.dat", &dir, m.src.c_str());
+            gui::say("dir=%s browser left %d", dir ? dir : "NULL", gui::find(kBrowser) != nullptr);
+        }, 5);
+        EXPECT_EQ(r.status, 0) << (byClose ? "close: " : "Escape: ") << r.err;
+        EXPECT_EQ(r.out, "dir=NULL browser left 0\n") << (byClose ? "close" : "Escape");
+    }
+}
+
 TEST(SourceBrowser, OkWantsTheDirectoryThatHoldsTheFile)
 {
     Media m;
@@ -79,11 +105,11 @@ TEST(SourceBrowser, OkWantsTheDirectoryThatHoldsTheFile)
         gui::Script s;
         s.waitFor(kBrowser);
         s.then([&m] { gui::type(gui::child(kBrowser, XmDIALOG_TEXT), m.src.c_str()); });
-        s.pressBox(kBrowser, XmDIALOG_OK_BUTTON);
+        s.clickBox(kBrowser, XmDIALOG_OK_BUTTON);
         s.answerBox(0, "source_browser_try_again");
         s.waitFor(kBrowser);  // still open for another choice
         s.then([&m] { gui::type(gui::child(kBrowser, XmDIALOG_TEXT), m.other.c_str()); });
-        s.pressBox(kBrowser, XmDIALOG_OK_BUTTON);
+        s.clickBox(kBrowser, XmDIALOG_OK_BUTTON);
         s.start();
         char *dir = nullptr;
         TR_instBrowseForSource("pkg.dat", &dir, m.src.c_str());
@@ -107,11 +133,11 @@ TEST(SourceBrowser, CopyContinuesFromTheChosenDirectory)
         gui::Script s;
         s.answerBox(1, "source_question");
         s.waitFor(kBrowser);
-        s.pressBox(kBrowser, XmDIALOG_CANCEL_BUTTON);
+        s.clickBox(kBrowser, XmDIALOG_CANCEL_BUTTON);
         s.answerBox(1);
         s.waitFor(kBrowser);
         s.then([&m] { gui::type(gui::child(kBrowser, XmDIALOG_TEXT), m.other.c_str()); });
-        s.pressBox(kBrowser, XmDIALOG_OK_BUTTON);
+        s.clickBox(kBrowser, XmDIALOG_OK_BUTTON);
         s.start();
         opstest::Updates up;
         int first = TR_instCopyFile("pkg.dat", (dest + "pkg.dat").c_str(), 0644, 12, up.fp(),

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "TRinstUtils.h"
 #include "gui_harness.h"
@@ -72,6 +73,139 @@ TEST(MessageBox, DisplayMessageFormatsIntoTheBox)
     });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "box: 3 of 7 files copied [Continue|Stop|-]\nanswer=1\n");
+}
+
+// Every way a user answers a box by keys: Return presses the focused
+// (first) button, Escape the Cancel, arrows move along the row.
+TEST(MessageBox, KeysAnswerTheBox)
+{
+    struct Case {
+        const char *cancel, *help, *keys;
+        int answer;
+    };
+    static const Case cases[] = {
+        {nullptr, nullptr, "Return", 0},
+        {"No", nullptr, "Escape", 1},
+        {"No", "Help", "Right Return", 1},
+        {"No", "Help", "Right Right Return", 2},
+    };
+    gui::Result r = gui::run([] {
+        gui::App app;
+        gui::Script s;
+        for (const Case &c : cases) {
+            s.waitFocus("*mbOkCancel.OK");
+            s.key(c.keys);
+        }
+        s.start();
+        for (const Case &c : cases)
+            gui::say("%s: %d", c.keys, TR_instOkCancelMessageBox(app.main, "Go on?", "Yes", c.cancel, c.help));
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string expected;
+    for (const Case &c : cases)
+        expected += std::string(c.keys) + ": " + std::to_string(c.answer) + "\n";
+    EXPECT_EQ(r.out, expected);
+}
+
+// A real click on a window behind the box does nothing while the box waits,
+// and works again once it has its answer.
+TEST(MessageBox, ClicksBehindTheWaitingBoxAreShielded)
+{
+    gui::Result r = gui::run([] {
+        gui::App app;
+        static int pressed = 0;
+        Widget page = XtVaCreatePopupShell("page", topLevelShellWidgetClass, app.main, XmNx, 40,
+                                           XmNy, 40, XmNtitle, "Page behind", NULL);
+        Widget pb = XtVaCreateManagedWidget("pbBehind", xmPushButtonWidgetClass, page,
+                                            XmNwidth, 200, XmNheight, 60, NULL);
+        XtAddCallback(pb, XmNactivateCallback,
+                      [](Widget, XtPointer, XtPointer) { gui::say("behind pressed"), pressed = 1; },
+                      nullptr);
+        XtPopup(page, XtGrabNone);
+        gui::Script s;
+        s.waitFor("*pbBehind");
+        s.waitFor("*mbOkCancel");
+        s.shot("messagebox_over_page");
+        s.click("*pbBehind");
+        s.pause(300);
+        s.then([] { gui::say("box still waiting %d", gui::viewable(gui::find("*mbOkCancel"))); });
+        s.answer("Shielded", "OK");
+        s.waitGone("*mbOkCancel");
+        s.click("*pbBehind");
+        s.start();
+        gui::say("answer=%d", TR_instOkCancelMessageBox(app.main, "Shielded?", "OK", "Cancel", nullptr));
+        TR_instMainLoop(app.main, &pressed);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "box still waiting 1\nbox: Shielded? [OK|Cancel|-]\nanswer=0\nbehind pressed\n");
+}
+
+// The window manager's Close answers as Cancel, or as the only button; the
+// call returns and the box is gone.
+TEST(MessageBox, WindowCloseAnswersAsCancelOrTheOnlyButton)
+{
+    struct Case {
+        const char *cancel, *help;
+        int answer;
+    };
+    static const Case cases[] = {{nullptr, nullptr, 0}, {"No", nullptr, 1}, {"No", "Help", 1}};
+    gui::Result r = gui::run([] {
+        gui::App app;
+        gui::Script s;
+        for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+            s.waitFor("*mbOkCancel", 3000);
+            s.close("*mbOkCancel");
+        }
+        s.start();
+        for (const Case &c : cases)
+            gui::say("answer=%d", TR_instOkCancelMessageBox(app.main, "Close me", "Yes", c.cancel, c.help));
+        gui::check(gui::find("*mbOkCancel") == nullptr, "a box is left over");
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "answer=0\nanswer=1\nanswer=1\n");
+}
+
+// A box opened from a timer while another waits: each call returns the
+// answer given to its own box, the inner one first.
+TEST(MessageBox, NestedBoxesEachGetTheirOwnAnswer)
+{
+    gui::Result r = gui::run([] {
+        gui::App app;
+        XtAppAddTimeOut(app.context, 100, [](XtPointer main, XtIntervalId *) {
+            int inner = TR_instOkCancelMessageBox(static_cast<Widget>(main), "Inner question",
+                                                  "OK", "Cancel", nullptr);
+            gui::say("inner=%d", inner);
+        }, app.main);
+        gui::Script s;
+        s.answer("Inner question", "Cancel");
+        s.pause(200);
+        s.answer("Outer question", "Yes");
+        s.start();
+        gui::say("outer=%d", TR_instOkCancelMessageBox(app.main, "Outer question", "Yes", "No", nullptr));
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "box: Inner question [OK|Cancel|-]\ninner=1\n"
+                     "box: Outer question [Yes|No|-]\nouter=0\n");
+}
+
+TEST(NoticeBox, WindowCloseRemovesIt)
+{
+    gui::Result r = gui::run([] {
+        gui::App app;
+        TR_instDisplayMessageBox(app.main, "Updating the system registry");
+        gui::wmClose(gui::need("*mbMessage"));
+        static int gone = 0;
+        gui::Script s;
+        s.waitUntil("the notice is destroyed", [] { return gui::find("*mbMessage") == nullptr; }, 3000);
+        s.then([] { gone = 1; });
+        s.start();
+        TR_instMainLoop(app.main, &gone);
+        TR_instRemoveMessageBox();  // nothing left to remove
+        TR_instDisplayMessageBox(app.main, "A second notice");
+        gui::say("second shown %d", gui::viewable(gui::find("*mbMessage")));
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "second shown 1\n");
 }
 
 TEST(NoticeBox, ReplacesItsPredecessorAndIsRemoved)
@@ -143,6 +277,62 @@ TEST(ModalLoop, EndsOnAFlagThatATimerSets)
     }, 5);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "ended\n");
+}
+
+// Under a UTF-8 locale a text outside ASCII converts whole and is drawn as
+// its characters: "caf\u00e9" as wide as "cafe" (not as the five bytes
+// drawn one by one), a CJK text as wide as six narrow characters, since
+// its characters are double width.
+TEST(Toolkit, TextsOutsideAsciiShowWholeUnderUtf8)
+{
+    struct Case {
+        const char *text, *shown, *asWideAs;
+    };
+    static const Case cases[] = {
+        {"::\"caf\xc3\xa9\"", "caf\xc3\xa9", "cafe"},
+        {"caf\xc3\xa9", "caf\xc3\xa9", "cafe"},
+        {":::t\"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\"\"caf\xc3\xa9\"",
+         "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\ncaf\xc3\xa9", "abcdef\ncafe"},
+    };
+    gui::Result r = gui::run([] {
+        setenv("LANG", "C.UTF-8", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_CTYPE");
+        gui::App app;
+        Widget shell = XtVaCreatePopupShell("texts", topLevelShellWidgetClass, app.main, XmNtitle,
+                                            "Texts", XmNx, 40, XmNy, 40, NULL);
+        Widget rc = XtVaCreateManagedWidget("rowColumn", xmRowColumnWidgetClass, shell, NULL);
+        std::vector<Widget> labels;
+        for (const Case &c : cases) {
+            labels.push_back(XtVaCreateManagedWidget("label", xmLabelWidgetClass, rc, NULL));
+            TR_instUpdateLabelString(labels.back(), c.text);
+        }
+        XtPopup(shell, XtGrabNone);
+        static int done = 0;
+        gui::Script s;
+        s.waitFor("Texts");
+        s.shotWindow("texts_utf8", "Texts");
+        s.then([labels] {
+            for (size_t i = 0; i < labels.size(); ++i) {
+                XmRenderTable table = nullptr;
+                XmString shown = nullptr;
+                XtVaGetValues(labels[i], XmNrenderTable, &table, XmNlabelString, &shown, NULL);
+                XmString other = XmStringGenerate(const_cast<char *>(cases[i].asWideAs), nullptr,
+                                                  XmMULTIBYTE_TEXT, nullptr);
+                gui::check(xms::lines(shown) == cases[i].shown, "shown as " + xms::lines(shown));
+                Dimension width = XmStringWidth(table, shown), expected = XmStringWidth(table, other);
+                gui::check(width == expected && width > 0, std::string(cases[i].text) + " is " +
+                               std::to_string(width) + " wide, not " + std::to_string(expected));
+                XmStringFree(shown);
+                XmStringFree(other);
+            }
+            done = 1;
+        });
+        s.start();
+        TR_instMainLoop(app.main, &done);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(Shell, MainShellIsCentredAndTreeHelpersWalkUp)

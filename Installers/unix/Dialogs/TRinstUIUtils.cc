@@ -72,7 +72,7 @@ void TR_instBrowseForSource(const char *file, char **newDir, const char *dir)
     char title[TR_PATH_MAX + 1];
     snprintf(title, sizeof title, "Locate %s", file);
     Widget shell = XtVaCreatePopupShell(title, xmDialogShellWidgetClass, tls, XmNtitle, title,
-                                        XmNdeleteResponse, XmDO_NOTHING, nullptr);
+                                        nullptr);
     XmString label = XmStringCreateLocalized((char *)"Source");
     XmString dirMask = XmStringCreateLocalized(&mask[0]);
     Widget fsb = XtVaCreateWidget("Browser Install Directory", xmFileSelectionBoxWidgetClass,
@@ -89,6 +89,7 @@ void TR_instBrowseForSource(const char *file, char **newDir, const char *dir)
 
     XtAddCallback(fsb, XmNcancelCallback, TR_BrowseSourceExitCB, &record);
     XtAddCallback(fsb, XmNokCallback, TR_BrowseSourceOkCB, &record);
+    TR_instOnWindowClose(shell, TR_BrowseSourceExitCB, &record);
     XtUnmanageChild(XmFileSelectionBoxGetChild(fsb, XmDIALOG_HELP_BUTTON));
 
     g_iExitBrowseFlag = 0;

@@ -114,6 +114,7 @@ void createAndPopupBrowserSelection(Widget parent)
                   XmNactivateCallback, htmlHelpOKCB, nullptr);
     XtAddCallback(XmFileSelectionBoxGetChild(fsHtmlBrowser, XmDIALOG_CANCEL_BUTTON),
                   XmNactivateCallback, htmlHelpCancelCB, nullptr);
+    TR_instOnWindowClose(shell, htmlHelpCancelCB, nullptr);
     XtManageChild(fsHtmlBrowser);
     TR_instMainLoop(shell, &browserSelectionDone);
     fsHtmlBrowser = nullptr;

@@ -161,6 +161,7 @@ void ViewLogfile(Widget parent)
     TR_instUpdateLabelString(XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON), "Help");
     XtAddCallback(box, XmNokCallback, logviewer::MessageBoxCB, reinterpret_cast<XtPointer>(1));
     XtAddCallback(box, XmNhelpCallback, HelpCB, nullptr);
+    TR_instOnWindowClose(shell, logviewer::MessageBoxCB, reinterpret_cast<XtPointer>(1));
 
     Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, box, NULL);
     Arg args[8];
@@ -208,6 +209,7 @@ pid_t ViewFile(Widget parentShell, const char *fileName)
     static char name[] = "viewer";
     static char *argv[] = {name, nullptr};
     int argc = 1;
+    TR_instSetLanguageProc();
     XtAppContext app = XtCreateApplicationContext();
     Display *dpy = XtOpenDisplay(app, displayName.c_str(), name, "TREVALIS Setup", nullptr, 0,
                                  &argc, argv);
@@ -219,6 +221,7 @@ pid_t ViewFile(Widget parentShell, const char *fileName)
     Widget shell = XtVaAppCreateShell(name, "TREVALIS Setup", applicationShellWidgetClass, dpy,
                                       XmNtitle, viewerFile, XmNiconName, viewerFile,
                                       XmNwidth, 400, XmNheight, 400, NULL);
+    TR_instSetLocaleFonts(shell);
     Widget window = XtVaCreateManagedWidget("mainWindow", xmMainWindowWidgetClass, shell, NULL);
     Widget menuBar = XmCreateMenuBar(window, const_cast<char *>("menuBar"), nullptr, 0);
     Widget fileMenu = XmCreatePulldownMenu(menuBar, const_cast<char *>("fileMenu"), nullptr, 0);
@@ -236,6 +239,9 @@ pid_t ViewFile(Widget parentShell, const char *fileName)
     Widget text = XmCreateScrolledText(window, const_cast<char *>("text"), args, n);
     XtManageChild(text);
     XmMainWindowSetAreas(window, menuBar, nullptr, nullptr, nullptr, XtParent(text));
+    // Closed through the window manager, the viewer quits as from its menu
+    // instead of living on without a window.
+    TR_instOnWindowClose(shell, menuCB, nullptr);
 
     XtAppAddTimeOut(app, viewerIntervalMs, TR_instCheckLogfile, text);
     XtRealizeWidget(shell);

@@ -5,12 +5,12 @@
 #include <Xm/DialogS.h>
 #include <Xm/MessageB.h>
 #include <Xm/MwmUtil.h>
+#include <Xm/Protocols.h>
 #include <Xm/Text.h>
 #include <Xm/Xm.h>
 #include <X11/Shell.h>
 
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +22,6 @@
 namespace {
 
 Widget MainTopLevelShell = nullptr;
-// Answer slot of TR_instOkCancelMessageBox: 0 while a box waits, then the
-// pressed button's client data. One slot, so boxes never nest.
-int MessageBoxId = 0;
 // The notice box currently shown, NULL when none.
 Widget MessageBox = nullptr;
 
@@ -61,7 +58,7 @@ void setBoxText(Widget box, unsigned char child, const char *text)
 
 // A box's button: labelled and answering, or left out when it has no label.
 void setBoxButton(Widget box, unsigned char child, const char *reason, const char *label,
-                  int answer)
+                  TR_instBoxAnswer *answer)
 {
     Widget button = XmMessageBoxGetChild(box, child);
     if (!label) {
@@ -69,13 +66,20 @@ void setBoxButton(Widget box, unsigned char child, const char *reason, const cha
         return;
     }
     TR_instUpdateLabelString(button, label);
-    XtAddCallback(box, reason, MessageBoxCB, reinterpret_cast<XtPointer>(static_cast<intptr_t>(answer)));
+    XtAddCallback(box, reason, MessageBoxCB, answer);
 }
 
 void noticeDestroyedCB(Widget w, XtPointer, XtPointer)
 {
     if (MessageBox == w)
         MessageBox = nullptr;
+}
+
+// A notice closed through the window manager is gone as if removed.
+void noticeClosedCB(Widget shell, XtPointer, XtPointer)
+{
+    if (MessageBox && TR_instGetShell(MessageBox) == shell)
+        TR_instRemoveMessageBox();
 }
 
 // Lets the window manager map the notice and its contents be drawn before
@@ -105,6 +109,44 @@ void showNow(Widget shell, Widget box)
 }  // namespace
 
 extern "C" {
+
+void TR_instSetLanguageProc(void)
+{
+    XtSetLanguageProc(nullptr, nullptr, nullptr);
+}
+
+void TR_instSetLocaleFonts(Widget w)
+{
+    if (!w || MB_CUR_MAX <= 1)
+        return;
+    // Base names of one font set are separated by ';', and the ':' at the
+    // end makes the entry a font set.
+    static char fontSet[] =
+        "fontList: -misc-fixed-medium-r-normal--14-*-*-*-*-*-*-*;"
+        "-*-*-medium-r-normal--14-*-*-*-*-*-*-*;fixed:";
+    char *lines[] = {fontSet, nullptr};
+    setDefaultResources("", w, lines);
+}
+
+Widget TR_instInitToolkit(XtAppContext *app, int argc, char **argv)
+{
+    TR_instSetLanguageProc();
+    char **args = TR_instNewArgv(&argc, argv);
+    Widget top = XtVaAppInitialize(app, "TREVALIS Setup", nullptr, 0, &argc, args, nullptr, NULL);
+    TR_instFreeArgv(argc, args);
+    TR_instSetLocaleFonts(top);
+    return top;
+}
+
+void TR_instOnWindowClose(Widget w, XtCallbackProc proc, XtPointer clientData)
+{
+    Widget shell = TR_instGetShell(w);
+    if (!shell || !proc)
+        return;
+    XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, NULL);
+    Atom deleteWindow = XmInternAtom(XtDisplay(shell), const_cast<char *>("WM_DELETE_WINDOW"), False);
+    XmAddWMProtocolCallback(shell, deleteWindow, proc, clientData);
+}
 
 Widget TR_instCreateMainTopLevelShell(Widget appShell)
 {
@@ -141,7 +183,9 @@ void TR_instMainLoop(Widget w, int *done)
 void MessageBoxCB(Widget w, XtPointer client_data, XtPointer)
 {
     XtDestroyWidget(TR_instGetShell(w));
-    MessageBoxId = static_cast<int>(reinterpret_cast<intptr_t>(client_data));
+    const TR_instBoxAnswer *answer = static_cast<const TR_instBoxAnswer *>(client_data);
+    if (answer && answer->slot)
+        *answer->slot = answer->value;
 }
 
 int TR_instOkCancelMessageBox(Widget parent, const char *message, const char *ok,
@@ -156,15 +200,19 @@ int TR_instOkCancelMessageBox(Widget parent, const char *message, const char *ok
         std::fflush(stdout);
         return 0;
     }
-    MessageBoxId = 0;
+    // This call's own answer: a box opened while this one waits (from a
+    // timer or the update pipe's input callback) answers into its own.
+    int answer = 0;
+    TR_instBoxAnswer answers[] = {{&answer, 1}, {&answer, 2}, {&answer, 3}};
     Widget box = createBox(parent, "mbOkCancel");
     setBoxText(box, XmDIALOG_MESSAGE_LABEL, message);
-    setBoxButton(box, XmDIALOG_OK_BUTTON, XmNokCallback, ok, 1);
-    setBoxButton(box, XmDIALOG_CANCEL_BUTTON, XmNcancelCallback, cancel, 2);
-    setBoxButton(box, XmDIALOG_HELP_BUTTON, XmNhelpCallback, help, 3);
+    setBoxButton(box, XmDIALOG_OK_BUTTON, XmNokCallback, ok, &answers[0]);
+    setBoxButton(box, XmDIALOG_CANCEL_BUTTON, XmNcancelCallback, cancel, &answers[1]);
+    setBoxButton(box, XmDIALOG_HELP_BUTTON, XmNhelpCallback, help, &answers[2]);
+    TR_instOnWindowClose(box, MessageBoxCB, cancel ? &answers[1] : &answers[0]);
     XtManageChild(box);
-    TR_instMainLoop(box, &MessageBoxId);
-    return MessageBoxId - 1;
+    TR_instMainLoop(box, &answer);
+    return answer - 1;
 }
 
 int TR_instDisplayMessage(Widget parent, const char *ok, const char *cancel, const char *help,
@@ -200,6 +248,7 @@ void TR_instDisplayMessageBox(Widget parent, const char *message)
     XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON));
     setBoxText(box, XmDIALOG_MESSAGE_LABEL, message ? message : "");
     XtAddCallback(box, XmNdestroyCallback, noticeDestroyedCB, nullptr);
+    TR_instOnWindowClose(box, noticeClosedCB, nullptr);
     MessageBox = box;
     XtManageChild(box);
     showNow(XtParent(box), box);

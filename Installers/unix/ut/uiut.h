@@ -17,6 +17,25 @@ extern "C" {
 char **TR_instNewArgv(int *argc, char **argv);
 void TR_instFreeArgv(int argc, char **argv);
 
+/* The toolkit's locale: the language procedure that sets the locale from
+ * the environment, so that texts outside ASCII (UTF-8 ones) convert
+ * and show whole. Must come before a display is opened. */
+void TR_instSetLanguageProc(void);
+
+/* In a multibyte locale (UTF-8), the default font list of the widgets
+ * created after this call on w's display becomes a font set (the fixed font
+ * at 14 pixels, other families where it lacks a character set), since a
+ * single font draws such texts byte by byte. A font list of the user's
+ * resources wins. Nothing in a single-byte locale. */
+void TR_instSetLocaleFonts(Widget w);
+
+/* Starts the toolkit as every process of the installer that shows windows
+ * does: the language procedure, then the scheme arguments, the application
+ * class "TREVALIS Setup", then the locale's fonts. The toolkit's top-level
+ * widget; *app receives its context. Exits when the display can't be
+ * opened. */
+Widget TR_instInitToolkit(XtAppContext *app, int argc, char **argv);
+
 Widget TR_instCreateMainTopLevelShell(Widget appShell);
 /* NULL until TR_instCreateMainTopLevelShell ran: command-line mode. */
 Widget TR_instGetMainTopLevelShell(void);
@@ -25,9 +44,17 @@ Widget TR_instGetMainTopLevelShell(void);
  * returns at once for a NULL pointer. */
 void TR_instMainLoop(Widget w, int *done);
 
-/* Blocking box of up to three buttons: 0 ok, 1 cancel, 2 help. Without a
- * parent it prints the message and "Returning <ok>" and answers 0. One answer
- * slot per process: never open a box while another one waits. */
+/* A window manager's Close of w's shell runs proc(shell, clientData, ...)
+ * and nothing else: by itself a Close would only unmap or destroy the
+ * dialog and leave its modal loop waiting for ever. Every dialog that runs a
+ * modal loop makes its Close answer as its Cancel (or its only button). */
+void TR_instOnWindowClose(Widget w, XtCallbackProc proc, XtPointer clientData);
+
+/* Blocking box of up to three buttons: 0 ok, 1 cancel, 2 help; a window
+ * manager's Close answers as Cancel, or as OK when there is no Cancel.
+ * Without a parent it prints the message and "Returning <ok>" and answers 0.
+ * Each call waits on an answer of its own, so a box opened from a timer or
+ * an input callback while another waits gets its own answer. */
 int TR_instOkCancelMessageBox(Widget parent, const char *message, const char *ok,
                               const char *cancel, const char *help);
 
@@ -37,11 +64,19 @@ int TR_instDisplayMessage(Widget parent, const char *ok, const char *cancel,
                           const char *help, const char *format, ...)
     __attribute__((format(printf, 5, 6)));
 
+/* What a box's button answers: the value and where the call waiting for it
+ * looks. */
+typedef struct {
+    int *slot;
+    int value;
+} TR_instBoxAnswer;
+
 /* Button callback of the boxes: destroys the box's shell and stores the
- * client data (1, 2 or 3) in the answer slot. */
+ * answer that client_data (a TR_instBoxAnswer) holds in its slot. */
 void MessageBoxCB(Widget w, XtPointer client_data, XtPointer call_data);
 
-/* A notice box without buttons that stays until removed or replaced. */
+/* A notice box without buttons that stays until removed, replaced or
+ * closed through the window manager. */
 void TR_instDisplayMessageBox(Widget parent, const char *message);
 void TR_instRemoveMessageBox(void);
 
