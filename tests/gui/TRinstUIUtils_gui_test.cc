@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <Xm/FileSB.h>
+#include <Xm/MessageB.h>
+#include <Xm/DialogS.h>
 #include <Xm/SelectioB.h>
 #include <Xm/TextF.h>
 #include <stdlib.h>
@@ -44,6 +46,32 @@ std::string selection()
 }
 
 }  // namespace
+
+// The pages' title follows the product name, whichever widget of the page
+// the map callback hands over; an empty name still gives " setup".
+TEST(WindowTitle, NamesTheProductOnTheNearestShell)
+{
+    gui::Result r = gui::run([] {
+        gui::App app;
+        TR_instCDinst setup{};
+        CDInstPtr = &setup;
+        Widget shell = XmCreateDialogShell(app.main, (char *)"dsTitle", nullptr, 0);
+        Widget box = XmCreateMessageBox(shell, (char *)"mbTitle", nullptr, 0);
+        Widget inner = XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON);
+        TR_instSetWindowTitle(nullptr);
+        char product[] = "Trevalis Studio";
+        setup.pProductName = product;
+        TR_instSetWindowTitle(inner);
+        gui::say("%s", gui::title(box).c_str());
+        char empty[] = "";
+        setup.pProductName = empty;
+        TR_instSetWindowTitle(shell);
+        gui::say("[%s]", gui::title(box).c_str());
+        CDInstPtr = nullptr;
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Trevalis Studio setup\n[ setup]\n");
+}
 
 TEST(SourceBrowser, CancelLeavesTheDirectoryUnset)
 {

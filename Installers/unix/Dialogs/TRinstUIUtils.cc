@@ -1,5 +1,6 @@
 // Utilities shared by the dialogs and the graphical side of the engine: the
-// source browser that the installer child opens for a missing package file.
+// window title of the pages and the source browser that the installer child
+// opens for a missing package file.
 #include "TRinstUIUtils.h"
 
 #include <stdio.h>
@@ -15,6 +16,7 @@
 
 #include <string>
 
+#include "TRinst.h"
 #include "TRinstFileUtils.h"
 #include "strprint.h"
 #include "uiut.h"
@@ -143,6 +145,17 @@ void TR_BrowseSourceExitCB(Widget w, XtPointer clientData, XtPointer callData)
     (void)callData;
     XtDestroyWidget(TR_instGetShell(w));
     g_iExitBrowseFlag = 1;
+}
+
+void TR_instSetWindowTitle(Widget w)
+{
+    if (w == nullptr) return;
+    Widget shell = XtIsShell(w) ? w : TR_instGetShell(w);
+    if (shell == nullptr) return;
+    const char *product = TR_instGetProductName();
+    char *title = TR_instStrPrint("%s setup", product ? product : "");
+    XtVaSetValues(shell, XmNtitle, title ? title : "", nullptr);
+    free(title);
 }
 
 }  // extern "C"

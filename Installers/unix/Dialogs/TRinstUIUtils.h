@@ -8,6 +8,11 @@
 extern "C" {
 #endif
 
+/* Titles the shell of w (w itself when it is a shell) "<product> setup"
+ * with the product name of the setup description (" setup" without one);
+ * the map callbacks of the wizard's pages call it. Nothing for NULL. */
+void TR_instSetWindowTitle(Widget w);
+
 /* Modal directory chooser, titled "Locate <file>", for the directory that
  * holds the missing file; starts in the directory that contains dir. OK on a
  * directory holding file stores a copy of it at *newDir (caller frees with
