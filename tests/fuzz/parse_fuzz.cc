@@ -1,5 +1,7 @@
 // Fuzz target of the setup description parser: any bytes as "cdinst.dat".
-// No crash, no leak, no hang; whatever is parsed is freed again.
+// No crash, no leak, no hang; whatever is parsed is freed again. An accepted
+// description's configurations are walked as the program walks them at
+// start, which must end, and soon, whatever the tree.
 //
 // The parser reads a file by path, so each input is written to a scratch
 // file first. Beside it, "SetupFiles" is a regular file: every module path
@@ -13,7 +15,9 @@
 #include <string>
 
 #include "TRcfunc.h"
+#include "TRinstHistory.h"
 #include "TRinstParse.h"
+#include "TRinstSize.h"
 
 namespace {
 
@@ -59,6 +63,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The section flag outlives a parse; each input starts outside one.
     TR_instParsingConfiguration = 0;
     TR_instCDinst *setup = TR_instReadCDinst(path.c_str(), nullptr);
+    if (setup) {
+        // The history marks against the maintenance root, the command-line
+        // root and the list head (the destination page), the selection of
+        // the command-line root and the custom dialog's query.
+        CDInstPtr = setup;
+        TR_InstConfigList *roots[] = {TR_instGetConfigFromId(setup, 2),
+                                      TR_instGetConfigFromId(setup, 3), setup->pConfigList};
+        for (TR_InstConfigList *root : roots) {
+            TR_instResetAllConfig(setup, root, 0);
+            TR_instFindAndMarkConfig(setup, root, setup->pSuiteList, 1);
+            TR_instMarkAllConfig(root, 1);
+            TR_instIsAllConfigSelected(root, 1);
+        }
+        CDInstPtr = nullptr;
+    }
     TR_instFreeCDinst(setup);
     return 0;
 }

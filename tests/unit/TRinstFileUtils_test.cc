@@ -194,6 +194,23 @@ TEST(Getline, LineLongerThanTheBuffer)
     EXPECT_EQ(lines[0], big + " end");
 }
 
+// A last line without a newline is never lost, whatever its length: also
+// one that fills the buffer exactly once or twice, before the end is seen.
+TEST(Getline, LastLineWithoutNewlineOfAnyLength)
+{
+    const size_t chunk = 102399;
+    for (size_t length : {chunk - 1, chunk, chunk + 1, 2 * chunk, 2 * chunk + 1}) {
+        const std::string last(length, 'z');
+        auto lines = readLines("first\n" + last);
+        ASSERT_EQ(lines.size(), 2u) << length;
+        EXPECT_EQ(lines[1], last) << length;
+        // The same as the continuation of a line.
+        lines = readLines("abc\\\n" + last);
+        ASSERT_EQ(lines.size(), 1u) << length;
+        EXPECT_EQ(lines[0], "abc " + last) << length;
+    }
+}
+
 // Runs body in a child whose address space can grow by little more than
 // headroom bytes: how the child ended ("exit N" or "signal N").
 std::string withMemoryCap(size_t headroom, const std::function<int()> &body)

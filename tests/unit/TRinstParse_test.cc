@@ -834,6 +834,114 @@ TEST_F(Parse, SectionStateIsNotResetBetweenReads)
     EXPECT_EQ("Error: invalid configuration line: Package \"p\" \"\"\n", err);
 }
 
+// --- the configuration tree -----------------------------------------------
+
+// A walk from a main dialog goes on to the configuration after it in the
+// list; one that can come back that way never ends.
+TEST_F(Parse, ConfigurationTreesThatAWalkCouldNeverLeaveAreRefused)
+{
+    struct Case {
+        const char *what;
+        std::string lines;
+        std::string err;  // "" for an accepted tree
+    } cases[] = {
+        {"a main dialog before the custom dialog that lists it",
+         "4 MainDlg \"m\" \"\" \"\"\n3 CusDlg \"t\" \"\" \"\" 1 4 10\n10 Suite \"Base\" \"\" \"\" 1\n",
+         "Error: config 4 leads back to itself\n"},
+        {"through a row of main dialogs",
+         "5 MainDlg \"m\" \"\" \"\"\n6 MainDlg \"n\" \"\" \"\"\n3 CusDlg \"t\" \"\" \"\" 1 7 5\n"
+         "7 Suite \"Base\" \"\" \"\" 1\n",
+         "Error: config 5 leads back to itself\n"},
+        {"through a second configuration of the same id",
+         "5 CusDlg \"a\" \"\" \"\" 1 6\n6 MainDlg \"m\" \"\" \"\"\n5 CusDlg \"b\" \"\" \"\" 1 6\n",
+         "Error: config 6 leads back to itself\n"},
+        {"a main dialog before a custom dialog that does not list it",
+         "4 MainDlg \"m\" \"\" \"\"\n3 CusDlg \"t\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\n", ""},
+        {"one configuration on several paths",
+         "1 MainDlg \"m\" \"\" \"\" 2 3\n2 CusDlg \"a\" \"\" \"\" 1 3 4 10\n3 CusDlg \"b\" \"\" \"\" 1 4 10\n"
+         "4 CusDlg \"c\" \"\" \"\" 1 10 10\n10 Suite \"Base\" \"\" \"\" 1\n", ""},
+    };
+    for (const Case &c : cases) {
+        TR_instParsingConfiguration = 0;
+        TR_instCDinst *record = parse(std::string(kSuites) + "ConfigBegin\n" + c.lines + "ConfigEnd\n");
+        EXPECT_EQ(c.err.empty(), record != nullptr) << c.what;
+        EXPECT_EQ(c.err, err) << c.what;
+    }
+}
+
+// Custom dialogs 10, 11, ... each listing the next, the last one a suite
+// configuration: a tree `levels` configurations deep below config 3.
+std::string chain(int levels)
+{
+    std::string lines = "3 CusDlg \"top\" \"\" \"\" 1 10\n";
+    for (int id = 10; id < 10 + levels - 2; ++id)
+        lines += std::to_string(id) + " CusDlg \"c\" \"\" \"\" 1 " + std::to_string(id + 1) + "\n";
+    return lines + std::to_string(10 + levels - 2) + " Suite \"Empty\" \"\" \"\" 1\n";
+}
+
+// Config 3 with a walk of exactly `size` configurations: custom dialogs that
+// each list the next one twice (walks of 3, 7, 15, ... configurations) down
+// to a suite configuration without packages (1), config 3 listing as many
+// of them as make up the size.
+std::string walkOfSize(unsigned long long size)
+{
+    const int levels = 18;  // a walk of 2^19 - 1: the largest below the limit
+    std::vector<unsigned long long> walk(levels + 1, 1);
+    for (int j = 1; j <= levels; ++j)
+        walk[j] = 2 * walk[j - 1] + 1;
+    auto id = [&](int j) { return std::to_string(10 + levels - j); };
+    std::string top = "3 CusDlg \"top\" \"\" \"\" 1";
+    unsigned long long rest = size - 1;
+    for (int j = levels; j >= 0; --j)
+        for (; walk[j] <= rest; rest -= walk[j])
+            top += " " + id(j);
+    std::string lines = top + "\n";
+    for (int j = levels; j >= 1; --j)
+        lines += id(j) + " CusDlg \"c\" \"\" \"\" 1 " + id(j - 1) + " " + id(j - 1) + "\n";
+    return lines + id(0) + " Suite \"Empty\" \"\" \"\" 1\n";
+}
+
+// A custom dialog listing `times` times a suite of 3999 package nodes.
+std::string sharedSuite(int times)
+{
+    std::string lines = "3 CusDlg \"top\" \"\" \"\" 1";
+    for (int i = 0; i < times; ++i)
+        lines += " 10";
+    return lines + "\n10 Suite \"Big\" \"\" \"\" 1\n";
+}
+
+// The walks recurse once per level and visit a configuration once per path:
+// trees beyond the limits are refused, those at them accepted.
+TEST_F(Parse, ConfigurationTreesBeyondTheLimitsAreRefused)
+{
+    std::string bigSuite = "Suite \"Big\"";
+    for (int i = 0; i < 3999; ++i)
+        bigSuite += " core";
+    const std::string deep = "Error: config 3 opens a tree deeper than 1000 levels\n";
+    const std::string large =
+        "Error: config 3 leads to more than 1000000 configurations and packages, counted once per path\n";
+    struct Case {
+        const char *what;
+        std::string lines;
+        std::string err;
+    } cases[] = {
+        {"1000 levels", chain(TR_CONFIG_MAX_DEPTH), ""},
+        {"1001 levels", chain(TR_CONFIG_MAX_DEPTH + 1), deep},
+        {"a walk of 1000000", walkOfSize(TR_CONFIG_MAX_WALK), ""},
+        {"a walk of 1000001", walkOfSize(TR_CONFIG_MAX_WALK + 1ULL), large},
+        // 1 + 249 * (1 + 3999) and 1 + 250 * (1 + 3999): package nodes count.
+        {"a suite's packages on 249 paths", sharedSuite(249), ""},
+        {"a suite's packages on 250 paths", sharedSuite(250), large},
+    };
+    for (const Case &c : cases) {
+        TR_instParsingConfiguration = 0;
+        TR_instCDinst *record = parse(std::string(kSuites) + "Suite \"Empty\"\n" + bigSuite +
+                                      "\nConfigBegin\n" + c.lines + "ConfigEnd\n");
+        EXPECT_EQ(c.err.empty(), record != nullptr) << c.what;
+        EXPECT_EQ(c.err, err) << c.what;
+    }
+}
+
 // --- the sample description -----------------------------------------------
 
 TEST_F(Parse, SampleDescription)

@@ -46,6 +46,42 @@ TEST_F(Records, LookupsTakeTheFirstMatchAndRefuseNull)
     EXPECT_EQ(nullptr, TR_instGetConfigFromId(nullptr, 5));
 }
 
+// Lookups by id answer from an index of the records unit: it must follow
+// every way the list grows and never answer from a record that is gone.
+TEST_F(Records, LookupByIdFollowsTheList)
+{
+    TR_InstConfigList *five = addDialog(setup, 5, TR_CONFIG_CUSDLG, 1, 0, {});
+    EXPECT_EQ(five, TR_instGetConfigFromId(setup, 5));
+    TR_InstConfigList *six = addDialog(setup, 6, TR_CONFIG_CUSDLG, 1, 0, {});
+    TR_InstConfigList *again = addDialog(setup, 5, TR_CONFIG_MAINDLG, 0, 0, {});
+    EXPECT_EQ(six, TR_instGetConfigFromId(setup, 6));
+    EXPECT_EQ(five, TR_instGetConfigFromId(setup, 5));  // still the first of its id
+    // Linked behind the last one directly, as a module may do.
+    auto *seven = static_cast<TR_InstConfigList *>(std::calloc(1, sizeof(TR_InstConfigList)));
+    seven->iId = 7;
+    seven->iType = TR_CONFIG_SUITE;
+    again->pNext = seven;
+    EXPECT_EQ(seven, TR_instGetConfigFromId(setup, 7));
+    EXPECT_EQ(nullptr, TR_instGetConfigFromId(setup, 8));
+    // Never a configuration whose id is no longer the one asked for.
+    six->iId = 9;
+    EXPECT_EQ(nullptr, TR_instGetConfigFromId(setup, 6));
+    EXPECT_EQ(six, TR_instGetConfigFromId(setup, 9));
+
+    // Another record, then one made again after a free (maybe at the same
+    // address): each answers with its own configurations.
+    TR_instCDinst *other = newSetup();
+    TR_InstConfigList *otherFive = addDialog(other, 5, TR_CONFIG_CUSDLG, 1, 0, {});
+    EXPECT_EQ(otherFive, TR_instGetConfigFromId(other, 5));
+    EXPECT_EQ(five, TR_instGetConfigFromId(setup, 5));
+    TR_instFreeCDinst(other);
+    other = newSetup();
+    EXPECT_EQ(nullptr, TR_instGetConfigFromId(other, 5));
+    otherFive = addDialog(other, 5, TR_CONFIG_CUSDLG, 1, 0, {});
+    EXPECT_EQ(otherFive, TR_instGetConfigFromId(other, 5));
+    TR_instFreeCDinst(other);
+}
+
 TEST_F(Records, AddPackage2SuiteAppendsAndSharesThePackage)
 {
     TR_InstPackage *a = addPackage(setup, "a");

@@ -16,7 +16,10 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <algorithm>
+#include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "TRinstFileUtils.h"
 #include "TRinstRecords.h"
@@ -587,6 +590,149 @@ int checkModule(const TR_instCDinst *setup, const TR_InstPackage *package,
     return result;
 }
 
+// --- the configuration tree ---------------------------------------------
+//
+// Every walk over the configurations (sizes, passes, in-use counts, the
+// history marks, the dialogs' filling, counters and Select All) goes from a
+// custom dialog to the first configuration of each of its child ids, and
+// the history reader's marking walk also goes from a main dialog to the
+// configuration after it in the list. No walk keeps a record of what it has
+// visited: one that reaches a configuration on two paths walks it twice, and
+// one that reaches it again on its own path never ends. So the tree is
+// measured once here, over exactly those steps, in time linear in its size.
+
+struct TreeNode {
+    enum State : unsigned char { unseen, open, done } state = unseen;
+    int depth = 0;                // configurations on the longest walk from here
+    unsigned long long size = 0;  // what the walk passes, once per path
+};
+
+// The next configuration a walk goes on to from config, from step `step`
+// on (which it advances); NULL when none is left.
+TR_InstConfigList *nextStep(TR_instCDinst *setup, const TR_InstConfigList *config, int &step)
+{
+    if (config->iType == TR_CONFIG_MAINDLG)
+        return step++ == 0 ? config->pNext : nullptr;
+    if (config->iType != TR_CONFIG_CUSDLG || !config->pKindData.pDlgData)
+        return nullptr;
+    const int *ids = config->pKindData.pDlgData->iChildIds;
+    while (ids && step < TR_CUSDLG_MAX_CHILDREN && ids[step] > 0)
+        if (TR_InstConfigList *child = TR_instGetConfigFromId(setup, ids[step++]))
+            return child;
+    return nullptr;
+}
+
+const unsigned long long kSizeCap = static_cast<unsigned long long>(TR_CONFIG_MAX_WALK) + 1;
+
+unsigned long long capped(unsigned long long a, unsigned long long b)
+{
+    return a + b > kSizeCap ? kSizeCap : a + b;
+}
+
+// A configuration counts one, a suite configuration also each package node
+// of its suite: every walk that reaches it goes over them (and an
+// installation run writes a history line for each).
+struct OwnSize {
+    std::unordered_map<const TR_InstSuiteList *, unsigned long long> nodes;
+
+    unsigned long long operator()(const TR_InstConfigList *config)
+    {
+        const TR_InstSuiteData *data =
+            config->iType == TR_CONFIG_SUITE ? config->pKindData.pSuiteData : nullptr;
+        if (!data || !data->pSuite)
+            return 1;
+        auto known = nodes.find(data->pSuite);
+        if (known != nodes.end())
+            return known->second;
+        unsigned long long size = 1;
+        for (const TR_InstPackageNode *n = data->pSuite->pPackageList; n; n = n->pNext)
+            size = capped(size, 1);
+        nodes.emplace(data->pSuite, size);
+        return size;
+    }
+};
+
+// Depth and size of every walk, by one depth-first pass with a stack of its
+// own (a deep tree must not exhaust the program's). false, after the
+// message, when a walk comes back to a configuration on its own path.
+bool measureWalks(TR_instCDinst *setup, std::unordered_map<const TR_InstConfigList *, TreeNode> &nodes)
+{
+    struct Frame {
+        TR_InstConfigList *config;
+        int step;
+        int deepest;
+        unsigned long long size;
+    };
+    OwnSize ownSize;
+    std::vector<Frame> stack;
+    for (TR_InstConfigList *root = setup->pConfigList; root; root = root->pNext) {
+        if (nodes[root].state != TreeNode::unseen)
+            continue;
+        nodes[root].state = TreeNode::open;
+        stack.push_back({root, 0, 0, ownSize(root)});
+        while (!stack.empty()) {
+            Frame &top = stack.back();
+            if (TR_InstConfigList *next = nextStep(setup, top.config, top.step)) {
+                TreeNode &node = nodes[next];
+                if (node.state == TreeNode::open) {
+                    std::fprintf(stderr, "Error: config %d leads back to itself\n", next->iId);
+                    return false;
+                }
+                if (node.state == TreeNode::done) {
+                    top.deepest = std::max(top.deepest, node.depth);
+                    top.size = capped(top.size, node.size);
+                } else {
+                    node.state = TreeNode::open;
+                    stack.push_back({next, 0, 0, ownSize(next)});
+                }
+                continue;
+            }
+            TreeNode &node = nodes[top.config];
+            node.state = TreeNode::done;
+            node.depth = top.deepest + 1;
+            node.size = top.size;
+            stack.pop_back();
+            if (!stack.empty()) {
+                stack.back().deepest = std::max(stack.back().deepest, node.depth);
+                stack.back().size = capped(stack.back().size, node.size);
+            }
+        }
+    }
+    return true;
+}
+
+// Refuses a tree that a walk would never finish, or one so deep or so
+// large that no real medium comes near it (see TR_CONFIG_MAX_DEPTH and
+// TR_CONFIG_MAX_WALK), naming the first configuration in file order whose
+// walk goes too far. 0 or -1.
+int checkConfigTree(TR_instCDinst *setup)
+{
+    try {
+        std::unordered_map<const TR_InstConfigList *, TreeNode> nodes;
+        if (!measureWalks(setup, nodes))
+            return -1;
+        for (const TR_InstConfigList *c = setup->pConfigList; c; c = c->pNext) {
+            const TreeNode &node = nodes[c];
+            if (node.depth > TR_CONFIG_MAX_DEPTH) {
+                std::fprintf(stderr, "Error: config %d opens a tree deeper than %d levels\n", c->iId,
+                             TR_CONFIG_MAX_DEPTH);
+                return -1;
+            }
+            if (node.size > TR_CONFIG_MAX_WALK) {
+                std::fprintf(stderr,
+                             "Error: config %d leads to more than %d configurations and packages, "
+                             "counted once per path\n",
+                             c->iId, TR_CONFIG_MAX_WALK);
+                return -1;
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc &) {
+        std::fputs("Out of memory\n", stderr);
+        return -1;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -920,6 +1066,8 @@ int readCdinst(FILE *fp, TR_instCDinst *setup, void (*progress)(void), int *coun
         }
         std::free(line);
     }
+    if (checkConfigTree(setup) != 0)
+        return -1;
     return validateModule(setup) == TR_INST_NO_ERROR ? 0 : -1;
 }
 

@@ -13,14 +13,29 @@ extern "C" {
 /* Size of the header keyword and value buffers: at most 511 characters. */
 #define TR_HEADER_BUFFER 512
 
+/* Limits of the configuration tree, checked after the last body line. The
+ * walks recurse once per level and visit a configuration once per path that
+ * reaches it, so a tree is refused when, from any configuration:
+ * - a walk comes back to a configuration on its own path (it would never end);
+ * - it is deeper than TR_CONFIG_MAX_DEPTH configurations: real media nest
+ *   three to five (main dialog, custom dialogs, suites), and the dialogs keep
+ *   only 100 pages on their way back;
+ * - a walk would pass more than TR_CONFIG_MAX_WALK configurations and package
+ *   nodes, counted once per path: a root that offers every suite of a
+ *   product once passes each of them once, about 53,000 for a description of
+ *   400,000 lines; a walk of the limit takes milliseconds. */
+#define TR_CONFIG_MAX_DEPTH 1000
+#define TR_CONFIG_MAX_WALK 1000000
+
 /* Reads the file into a new record (freed with TR_instFreeCDinst); NULL on
  * any failure, after the messages. progress, when given, is called once per
  * body line. */
 TR_instCDinst *TR_instReadCDinst(const char *path, void (*progress)(void));
 
 /* The body loop over an open stream whose header has been read: every line
- * into the record, then the module validation. 0, or -1 at the first failing
- * line (or a failed module check). */
+ * into the record, the check of the configuration tree, then the module
+ * validation. 0, or -1 at the first failing line (or a refused tree, or a
+ * failed module check). */
 int readCdinst(FILE *fp, TR_instCDinst *setup, void (*progress)(void), int *counter);
 
 /* Reads the next line as the header line of keyword, into buffers of

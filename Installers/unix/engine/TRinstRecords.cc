@@ -6,9 +6,81 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <unordered_map>
 
 #include "TRcfunc.h"
 #include "TRinstRecords.h"
+
+namespace {
+
+// The first configuration of each id in one record's list, beside the
+// records so that their layout stays as modules read it. Every walk looks
+// its children up by id; with the list alone a walk over a large tree took
+// time in the square of its size. Lists only ever grow at their tail
+// (the parser, TR_instAppendConfig), so the index follows them from the
+// tail it has seen; a different record or list head rebuilds it, and the
+// frees here drop it before any record it points to goes.
+struct ConfigIndex {
+    const TR_instCDinst *setup = nullptr;
+    const TR_InstConfigList *head = nullptr;
+    TR_InstConfigList *tail = nullptr;
+    std::unordered_map<int, TR_InstConfigList *> first;
+
+    void drop()
+    {
+        setup = nullptr;
+        head = nullptr;
+        tail = nullptr;
+    }
+
+    void add(TR_InstConfigList *from)
+    {
+        for (TR_InstConfigList *c = from; c; c = c->pNext) {
+            first.emplace(c->iId, c);
+            tail = c;
+        }
+    }
+
+    // Brings the index up to the record's list; false when memory ran out
+    // (the index is dropped then and lookups walk the list).
+    bool follow(const TR_instCDinst *record)
+    {
+        try {
+            if (setup != record || head != record->pConfigList) {
+                drop();
+                first.clear();
+                add(record->pConfigList);
+                setup = record;
+                head = record->pConfigList;
+            } else if (tail && tail->pNext) {
+                add(tail->pNext);
+            }
+            return true;
+        } catch (const std::bad_alloc &) {
+            drop();
+            return false;
+        }
+    }
+};
+
+ConfigIndex configIndex;
+
+TR_InstConfigList *findConfig(int id)
+{
+    auto found = configIndex.first.find(id);
+    return found == configIndex.first.end() ? nullptr : found->second;
+}
+
+TR_InstConfigList *walkToConfig(const TR_instCDinst *setup, int id)
+{
+    for (TR_InstConfigList *c = setup->pConfigList; c; c = c->pNext)
+        if (c->iId == id)
+            return c;
+    return nullptr;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -16,10 +88,16 @@ TR_InstConfigList *TR_instGetConfigFromId(TR_instCDinst *setup, int id)
 {
     if (!setup)
         return nullptr;
-    for (TR_InstConfigList *c = setup->pConfigList; c; c = c->pNext)
-        if (c->iId == id)
-            return c;
-    return nullptr;
+    if (!configIndex.follow(setup))
+        return walkToConfig(setup, id);
+    TR_InstConfigList *config = findConfig(id);
+    // An id changed in place (a module may write the records) makes the
+    // index stale: build it again.
+    if (config && config->iId != id) {
+        configIndex.drop();
+        return TR_instGetConfigFromId(setup, id);
+    }
+    return config;
 }
 
 TR_InstSuiteList *TR_instGetSuiteFromName(TR_instCDinst *setup, const char *name)
@@ -97,7 +175,8 @@ void TR_instAppendConfig(TR_instCDinst *setup, TR_InstConfigList *config)
         setup->pConfigList = config;
         return;
     }
-    TR_InstConfigList *last = setup->pConfigList;
+    // The index knows the last configuration; without it, walk there.
+    TR_InstConfigList *last = configIndex.follow(setup) ? configIndex.tail : setup->pConfigList;
     while (last->pNext)
         last = last->pNext;
     last->pNext = config;
@@ -124,6 +203,7 @@ void TR_instFreeConfig(TR_InstConfigList *config)
 {
     if (!config)
         return;
+    configIndex.drop();
     if (config->pIcon) {
         std::free(config->pIcon->pLibrary);
         std::free(config->pIcon->pSymbol);
@@ -240,6 +320,7 @@ void TR_instFreeCDinst(TR_instCDinst *setup)
 {
     if (!setup)
         return;
+    configIndex.drop();
     for (TR_InstConfigList *c = setup->pConfigList; c;) {
         TR_InstConfigList *next = c->pNext;
         TR_instFreeConfig(c);

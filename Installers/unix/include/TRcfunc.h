@@ -273,6 +273,9 @@ extern const char *TRInstConfigTkList[];  /* MainDlg, CusDlg, Suite, NULL */
 /* ------------------------------------------------------------------------
  * Record functions, exported for modules.
  * ---------------------------------------------------------------------- */
+/* The first configuration of that id, in constant time: the installer keeps
+ * an index beside the records that follows configurations appended at the
+ * end of the list; ids are read when a configuration joins the list. */
 TR_InstConfigList *TR_instGetConfigFromId(TR_instCDinst *setup, int id);
 TR_InstSuiteList *TR_instGetSuiteFromName(TR_instCDinst *setup, const char *name);
 TR_InstPackage *TR_instGetPackageFromName(TR_instCDinst *setup, const char *name);

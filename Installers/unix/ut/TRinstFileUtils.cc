@@ -152,14 +152,20 @@ char *TR_instGetline(FILE *fp, int *counter)
     buff[0] = '\0';
     std::string line;
     bool gathered = false;
+    bool continues = false;
     try {
         for (;;) {
             if (counter)
                 ++*counter;
             if (!std::fgets(buff, sizeof buff, fp)) {
                 // A continuation that meets the end loses the pending line.
-                if (gathered)
+                // A line that filled the buffer to its last byte, just
+                // before the end of a file without a final newline, is
+                // whole: it is kept.
+                if (gathered && (continues || std::ferror(fp)))
                     return nullptr;
+                if (gathered)
+                    break;
                 buff[0] = '\0';
             }
             gathered = true;
@@ -168,7 +174,7 @@ char *TR_instGetline(FILE *fp, int *counter)
             if (hadNewline)
                 buff[--len] = '\0';
             line.append(buff, len);
-            bool continues = hadNewline && !line.empty() && line.back() == '\\';
+            continues = hadNewline && !line.empty() && line.back() == '\\';
             if (continues)
                 line.back() = ' ';
             if (std::feof(fp) || (hadNewline && !continues))

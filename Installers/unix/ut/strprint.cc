@@ -207,7 +207,9 @@ int get_len_or_allocate(va_list args, const char *format, DynString *record, Str
     return 0;
 }
 
-char *TR_instVStrprint(const char *format, va_list args)
+// Names in parentheses: the header's checking macros of the same names
+// must not expand here.
+char *(TR_instVStrprint)(const char *format, va_list args)
 {
     if (!format)
         return nullptr;
@@ -219,7 +221,7 @@ char *TR_instVStrprint(const char *format, va_list args)
     return record.str;
 }
 
-char *TR_instStrPrint(const char *format, ...)
+char *(TR_instStrPrint)(const char *format, ...)
 {
     va_list ap;
     va_start(ap, format);
@@ -252,7 +254,7 @@ char *TR_instStrConcat(char *text, ...)
     return grown;
 }
 
-FILE *TR_instStrPopen(const char *format, const char *mode, ...)
+FILE *(TR_instStrPopen)(const char *format, const char *mode, ...)
 {
     va_list ap;
     va_start(ap, mode);
@@ -265,7 +267,7 @@ FILE *TR_instStrPopen(const char *format, const char *mode, ...)
     return stream;
 }
 
-int TR_instStrSystem(const char *format, ...)
+int (TR_instStrSystem)(const char *format, ...)
 {
     va_list ap;
     va_start(ap, format);

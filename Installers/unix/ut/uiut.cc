@@ -215,7 +215,9 @@ int TR_instOkCancelMessageBox(Widget parent, const char *message, const char *ok
     return answer - 1;
 }
 
-int TR_instDisplayMessage(Widget parent, const char *ok, const char *cancel, const char *help,
+// The name in parentheses: the header's checking macro of the same name
+// must not expand here.
+int (TR_instDisplayMessage)(Widget parent, const char *ok, const char *cancel, const char *help,
                           const char *format, ...)
 {
     if (!format)

@@ -97,6 +97,13 @@ int TR_instOutputCmdInTextWidget(Widget text, const char *command);
 
 #ifdef __cplusplus
 }
+
+#include "strprint.h"
+
+/* The format is checked as TR_instStrPrint's (strprint.h). */
+#define TR_INST_FORMAT_ARG5(parent, ok, cancel, help, format, ...) format
+#define TR_instDisplayMessage(...) \
+    TR_INST_CHECKED_CALL(TR_instDisplayMessage, TR_INST_FORMAT_ARG5(__VA_ARGS__, 0), __VA_ARGS__)
 #endif
 
 #endif
