@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <vector>
 #include <string>
 
 #include "TRinst.h"
@@ -448,4 +450,45 @@ TEST(History, FindAndMarkConfig)
         EXPECT_EQ(0, c->trInstalled) << c->iId;
     }
     TR_instResetAllConfig(setup.rec(), nullptr, 1);  // nothing to do
+}
+
+// A large product read back from its history: every history line and every
+// installed suite must cost about a lookup, not a walk of all packages or
+// of the whole configuration tree, and the marks stay those of the walks.
+TEST(History, ReadingALargeInstallationTakesLinearTime)
+{
+    Scratch s;
+    const std::string dest = s / "root/TrProdX/";
+    ASSERT_EQ(system(("mkdir -p '" + dest + "SetupFiles'").c_str()), 0);
+    SetupRecord setup{s / "src", s / "root", "TrProdX", "Prod"};
+    const int dialogs = 200, perDialog = 100;
+    std::vector<int> pages;
+    for (int d = 0; d < dialogs; d++) pages.push_back(3 + d);
+    TR_InstConfigList *root = setup.dialogConfig(2, TR_CONFIG_CUSDLG, pages);
+    std::string history = "HistoryFileVersion 2\nProd\n3\n" + s.path() + "\n";
+    std::vector<TR_InstSuiteList *> suites;
+    for (int d = 0; d < dialogs; d++) {
+        std::vector<int> ids;
+        for (int k = 0; k < perDialog; k++) ids.push_back(1000 + d * perDialog + k);
+        setup.dialogConfig(3 + d, TR_CONFIG_CUSDLG, ids);
+    }
+    for (int i = 0; i < dialogs * perDialog; i++) {
+        std::string name = "p" + std::to_string(i);
+        suites.push_back(setup.suite(("S" + std::to_string(i)).c_str(), {setup.package(name.c_str())}));
+        history += "Package \"" + name + "\" Installed\n";
+    }
+    TR_InstConfigList *last = nullptr;
+    for (int i = 0; i < dialogs * perDialog; i++) last = setup.suiteConfig(1000 + i, suites[i]);
+    writeFile(dest + "SetupFiles/.Prod.his", history);
+
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(TR_UpdateSuiteHistory(setup.rec(), root, suites[0], dest.c_str(), "Prod", "3"), 1);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 2.0) << "reading 20,000 suites took " << seconds << " s";
+    EXPECT_EQ(suites.back()->iInstalled, 1);
+    EXPECT_EQ(last->trInstalled, 1);
+    EXPECT_EQ(last->trSelected, 1);
+    EXPECT_EQ(root->trInstalled, 1);
+    EXPECT_EQ(TR_instGetConfigFromId(setup.rec(), 3 + dialogs - 1)->trInstalled, 1);
 }

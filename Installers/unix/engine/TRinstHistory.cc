@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "TRinst.h"
 #include "TRinstFileOper.h"
@@ -194,6 +197,44 @@ bool packageName(const char *line, std::string *name)
     return true;
 }
 
+// The walk of TR_instFindAndMarkConfig for every suite that wanted accepts
+// at once: the reader marks all fully installed suites in one walk instead
+// of one walk per suite, with the same marks (each mark only sets states
+// to the same value and packages already installed).
+template <typename Wanted>
+int markConfigs(TR_instCDinst *setup, TR_InstConfigList *config, const Wanted &wanted,
+                TR_instSuiteState state)
+{
+    if (config == nullptr) return 0;
+    switch (config->iType) {
+    case TR_CONFIG_SUITE: {
+        TR_InstSuiteData *data = config->pKindData.pSuiteData;
+        if (data == nullptr || !wanted(data->pSuite)) return 0;
+        config->trInstalled = state;
+        config->trSelected = state;
+        for (TR_InstPackageNode *node = data->pSuite->pPackageList; node; node = node->pNext)
+            if (node->pPackage != nullptr) node->pPackage->iInstalled = 1;
+        return 1;
+    }
+    case TR_CONFIG_CUSDLG: {
+        int found = 0;
+        // Every child is visited: a suite offered twice is marked twice.
+        forEachChild(setup, config, [&](TR_InstConfigList *child) {
+            if (markConfigs(setup, child, wanted, state)) found = 1;
+        });
+        if (!found) return 0;
+        config->trInstalled = state;
+        config->trSelected = state;
+        return 1;
+    }
+    case TR_CONFIG_MAINDLG:
+        (void)markConfigs(setup, config->pNext, wanted, state);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -337,24 +378,32 @@ int TR_UpdateSuiteHistory(TR_instCDinst *setup, TR_InstConfigList *config,
 
     if (config != nullptr) TR_instResetAllConfig(setup, config, 0);
 
+    // Packages by name, so that each history line costs one lookup, not a
+    // walk of the whole package list.
+    std::unordered_map<std::string, std::vector<TR_InstPackage *>> byName;
+    for (TR_InstPackageNode *node = setup->pPackageList; node; node = node->pNext)
+        if (node->pPackage != nullptr && node->pPackage->pName != nullptr)
+            byName[node->pPackage->pName].push_back(node->pPackage);
     std::string package;
     while (fgets(line, sizeof line, file.fp) != nullptr) {
         if (!packageName(line, &package)) continue;
-        for (TR_InstPackageNode *node = setup->pPackageList; node; node = node->pNext) {
-            TR_InstPackage *p = node->pPackage;
-            if (p != nullptr && !p->iInstalled && p->pName != nullptr && package == p->pName)
-                p->iInstalled = 1;
-        }
+        auto found = byName.find(package);
+        if (found == byName.end()) continue;
+        for (TR_InstPackage *p : found->second) p->iInstalled = 1;
     }
 
+    std::unordered_set<const TR_InstSuiteList *> complete;
     for (TR_InstSuiteList *suite = suites; suite; suite = suite->pNext) {
         bool all = true;
         for (TR_InstPackageNode *node = suite->pPackageList; node && all; node = node->pNext)
             if (node->pPackage != nullptr && !node->pPackage->iInstalled) all = false;
         if (!all) continue;
         suite->iInstalled = 1;
-        TR_instFindAndMarkConfig(setup, config, suite, 1);
+        complete.insert(suite);
     }
+    if (!complete.empty())
+        markConfigs(
+            setup, config, [&](const TR_InstSuiteList *s) { return complete.count(s) != 0; }, 1);
     return 1;
 }
 
@@ -402,34 +451,9 @@ void TR_instResetAllConfig(TR_instCDinst *setup, TR_InstConfigList *config,
 int TR_instFindAndMarkConfig(TR_instCDinst *setup, TR_InstConfigList *config,
                              TR_InstSuiteList *suite, TR_instSuiteState state)
 {
-    if (config == nullptr) return 0;
-    switch (config->iType) {
-    case TR_CONFIG_SUITE: {
-        TR_InstSuiteData *data = config->pKindData.pSuiteData;
-        if (data == nullptr || data->pSuite != suite || suite == nullptr) return 0;
-        config->trInstalled = state;
-        config->trSelected = state;
-        for (TR_InstPackageNode *node = suite->pPackageList; node; node = node->pNext)
-            if (node->pPackage != nullptr) node->pPackage->iInstalled = 1;
-        return 1;
-    }
-    case TR_CONFIG_CUSDLG: {
-        int found = 0;
-        // Every child is visited: a suite offered twice is marked twice.
-        forEachChild(setup, config, [&](TR_InstConfigList *child) {
-            if (TR_instFindAndMarkConfig(setup, child, suite, state)) found = 1;
-        });
-        if (!found) return 0;
-        config->trInstalled = state;
-        config->trSelected = state;
-        return 1;
-    }
-    case TR_CONFIG_MAINDLG:
-        (void)TR_instFindAndMarkConfig(setup, config->pNext, suite, state);
-        return 0;
-    default:
-        return 0;
-    }
+    return markConfigs(
+        setup, config, [suite](const TR_InstSuiteList *s) { return suite != nullptr && s == suite; },
+        state);
 }
 
 }  // extern "C"
