@@ -12,6 +12,7 @@
 #include "TRinstExpand.h"
 #include "TRinstFileUtils.h"
 #include "TRinstGlobals.h"
+#include "TRinstText.h"
 #include "strprint.h"
 #include "uiut.h"
 
@@ -28,20 +29,10 @@ const char *kSelfRegTool = "Application/bin/cmdreg";
 char *regsvr32 = nullptr;
 int done = 0;
 
-// One word for the shell whatever it holds: single quotes, an embedded
-// single quote written as '\''.
+// Every value pasted into a command line is one word for the shell.
 std::string quote(const char *text)
 {
-    std::string out = "'";
-    for (const char *p = text ? text : ""; *p; p++) {
-        if (*p == '\'') {
-            out += "'\\''";
-        } else {
-            out += *p;
-        }
-    }
-    out += "'";
-    return out;
+    return trinst::ShellQuote(text);
 }
 
 bool haveDisplay()

@@ -21,6 +21,22 @@ inline std::string OrEmpty(const char *text)
     return text != nullptr ? text : "";
 }
 
+// One word for the shell whatever the text holds (NULL: the empty word):
+// single quotes, an embedded single quote written as '\''.
+inline std::string ShellQuote(const char *text)
+{
+    std::string out = "'";
+    for (const char *p = text ? text : ""; *p; p++) {
+        if (*p == '\'') {
+            out += "'\\''";
+        } else {
+            out += *p;
+        }
+    }
+    out += "'";
+    return out;
+}
+
 }  // namespace trinst
 
 #endif
