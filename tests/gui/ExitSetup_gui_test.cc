@@ -133,7 +133,8 @@ TEST(ExitConfirmation, ExitShowsTheInterruptedBoxWhoseOkEndsWithTen)
 // The other ways out: Escape and a Close go back to the page as Resume
 // Setup does; the interrupted box's Close is its OK; Return presses the
 // focused Resume Setup. A confirmation asked while one is open is the open
-// one's: no second box, the call returns 1 at once.
+// one's: no second box, the call returns 1 at once. One destroyed with its
+// page returns as well.
 TEST(ExitConfirmation, EscapeAndCloseResumeTheInterruptedBoxsCloseEnds)
 {
     struct Case {
@@ -173,6 +174,9 @@ TEST(ExitConfirmation, EscapeAndCloseResumeTheInterruptedBoxsCloseEnds)
              s.clickBox(kConfirm, XmDIALOG_OK_BUTTON);
          },
          0, "again 1\nboxes 1\nreturned 1\n"},
+        {"page destroyed under it",
+         [](gui::Script &s) { s.then([] { XtDestroyWidget(TR_instGetShell(gui::need("*mbPage"))); }); },
+         0, "returned 1\n"},
     };
     for (const Case &c : cases) {
         gui::Result r = gui::run([&c] {

@@ -16,7 +16,7 @@
 namespace {
 
 // The done flag of the confirmation's loop: 0 while it asks, 1 once it has
-// been resumed (or destroyed under the loop).
+// been resumed.
 int ExitConfirmationDone = 0;
 // The product text given to the open confirmation, for the interrupted box.
 const char *Sproduct = "";
@@ -25,8 +25,12 @@ const char *Sproduct = "";
 Widget openConfirmation = nullptr;
 bool interrupted = false;
 
-void confirmationGoneCB(Widget, XtPointer, XtPointer)
+// Destroyed under its loop (with the page below it): the loop ends. A box
+// whose destruction completes after its call returned changes nothing.
+void confirmationGoneCB(Widget w, XtPointer, XtPointer)
 {
+    if (w != openConfirmation)
+        return;
     openConfirmation = nullptr;
     ExitConfirmationDone = 1;
 }
@@ -73,6 +77,7 @@ int TR_exitSetupConfirmation(Widget shell, const char *message, const char *prod
     interrupted = false;
     XtManageChild(box);
     TR_instMainLoop(box, &ExitConfirmationDone);
+    openConfirmation = nullptr;
     return ExitConfirmationDone;
 }
 
