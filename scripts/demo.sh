@@ -31,6 +31,6 @@ echo "Run it again and nothing is installed twice:"
 echo "    HOME=$demo/home $setup -cmdline -noroot -from $medium/cdinst.dat -dest $demo/root"
 if [ -n "${DISPLAY:-}" ]; then
   echo
-  echo "A display is set, but the graphical wizard is not built yet (a later step); only the"
-  echo "command-line installation runs."
+  echo "A display is set: the wizard shows the maintenance dialog of this installation with"
+  echo "    HOME=$demo/home $setup -noroot -from $medium/cdinst.dat -dest $demo/root"
 fi

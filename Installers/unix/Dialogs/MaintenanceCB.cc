@@ -1,0 +1,211 @@
+// The maintenance dialog's callbacks: Exit Setup, Add/Remove..., Remove
+// all, and the marks they put on the tree of configuration 2.
+#include "MaintenanceCB.h"
+
+#include <Xm/MessageB.h>
+#include <Xm/Xm.h>
+#include <X11/IntrinsicP.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "ExitSetupCB.h"
+#include "Maintenancecr.h"
+#include "TRinst.h"
+#include "TRinstCommandLine.h"
+#include "TRinstText.h"
+#include "TRinstUIUtils.h"
+#include "strprint.h"
+#include "uiut.h"
+
+namespace {
+
+const int kMaintenanceConfig = 2;
+
+TR_InstConfigList *maintenanceConfig()
+{
+    return TR_instGetConfigFromId(CDInstPtr, kMaintenanceConfig);
+}
+
+// The entries of a custom dialog in order: at most 256, ending at the first
+// id of 0 or less. An id not above the dialog's own would lead back up the
+// tree (the parser refuses those); it is passed over.
+template <typename Visit>
+void forEachEntry(TR_InstConfigList *config, Visit visit)
+{
+    TR_InstDlgData *data = config->pKindData.pDlgData;
+    const int *ids = data != nullptr ? data->iChildIds : nullptr;
+    for (int i = 0; ids != nullptr && i < TR_CUSDLG_MAX_CHILDREN && ids[i] > 0; ++i)
+        if (ids[i] > config->iId)
+            visit(TR_instGetConfigFromId(CDInstPtr, ids[i]));
+}
+
+void say(const char *line)
+{
+    std::puts(line);
+    std::fflush(stdout);
+}
+
+void tell(Widget over, const char *message)
+{
+    TR_instOkCancelMessageBox(over, message, "OK", nullptr, nullptr);
+}
+
+// Whether a dialog other than one being destroyed stands on the main
+// top-level shell.
+bool aDialogStands()
+{
+    Widget main = TR_instGetMainTopLevelShell();
+    if (main == nullptr)
+        return false;
+    for (Cardinal i = 0; i < main->core.num_popups; ++i) {
+        Widget shell = main->core.popup_list[i];
+        if (shell->core.being_destroyed)
+            continue;
+        WidgetList children = nullptr;
+        Cardinal count = 0;
+        XtVaGetValues(shell, XmNchildren, &children, XmNnumChildren, &count, NULL);
+        for (Cardinal c = 0; c < count; ++c)
+            if (XtIsManaged(children[c]) && !children[c]->core.being_destroyed)
+                return true;
+    }
+    return false;
+}
+
+// After the maintenance dialog has gone for a run: a run that goes on is
+// followed by the dialog that shows it; one that could not start, or that
+// was followed to its end on the terminal, leaves no window, and the
+// process ends with its outcome.
+void followRun(int result)
+{
+    if (result == 0 && aDialogStands())
+        return;
+    std::exit(result == 0 ? 0 : 1);
+}
+
+}  // namespace
+
+extern "C" {
+
+int TR_instInstallationMode = 0;
+
+void TR_instMaintenanceWelcomeCreateCB(Widget w, XtPointer, XtPointer)
+{
+    trinst::CText text(TR_instStrPrint("Welcome to the %s installation maintenance program.",
+                                       TR_instGetProductName()));
+    if (text != nullptr)
+        TR_instUpdateLabelString(w, text.get());
+}
+
+void TR_instMaintenanceMapCB(Widget w, XtPointer, XtPointer)
+{
+    XtUnmanageChild(XmMessageBoxGetChild(w, XmDIALOG_OK_BUTTON));
+    XtUnmanageChild(XmMessageBoxGetChild(w, XmDIALOG_HELP_BUTTON));
+    if (pbMaintenanceAddRemove != nullptr && pbMaintenanceRemoveall != nullptr)
+        TR_makeAllWidgetSameMaxWidth(pbMaintenanceAddRemove, pbMaintenanceRemoveall, NULL);
+    TR_instSetWindowTitle(w);
+}
+
+void TR_instMaintenaceExitCB(Widget w, XtPointer, XtPointer)
+{
+    TR_exitSetupConfirmation(TR_instGetShell(w), "Setup has not yet modified any files", "");
+}
+
+void TR_instMaintenanceAddRemoveCB(Widget w, XtPointer, XtPointer)
+{
+    TR_InstConfigList *config = maintenanceConfig();
+    Widget shell = TR_instGetShell(w);
+    if (config == nullptr || config->iType != TR_CONFIG_CUSDLG) {
+        tell(shell, "This setup offers no components to add or remove.");
+        return;
+    }
+    // The custom options dialog for configuration 2 opens here once it is
+    // built; until then the maintenance dialog stays as it is.
+    tell(shell, "Adding and removing components is not available in this\n"
+                "version of Setup. Use Remove all or Exit Setup.");
+}
+
+void TR_instMaintenanceRemoveallCB(Widget w, XtPointer, XtPointer)
+{
+    if (TR_instOkCancelMessageBox(TR_instGetMainTopLevelShell(),
+                                  "Remove all files - are you sure ?", "Yes", "No", nullptr) != 0)
+        return;
+    // Only a suite or a custom list of suites can be removed: anything else
+    // would start a run that fails at once. Nothing has changed yet, so the
+    // dialog stays for Exit Setup.
+    TR_InstConfigList *config = maintenanceConfig();
+    if (config == nullptr || (config->iType != TR_CONFIG_CUSDLG && config->iType != TR_CONFIG_SUITE)) {
+        tell(TR_instGetShell(w), "Setup can't remove the installation:\n"
+                                 "its setup description names no components to remove.");
+        return;
+    }
+    XtDestroyWidget(TR_instGetShell(w));
+    SetSelectedFlags(config, 0);
+    followRun(TR_instCommandLineInstall(CDInstPtr, config, 1));
+}
+
+void TR_instMaintenanceReinstallCB(Widget w, XtPointer, XtPointer)
+{
+    TR_InstConfigList *config = maintenanceConfig();
+    if (config == nullptr) {
+        say("Error in SetInstalledFlags");
+        return;
+    }
+    if (w != nullptr)
+        XtDestroyWidget(TR_instGetShell(w));
+    SetInstalledFlags(config, 0);
+    followRun(TR_instCommandLineInstall(CDInstPtr, config, 0));
+}
+
+void TR_DisableAddButtonIfNecessary(void)
+{
+    TR_InstConfigList *config = maintenanceConfig();
+    if (config == nullptr || config->iType != TR_CONFIG_CUSDLG || pbMaintenanceAddRemove == nullptr)
+        return;
+    TR_InstDlgData *data = config->pKindData.pDlgData;
+    const int *ids = data != nullptr ? data->iChildIds : nullptr;
+    if (ids == nullptr || ids[0] == 0 || ids[1] != 0)
+        return;
+    TR_InstConfigList *only = TR_instGetConfigFromId(CDInstPtr, ids[0]);
+    if (only != nullptr && only->iType == TR_CONFIG_SUITE)
+        XtSetSensitive(pbMaintenanceAddRemove, False);
+}
+
+void SetSelectedFlags(TR_InstConfigList *config, TR_instSuiteState value)
+{
+    if (config == nullptr) {
+        say("Error in SetSelectedFlafs");
+        return;
+    }
+    config->trSelected = value;
+    if (config->iType != TR_CONFIG_CUSDLG)
+        return;
+    config->trInstalled = 1;
+    forEachEntry(config, [value](TR_InstConfigList *entry) { SetSelectedFlags(entry, value); });
+}
+
+void SetInstalledFlags(TR_InstConfigList *config, TR_instSuiteState value)
+{
+    if (config == nullptr) {
+        say("Error in SetInstalledFlags");
+        return;
+    }
+    if (config->iType == TR_CONFIG_CUSDLG) {
+        forEachEntry(config, [value](TR_InstConfigList *entry) { SetInstalledFlags(entry, value); });
+        return;
+    }
+    if (config->iType != TR_CONFIG_SUITE)
+        return;
+    config->trInstalled = value;
+    TR_InstSuiteList *suite = config->pKindData.pSuiteData != nullptr
+                                  ? config->pKindData.pSuiteData->pSuite : nullptr;
+    if (suite == nullptr)
+        return;
+    // The packages too: the run installs exactly the packages not marked.
+    suite->iInstalled = value;
+    for (TR_InstPackageNode *node = suite->pPackageList; node != nullptr; node = node->pNext)
+        if (node->pPackage != nullptr)
+            node->pPackage->iInstalled = value;
+}
+
+}  // extern "C"

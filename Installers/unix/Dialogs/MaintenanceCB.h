@@ -1,0 +1,54 @@
+/* The maintenance dialog's callbacks and the marks it puts on the
+ * configuration tree of configuration 2, the root of maintenance. */
+#ifndef MAINTENANCECB_H
+#define MAINTENANCECB_H
+
+#include <X11/Intrinsic.h>
+
+#include "TRcfunc.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* 0 in a first installation, 1 once the user has chosen to add and remove
+ * components of an earlier one. */
+extern int TR_instInstallationMode;
+
+/* Sets the welcome label's text, naming the product. */
+void TR_instMaintenanceWelcomeCreateCB(Widget w, XtPointer clientData, XtPointer callData);
+/* Hides OK and Help, gives the two action buttons one width, titles the
+ * window "<product> setup". */
+void TR_instMaintenanceMapCB(Widget w, XtPointer clientData, XtPointer callData);
+/* Exit Setup (also Escape and the window manager's Close): asks the exit
+ * confirmation. */
+void TR_instMaintenaceExitCB(Widget w, XtPointer clientData, XtPointer callData);
+/* Add/Remove...: opens the custom options dialog for configuration 2. */
+void TR_instMaintenanceAddRemoveCB(Widget w, XtPointer clientData, XtPointer callData);
+/* Remove all: after "Yes" to its question, deselects the tree of
+ * configuration 2 and starts the run that removes everything. */
+void TR_instMaintenanceRemoveallCB(Widget w, XtPointer clientData, XtPointer callData);
+/* Reinstalls the suites of configuration 2; nothing carries it. */
+void TR_instMaintenanceReinstallCB(Widget w, XtPointer clientData, XtPointer callData);
+
+/* Makes Add/Remove... of the newest maintenance dialog insensitive when
+ * configuration 2 is a custom dialog whose only entry is a suite: there is
+ * nothing to choose. Call after creating the dialog, before managing it. */
+void TR_DisableAddButtonIfNecessary(void);
+
+/* trSelected := value for config and, through custom dialogs, every
+ * configuration below it; the custom dialogs on the way count as
+ * installed. A missing configuration prints "Error in SetSelectedFlafs" and
+ * is skipped. Entries are followed only downwards in id, so no walk loops. */
+void SetSelectedFlags(TR_InstConfigList *config, TR_instSuiteState value);
+
+/* The installed state of every suite configuration at or below config,
+ * with its suite and the suite's packages, becomes value. A missing
+ * configuration prints "Error in SetInstalledFlags" and is skipped. */
+void SetInstalledFlags(TR_InstConfigList *config, TR_instSuiteState value);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,280 @@
+// The maintenance dialog in process, on a medium with an earlier
+// installation read as setup reads it at start: its tree and texts, what
+// Add/Remove... and Remove all say when they can't act, and the marks and
+// the run of a confirmed Remove all.
+#include <gtest/gtest.h>
+
+#include <Xm/MessageB.h>
+#include <X11/IntrinsicP.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "MaintenanceCB.h"
+#include "Maintenancecr.h"
+#include "TRcfunc.h"
+#include "TRinst.h"
+#include "TRinstHistory.h"
+#include "TRinstParse.h"
+#include "TRinstSize.h"
+#include "TRinstUtils.h"
+#include "gui_harness.h"
+#include "media_fixture.h"
+
+namespace {
+
+const char *kDialog = "*mbMaintenance";
+
+// The start as setup makes it: command line, setup description, sizes and
+// the history read against configuration 2, which must find the
+// installation.
+void startLikeSetup(const media::Medium &m)
+{
+    std::vector<std::string> args = m.args();
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    char *path = nullptr, *destination = nullptr;
+    TR_instProcessArgs(static_cast<int>(args.size()), argv.data(), &path, &destination);
+    CDInstPtr = TR_instReadCDinst(path, nullptr);
+    std::free(path);
+    if (CDInstPtr == nullptr)
+        gui::fail("the setup description does not read");
+    CDInstPtr->pInstallDirectory = destination;
+    gui::check(TR_instSetSizes(CDInstPtr) == 0, "sizes");
+    std::string dest = TR_instGetDestinationDirectory();
+    if (TR_UpdateSuiteHistory(CDInstPtr, TR_instGetConfigFromId(CDInstPtr, 2), CDInstPtr->pSuiteList,
+                              dest.c_str(), CDInstPtr->pProductName, CDInstPtr->pProductVersion) != 1)
+        gui::fail("no earlier installation found");
+}
+
+Widget showDialog(Widget main)
+{
+    Widget box = CreatembMaintenance(main);
+    TR_DisableAddButtonIfNecessary();
+    XtManageChild(box);
+    return box;
+}
+
+const char *kConfigs =
+    "ConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10 11\n3 CusDlg \"Typical\" \"\" \"\" 1 10 11\n"
+    "10 Suite \"Base\" \"\" \"\" 1\n11 Suite \"Docs\" \"\" \"\" 1\nConfigEnd\n";
+
+Dimension width(Widget w)
+{
+    Dimension value = 0;
+    XtVaGetValues(w, XmNwidth, &value, NULL);
+    return value;
+}
+
+TEST(Maintenance, ShowsTheProductAndTwoActionsOfOneWidth)
+{
+    media::Medium m(media::packages() + kConfigs);
+    m.plantHistory({"core", "docs"});
+    gui::Result r = gui::run([&m] {
+        gui::App app;
+        startLikeSetup(m);
+        Widget box = CreatembMaintenance(app.main);
+        gui::check(box == mbMaintenance && !XtIsManaged(box), "returns mbMaintenance unmanaged");
+        char *created = nullptr;
+        XtVaGetValues(XtParent(box), XmNtitle, &created, NULL);
+        gui::say("created as %s", created ? created : "");
+        // The tree, by the names its widgets are reached by.
+        for (const char *path :
+             {"*dsMaintenance.mbMaintenance.rowColumn.frame.form.label1",
+              "*dsMaintenance.mbMaintenance.rowColumn.frame.form.laMaintenanceWelcome",
+              "*mbMaintenance.rowColumn.rcMaintenanceAddRemove.pbMaintenanceAddRemove",
+              "*mbMaintenance.rowColumn.rcMaintenanceAddRemove.rowColumn4.label",
+              "*mbMaintenance.rowColumn.rowColumn3.pbMaintenanceRemoveall",
+              "*mbMaintenance.rowColumn.rowColumn3.rowColumn6.label3"})
+            gui::check(gui::find(path) != nullptr, std::string("no ") + path);
+        gui::check(gui::find("*rcMaintenanceAddRemove") == rcMaintenanceAddRemove &&
+                       gui::find("*laMaintenanceWelcome") == laMaintenanceWelcome,
+                   "globals");
+        TR_DisableAddButtonIfNecessary();
+        XtManageChild(box);
+
+        gui::Script s;
+        s.waitFor(kDialog);
+        s.shotWindow("maintenance", kDialog);
+        s.then([] {
+            Widget box = gui::need(kDialog);
+            gui::say("title=%s", gui::title(box).c_str());
+            for (Widget w : {laMaintenanceWelcome, gui::need("*mbMaintenance*label1"),
+                             gui::need("*mbMaintenance*rowColumn4.label"),
+                             gui::need("*mbMaintenance*label3")})
+                gui::say("%s", gui::label(w).c_str());
+            gui::say("%s", gui::describeBox(box).substr(gui::label(box, XmDIALOG_MESSAGE_LABEL).size()).c_str());
+            Widget add = pbMaintenanceAddRemove, all = pbMaintenanceRemoveall;
+            gui::say("%s|%s sensitive %d", gui::label(add).c_str(), gui::label(all).c_str(),
+                     XtIsSensitive(add));
+            XtWidgetGeometry preferred;
+            XtQueryGeometry(add, nullptr, &preferred);
+            gui::check(width(add) == width(all) && width(all) >= preferred.width,
+                       "widths " + std::to_string(width(add)) + " and " + std::to_string(width(all)));
+            gui::check(width(all) > 0, "no width");
+        });
+        // Exit Setup asks; Resume keeps the dialog as it was.
+        s.clickBox(kDialog, XmDIALOG_CANCEL_BUTTON);
+        s.answer("Setup has not yet modified any files", "Resume Setup", "maintenance_exit_confirmation");
+        s.pause(200);
+        s.then([] { gui::say("still shown %d", gui::viewable(gui::find(kDialog))); });
+        s.start();
+        static int done = 0;
+        s.onStep([&s](size_t steps) { done = steps == s.size(); });
+        TR_instMainLoop(app.main, &done);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "created as TREVALIS|Setup\n"
+              "title=Small Product setup\n"
+              "Welcome to the Small Product installation maintenance program.\n"
+              "This program lets you make changes to the current installation. Click one\n"
+              "of the following options:\n"
+              "Add new components or remove installed \ncomponents from the current installation.\n"
+              "Remove all previous installed components\n\n"
+              " [-|Exit Setup|-]\n"
+              "Add/Remove...|Remove all sensitive 1\n"
+              "box: Are you sure you want to Exit?\nSetup has not yet modified any files "
+              "[Resume Setup|Exit Setup|-]\n"
+              "still shown 1\n");
+}
+
+// Where configuration 2 can't serve, Add/Remove... and Remove all say so
+// in a box and the dialog stays; nothing is removed. Configuration 2 as a
+// custom dialog opens the custom options dialog, which is not built yet:
+// Add/Remove... says that instead.
+TEST(Maintenance, ActionsThatCantServeSaySoAndTheDialogStays)
+{
+    struct Case {
+        const char *name, *configs, *addRemove, *removeAll, *shot;
+    };
+    static const Case cases[] = {
+        {"custom dialog", kConfigs,
+         "Adding and removing components is not available in this\nversion of Setup. Use Remove "
+         "all or Exit Setup.",
+         nullptr, "maintenance_addremove_unavailable"},
+        {"no configuration 2",
+         "ConfigBegin\n3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n",
+         "This setup offers no components to add or remove.",
+         "Setup can't remove the installation:\nits setup description names no components to remove.",
+         "maintenance_no_configuration_2"},
+        {"configuration 2 a main dialog",
+         "ConfigBegin\n2 MainDlg \"Main\" \"\" \"\" 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n",
+         "This setup offers no components to add or remove.",
+         "Setup can't remove the installation:\nits setup description names no components to remove.",
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        media::Medium m(media::packages() + c.configs);
+        m.plantHistory({"core"});
+        gui::Result r = gui::run([&m, &c] {
+            gui::App app;
+            startLikeSetup(m);
+            showDialog(app.main);
+            gui::Script s;
+            s.waitFor(kDialog);
+            s.click("*pbMaintenanceAddRemove");
+            s.answer(c.addRemove, "OK", c.removeAll ? nullptr : c.shot);
+            if (c.removeAll) {
+                s.click("*pbMaintenanceRemoveall");
+                s.answer("Remove all files - are you sure ?", "Yes");
+                s.answer(c.removeAll, "OK", c.shot);
+            }
+            s.pause(200);
+            s.then([] { gui::say("still shown %d", gui::viewable(gui::find(kDialog))); });
+            static int done = 0;
+            s.onStep([&s](size_t steps) { done = steps == s.size(); });
+            s.start();
+            TR_instMainLoop(app.main, &done);
+        });
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        std::string expected = "box: " + std::string(c.addRemove) + " [OK|-|-]\n";
+        if (c.removeAll)
+            expected += "box: Remove all files - are you sure ? [Yes|No|-]\nbox: " +
+                        std::string(c.removeAll) + " [OK|-|-]\n";
+        EXPECT_EQ(r.out, expected + "still shown 1\n") << c.name;
+        EXPECT_TRUE(trinst_test::exists(m.dest + "/SetupFiles/.small.his")) << c.name;
+    }
+}
+
+// Remove all confirmed: the dialog goes, the tree of configuration 2 is
+// deselected with its custom dialogs counted as installed, and the run
+// removes with configuration 2, which leaves the suite that only
+// configuration 3 lists. Until the progress dialog follows a graphical run,
+// the run is followed on the terminal and the process then ends with its
+// outcome; the marks are read as it ends.
+TEST(Maintenance, RemoveAllDeselectsTheTreeAndRemovesWithConfiguration2)
+{
+    media::Medium m(media::packages() +
+                    "ConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10 11 20\n"
+                    "3 CusDlg \"Typical\" \"\" \"\" 1 10 11 12\n"
+                    "10 Suite \"Base\" \"\" \"\" 1\n11 Suite \"Docs\" \"\" \"\" 1\n"
+                    "12 Suite \"Extra\" \"\" \"\" 1\n"
+                    "20 CusDlg \"More\" \"\" \"\" 1 21\n21 CusDlg \"Later\" \"\" \"\" 1 22\n"
+                    "22 Suite \"Never\" \"\" \"\" 1\n"
+                    "ConfigEnd\n");
+    ASSERT_EQ(0, m.installCmdline());
+    ASSERT_TRUE(trinst_test::exists(m.dest + "/extra"));
+    std::remove(m.record.c_str());
+    gui::Result r = gui::run([&m] {
+        setenv("RUN_RECORD", m.record.c_str(), 1);
+        gui::App app;
+        startLikeSetup(m);
+        static pid_t self = getpid();
+        auto marks = [] {
+            std::string text;
+            for (int id : {2, 10, 11, 20, 21, 22, 12}) {
+                TR_InstConfigList *c = TR_instGetConfigFromId(CDInstPtr, id);
+                text += " " + std::to_string(id) + ":" + std::to_string(c->trSelected) +
+                        std::to_string(c->trInstalled);
+            }
+            return text;
+        };
+        static std::string before = marks();
+        static auto after = marks;
+        std::atexit([] {
+            if (getpid() == self)  // not the installer child
+                std::printf("before%s\nafter%s\ndialog %s\n", before.c_str(), after().c_str(),
+                            XtParent(mbMaintenance)->core.being_destroyed ? "gone" : "left");
+        });
+        showDialog(app.main);
+        gui::Script s;
+        s.waitFor(kDialog);
+        s.click("*pbMaintenanceRemoveall");
+        s.answer("Remove all files - are you sure ?", "Yes", "maintenance_remove_all_question");
+        s.start();
+        static int never = 0;
+        TR_instMainLoop(app.main, &never);
+    }, 60);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Selected then installed state of each configuration; 12 lies outside
+    // the tree of 2. The run's terminal status line comes between.
+    std::string out = r.out.substr(0, r.out.find("Status:")) + r.out.substr(r.out.rfind('\r') + 1);
+    EXPECT_EQ(out, "box: Remove all files - are you sure ? [Yes|No|-]\n\n"
+                   "before 2:11 10:11 11:11 20:00 21:00 22:00 12:10\n"
+                   "after 2:01 10:01 11:01 20:01 21:01 22:00 12:10\n"
+                   "dialog gone\n") << r.out;
+    // The removal passes of the run, and no install pass (size queries
+    // at start left out).
+    std::string records, line;
+    std::istringstream recorded(trinst_test::readFile(m.record));
+    while (std::getline(recorded, line))
+        if (line.find(" pass=1 ") == std::string::npos)
+            records += line.substr(0, line.find(" data=")) + "\n";
+    EXPECT_EQ(records, "record pass=2 delete=1 package=core suite=Base\n"
+                       "record pass=3 delete=1 package=core suite=Base\n"
+                       "record pass=5 delete=1 package=core suite=Base\n");
+    for (const char *gone : {"/bin/tool", "/guide", "/cdinst.dat", "/SetupFiles/.small.his"})
+        EXPECT_FALSE(trinst_test::exists(m.dest + gone)) << gone;
+    EXPECT_TRUE(trinst_test::exists(m.dest + "/extra"));
+    EXPECT_NE(std::string::npos,
+              trinst_test::readFile(m.dest + "/SetupFiles/setup.log").find("Removing All Files\n"));
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// Small media for the tests of the graphical start and the maintenance
+// dialog: a setup description (with the recording module in SetupFiles),
+// package files, and an earlier installation of it, made by a command-line
+// run of the real program or planted as a history file alone.
+#ifndef MEDIA_FIXTURE_H
+#define MEDIA_FIXTURE_H
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+namespace media {
+
+// The header every medium here shares: product "Small Product", installed
+// below <root>/SmallProd, history file ".small.his".
+inline std::string header(const std::string &extra = "")
+{
+    return "SetupVersion 1\nProductName Small Product\nProductVersion 3\n"
+           "ProductDirectory SmallProd\nLogFile setup.log\nHistoryFile small\n" +
+           extra;
+}
+
+// Packages core (a directory, a copy and the recording module), docs,
+// extra and never, one suite each.
+inline std::string packages()
+{
+    return "Package \"core\" \"Program\"\nMkdir \"bin\" 0755 0 0\n"
+           "Copy \"files/tool\" \"bin/tool\" 5 0755 0 0\n"
+           "Function \"record\" \"run_record.so\" \"core\"\n"
+           "Package \"docs\" \"Manuals\"\nCopy \"files/guide\" \"guide\" 6 0644 0 0\n"
+           "Package \"extra\" \"Extras\"\nCopy \"files/extra\" \"extra\" 6 0644 0 0\n"
+           "Package \"never\" \"Never installed\"\nCopy \"files/never\" \"never\" 6 0644 0 0\n"
+           "Suite \"Base\" core\nSuite \"Docs\" docs\nSuite \"Extra\" extra\nSuite \"Never\" never\n";
+}
+
+struct Medium {
+    trinst_test::ScratchDir scratch;
+    std::string dir = scratch / "medium";
+    std::string root = scratch / "root";
+    std::string home = scratch / "home";
+    std::string record = scratch / "record";
+    std::string dest = root + "/SmallProd";
+
+    // The medium's cdinst.dat is header() followed by body.
+    explicit Medium(const std::string &body = "", const std::string &headerExtra = "")
+    {
+        std::string setupFiles = dir + "/SetupFiles";
+        run("mkdir -p '" + setupFiles + "' '" + dir + "/files' '" + home + "' '" + root + "'");
+        for (const char *module : {"run_record", "valid_env"})
+            run("cp '" TRINST_FIXTURE_BUILD_DIR "/modules/" + std::string(module) + ".so' '" +
+                setupFiles + "/'");
+        trinst_test::writeFile(dir + "/files/tool", "tool\n");
+        trinst_test::writeFile(dir + "/files/guide", "guide\n");
+        trinst_test::writeFile(dir + "/files/extra", "extra\n");
+        trinst_test::writeFile(dir + "/files/never", "never\n");
+        write(body, headerExtra);
+    }
+
+    // Replaces the setup description.
+    void write(const std::string &body, const std::string &headerExtra = "") const
+    {
+        trinst_test::writeFile(cdinst(), header(headerExtra) + body);
+    }
+
+    std::string cdinst() const { return dir + "/cdinst.dat"; }
+
+    static void run(const std::string &command)
+    {
+        if (std::system(command.c_str()) != 0)
+            std::abort();
+    }
+
+    // setup -cmdline -noroot into root; its exit status.
+    int installCmdline() const
+    {
+        std::string command = "HOME='" + home + "' RUN_RECORD='" + record + "' '" TRINST_SETUP
+                              "' -cmdline -noroot -from '" + cdinst() + "' -dest '" + root +
+                              "' >/dev/null 2>&1";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // A history file that records the packages as installed.
+    void plantHistory(const std::vector<std::string> &installed) const
+    {
+        run("mkdir -p '" + dest + "/SetupFiles'");
+        std::string text = "HistoryFileVersion 2\nSmall Product\n3\n" + dir + "\n";
+        for (const std::string &p : installed)
+            text += "Package \"" + p + "\" Installed\n";
+        trinst_test::writeFile(dest + "/SetupFiles/.small.his", text);
+    }
+
+    // The arguments of the graphical start on this medium and root.
+    std::vector<std::string> args() const
+    {
+        return {TRINST_SETUP, "-noroot", "-from", cdinst(), "-dest", root};
+    }
+};
+
+}  // namespace media
+
+#endif

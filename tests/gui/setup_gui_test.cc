@@ -1,0 +1,230 @@
+// The real program started without -cmdline, driven from inside through
+// the preloaded driver: the start-up's choice of the first page, its error
+// boxes, the root destination it takes, the environment it prepares, and
+// the maintenance dialog it shows over an earlier installation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gui_harness.h"
+#include "media_fixture.h"
+
+namespace {
+
+const char *kConfigs =
+    "ConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10 11\n3 CusDlg \"Typical\" \"\" \"\" 1 10 11\n"
+    "10 Suite \"Base\" \"\" \"\" 1\n11 Suite \"Docs\" \"\" \"\" 1\nConfigEnd\n";
+
+// The way out of the maintenance dialog: Exit Setup, confirmed.
+const char *kLeave = "clickbox *mbMaintenance cancel\n"
+                     "answer \"Are you sure\" \"Exit Setup\"\n"
+                     "answer \"interrupted\" \"OK\"\n";
+
+std::string listing(const std::string &dir)
+{
+    std::string out = dir + "/.listing";
+    media::Medium::run("cd '" + dir + "' && find . -printf '%y %m %s %p\\n' | LC_ALL=C sort > '" +
+                       out + "'");
+    std::string text = trinst_test::readFile(out);
+    std::remove(out.c_str());
+    return text;
+}
+
+// After a command-line installation of the sample medium the graphical
+// start shows the maintenance dialog. Remove all answered No, Exit Setup
+// answered Resume Setup, Escape and a Close all keep it; Exit Setup
+// confirmed ends with 10. The installation is as it was.
+TEST(Setup, SampleMediumInstalledOpensTheMaintenanceDialog)
+{
+    trinst_test::ScratchDir scratch;
+    std::string medium = TRINST_SAMPLE_MEDIUM "/cdinst.dat", root = scratch / "root";
+    std::string home = scratch / "home";
+    media::Medium::run("mkdir -p '" + home + "' && HOME='" + home + "' '" TRINST_SETUP
+                       "' -cmdline -noroot -from '" + medium + "' -dest '" + root +
+                       "' >/dev/null 2>&1");
+    std::string before = listing(root);
+    ASSERT_NE(std::string::npos, before.find("SetupFiles/.example.his")) << before;
+
+    gui::ProgramResult r = gui::runDriven(
+        {TRINST_SETUP, "-noroot", "-from", medium, "-dest", root},
+        std::string("wait \"TREVALIS Example Product setup\"\n"
+                    "shot setup_maintenance \"TREVALIS Example Product setup\"\n"
+                    "say title *mbMaintenance\n"
+                    "say lines *laMaintenanceWelcome\n"
+                    "say box *mbMaintenance\n"
+                    "click *pbMaintenanceRemoveall\n"
+                    "answer \"Remove all files - are you sure ?\" \"No\"\n"
+                    "clickbox *mbMaintenance cancel\n"
+                    "answer \"Are you sure\" \"Resume Setup\"\n"
+                    "close \"TREVALIS Example Product setup\"\n"
+                    "answer \"Are you sure\" \"Resume Setup\"\n"
+                    "click *pbMaintenanceRemoveall\n"
+                    "answer \"Remove all files - are you sure ?\" \"No\"\n"
+                    "focus *pbMaintenanceRemoveall\n"
+                    "key Escape\n"
+                    "focusbox \"Are you sure\"\n"
+                    "key Escape\n"
+                    "gone *mbExitSetup\n"
+                    "say title *mbMaintenance\n") + kLeave);
+    EXPECT_EQ(r.status, 10) << r.err << r.report;
+    const std::string confirmation =
+        "box: Are you sure you want to Exit?\nSetup has not yet modified any files "
+        "[Resume Setup|Exit Setup|-]\n";
+    const std::string question = "box: Remove all files - are you sure ? [Yes|No|-]\n";
+    EXPECT_EQ(r.report,
+              "title *mbMaintenance: TREVALIS Example Product setup\n"
+              "lines *laMaintenanceWelcome: 1: Welcome to the TREVALIS Example Product "
+              "installation maintenance program.\n"
+              "box *mbMaintenance:  [-|Exit Setup|-]\n" +
+                  question + confirmation + confirmation + question +
+                  "title *mbMaintenance: TREVALIS Example Product setup\n" + confirmation +
+                  "box:  Setup was interrupted before your\nnew software was fully installed [OK|-|-]\n");
+    EXPECT_EQ(before, listing(root));
+}
+
+// A setup description that can't be read, or has no packages to size,
+// says so in its box, whose OK ends the start with 1.
+TEST(Setup, UnusableSetupDescriptionShowsItsBoxAndEndsWithOne)
+{
+    struct Case {
+        const char *name, *text, *box;
+    };
+    static const Case cases[] = {
+        {"missing", nullptr, "Error reading setup configuration file"},
+        {"broken header", "SetupVersion 1\nProductVersion 3\n", "Error reading setup configuration file"},
+        {"no packages", "", "Error during initialization of size calculation"},
+    };
+    for (const Case &c : cases) {
+        media::Medium m("");
+        if (!c.text)
+            std::remove(m.cdinst().c_str());
+        else if (*c.text)
+            trinst_test::writeFile(m.cdinst(), c.text);
+        std::string shot = std::string("setup_error_") + (c.text ? (*c.text ? "broken" : "sizes") : "missing");
+        gui::ProgramResult r = gui::runDriven(
+            m.args(), "answer \"" + std::string(c.box) + "\" \"OK\" " + shot + "\n");
+        EXPECT_EQ(r.status, 1) << c.name << ": " << r.err << r.report;
+        std::string expected = std::string("box: ") + c.box;
+        if (std::string(c.box).find("reading") != std::string::npos)
+            expected += "\n<" + m.cdinst() + ">\nPlease make sure to run the setup directly from the CDROM";
+        EXPECT_EQ(r.report, expected + " [OK|-|-]\n") << c.name;
+    }
+}
+
+// The root destination of the graphical start: -dest (or the default)
+// unless the setup description names one, which wins. Where it holds the
+// earlier installation the maintenance dialog comes; otherwise the box
+// that says none was found, naming where it looked, and status 1.
+TEST(Setup, RootDestinationDecidesTheFirstPage)
+{
+    struct Case {
+        const char *name;
+        bool installDirectoryLine, installDirectoryHoldsIt, destGiven, destHoldsIt;
+        bool maintenance;
+    };
+    static const Case cases[] = {
+        {"-dest holds it", false, false, true, true, true},
+        {"-dest holds none", false, false, true, false, false},
+        {"InstallDirectory holds it, -dest not", true, true, true, false, true},
+        {"InstallDirectory holds none, -dest does", true, false, true, true, false},
+        {"default root", false, false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        // The medium's root holds the installation, `empty` none.
+        trinst_test::ScratchDir other;
+        std::string empty = other.path();
+        media::Medium m;
+        std::string holds = m.root;
+        std::string named = c.installDirectoryHoldsIt ? holds : empty;
+        m.write(media::packages() + kConfigs,
+                c.installDirectoryLine ? "InstallDirectory " + named + "\n" : "");
+        m.plantHistory({"core", "docs"});
+        std::vector<std::string> args = {TRINST_SETUP, "-noroot", "-from", m.cdinst()};
+        if (c.destGiven) {
+            args.push_back("-dest");
+            args.push_back(c.destHoldsIt ? holds : empty);
+        }
+        std::string looked = c.installDirectoryLine ? named + "/SmallProd/"
+                             : c.destGiven          ? (c.destHoldsIt ? holds : empty) + "/SmallProd/"
+                                                    : "/usr/Trevalis/SmallProd/";
+        std::string script = c.maintenance ? std::string("wait \"Small Product setup\"\n") + kLeave
+                                           : "answer \"No earlier installation\" \"OK\" setup_no_installation\n";
+        gui::ProgramResult r = gui::runDriven(args, script);
+        EXPECT_EQ(r.status, c.maintenance ? 10 : 1) << c.name << ": " << r.err << r.report;
+        if (!c.maintenance) {
+            EXPECT_EQ(r.report, "box: No earlier installation of Small Product was found in\n" + looked +
+                                    "\n\nThis version of Setup only maintains an installation:\n"
+                                    "run it with -cmdline to install. [OK|-|-]\n")
+                << c.name;
+        }
+    }
+}
+
+// Add/Remove... is insensitive exactly when configuration 2 is a custom
+// dialog whose only entry is a suite; a sensitive one answers with its box.
+TEST(Setup, AddRemoveIsInsensitiveOnlyForASingleSuite)
+{
+    struct Case {
+        const char *name, *configs;
+        const char *box;  // NULL: insensitive, a click does nothing
+    };
+    const char *unavailable = "is not available";
+    const char *none = "offers no components";
+    static const Case cases[] = {
+        {"one suite entry", "2 CusDlg \"Custom\" \"\" \"\" 1 10\n", nullptr},
+        {"one custom dialog entry", "2 CusDlg \"Custom\" \"\" \"\" 1 20\n20 CusDlg \"More\" \"\" \"\" 1 30\n",
+         unavailable},
+        {"two entries", "2 CusDlg \"Custom\" \"\" \"\" 1 10 11\n", unavailable},
+        {"configuration 2 a suite", "2 Suite \"Base\" \"\" \"\" 1\n", none},
+        {"no configuration 2", "", none},
+        {"first entry names nothing", "2 CusDlg \"Custom\" \"\" \"\" 1 50\n", unavailable},
+    };
+    for (const Case &c : cases) {
+        media::Medium m(media::packages() + "ConfigBegin\n" + c.configs +
+                        "10 Suite \"Base\" \"\" \"\" 1\n11 Suite \"Docs\" \"\" \"\" 1\n"
+                        "30 Suite \"Docs\" \"\" \"\" 1\nConfigEnd\n");
+        m.plantHistory({"core"});
+        std::string script = "wait \"Small Product setup\"\nclick *pbMaintenanceAddRemove\n";
+        script += c.box ? "answer \"" + std::string(c.box) + "\" \"OK\"\n" : "pause 400\nshells\n";
+        gui::ProgramResult r = gui::runDriven(m.args(), script + kLeave);
+        EXPECT_EQ(r.status, 10) << c.name << ": " << r.err << r.report;
+        if (c.box) {
+            EXPECT_NE(std::string::npos, r.report.find(c.box)) << c.name << ": " << r.report;
+        } else {
+            EXPECT_EQ(std::string::npos, r.report.find("Trevalis Message\" on screen"))
+                << c.name << ": " << r.report;
+        }
+    }
+}
+
+// The environment main prepares, as a module sees it in the graphical
+// start (its size query runs while the start computes the sizes): an empty
+// LD_LIBRARY_PATH, the fixed PATH, and the two settings, which an empty
+// value turns on (debug) or empties (the redirection).
+TEST(Setup, EnvironmentIsPreparedForTheGraphicalRun)
+{
+    struct Case {
+        std::vector<std::string> env;
+        const char *debug, *redirect;
+    };
+    static const Case cases[] = {
+        {{"LD_LIBRARY_PATH=/nowhere"}, "TR_instDebug=0", "TR_instRedirect=[> /dev/null]"},
+        {{"LD_LIBRARY_PATH=/nowhere", "TRINST_DEBUG_MODE=", "TRINST_REDIRECT="}, "TR_instDebug=1",
+         "TR_instRedirect=[]"},
+    };
+    for (const Case &c : cases) {
+        media::Medium m;
+        std::string out = m.scratch / "env.out";
+        m.write("Package \"env\" \"\"\nFunction \"writeEnvironment\" \"valid_env.so\" \"" + out + "\"\n");
+        gui::ProgramResult r = gui::runDriven(m.args(), "answer \"No earlier installation\" \"OK\"\n", c.env);
+        EXPECT_EQ(r.status, 1) << r.err << r.report;
+        EXPECT_EQ(trinst_test::readFile(out),
+                  "LD_LIBRARY_PATH=[]\n"
+                  "PATH=/usr/local/sbin:/usr/sbin:/sbin:/bin:/sbin:/usr/bin:/usr/sbin:/usr/local/bin:"
+                  "/usr/local/sbin:/usr/bin/X11:/usr/X11R6/bin:/root/bin\n" +
+                      std::string(c.debug) + "\n" + c.redirect + "\n");
+    }
+}
+
+}  // namespace
