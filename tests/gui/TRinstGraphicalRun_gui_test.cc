@@ -22,6 +22,7 @@
 #include "TRinstFileOper_testutil.h"
 #include "TRinstGraphicalRun.h"
 #include "TRinstHistory.h"
+#include "TRinstLogfile.h"
 #include "TRinstParse.h"
 #include "TRinstSize.h"
 #include "gui_harness.h"
@@ -661,4 +662,59 @@ TEST(GraphicalRun, MoveFilesRefusals)
             EXPECT_EQ(r.out, "*** Unable to move files\n") << id;
         }
     }
+}
+
+// The reader on a pipe of the test's own (no child: no signal goes out):
+// every kind of line, a line longer than its buffer, texts that look like
+// formats, and the pipe's end before the run said it was complete.
+TEST(GraphicalReader, LinesOfEveryKindAndTheEndOfThePipe)
+{
+    opstest::Scratch dir;
+    std::string log = dir / "setup.log";
+    gui::Result r = gui::run([&log] {
+        gui::App app;
+        opstest::SetupRecord setup("/src", "/root", "Prod");
+        TR_instInitLogfile(log.c_str());
+        SetProgressBarTotalSize(1000);
+        int fds[2];
+        if (pipe(fds) != 0) gui::fail("pipe");
+        TR_instCreateProgressBar(app.main, fds[0], 0);
+        static FILE *w = fdopen(fds[1], "w");
+        auto send = [](const std::string &text) {
+            std::fputs(text.c_str(), w);
+            std::fflush(w);
+        };
+        // Its first 4998 characters are the line; what follows, an error
+        // line if it stood alone, is dropped.
+        std::string prefix = "+5 /src/long /dest/";
+        std::string longLine = prefix + std::string(4998 - prefix.size(), 'b') + "-1 dropped\n";
+        gui::Script s;
+        s.then([send] { send("+100 /src/a /dest/a\n# Start installation\n# Removing files\n"); });
+        s.waitFor("*mbProgress");
+        s.pause(200);
+        s.then([] { gui::say("%s | %s | %s", action().c_str(), file().c_str(), gui::bar().c_str()); });
+        s.then([send, longLine] {
+            send("# Installing files\n#installing files\n+400 mkdir /dest/dir\n+300\n" + longLine);
+        });
+        s.waitUntil("the long line", [] { return file().compare(0, 3, "...") == 0; });
+        s.pause(200);
+        s.then([] { gui::say("%s | %s | %s", action().c_str(), file().c_str(), gui::bar().c_str()); });
+        s.then([send] { send("-1 100%s %n done\n"); });
+        s.answer("100%s", "Yes");
+        s.then([send] { send("#Log:%s%n logged\n-1\n"); });
+        s.answer("-1\nDo you", "Yes");
+        s.then([] { std::fclose(w); });
+        s.answer("Setup did not complete", "OK");
+        s.start();
+        XtAppMainLoop(app.context);
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
+    expectNoFailedCheck(r);
+    // The map empties the file line that the first progress line set.
+    EXPECT_EQ(r.out, "Removing files: |  | B.......\n"
+                     "Destination files: | ..." + std::string(58, 'b') + " | BBBB....\n"
+                     "box: 100%s %n done\nDo you wish to continue? [Yes|No|-]\n"
+                     "box: -1\nDo you wish to continue? [Yes|No|-]\n"
+                     "box: Setup did not complete successfully\n [OK|-|-]\n");
+    EXPECT_EQ("100%s %n done\n%s%n logged\n", readFile(log));
 }

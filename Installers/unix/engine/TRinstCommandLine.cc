@@ -305,6 +305,8 @@ void OwnDisplay()
 // never reported as success.
 int WaitForChild()
 {
+    if (childPid <= 0)
+        return 1;  // no child of this run: nothing vouches for it
     int status = 0;
     pid_t got;
     do {
