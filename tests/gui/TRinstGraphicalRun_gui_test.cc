@@ -10,6 +10,7 @@
 #include <Xm/Xm.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -217,6 +218,12 @@ TEST(GraphicalRun, FirstInstallationFromShownDialogToTheClosingBox)
         s.then([&m] { m.open("registry"); });
         s.waitGone("*mbMessage");
         s.waitFor("*mbViewlog");
+        s.then([&m] {
+            // The child is done; the run's lock stays until the process ends.
+            int lock = TR_instLockDestination(m.dest.c_str());
+            gui::say("lock during the closing dialogs: %s",
+                     lock < 0 && errno == EWOULDBLOCK ? "held" : "free");
+        });
         s.shotWindow("run_viewlog", "*mbViewlog");
         s.click("*mbViewlog*pushButton");
         s.waitFor("*Interactive Message");
@@ -233,6 +240,7 @@ TEST(GraphicalRun, FirstInstallationFromShownDialogToTheClosingBox)
                      "start: Small Product setup | Destination files: | [] | ........\n"
                      "half: Destination files: | BBBB.... | light text on the bar, dark text beside it\n"
                      "registry: Updating the system registry | progress dialog gone\n"
+                     "lock during the closing dialogs: held\n"
                      "viewer: " + m.dest + "SetupFiles/setup.log\n"
                      "box: Setup completed successfully\n [OK|-|-]\n");
     EXPECT_EQ(std::string(40000, 'x'), readFile(m.dest + "bin/one"));
@@ -539,28 +547,31 @@ TEST(GraphicalRun, CancelAnsweredNoResumesTheRun)
     EXPECT_TRUE(exists(m.history()));
 }
 
-// "Yes" (after Cancel, or after the window manager's Close of the dialog)
-// ends the child and the setup with status 10; a first installation leaves
-// no history.
+// "Yes" (after Cancel, Escape, or the window manager's Close of the
+// dialog) ends the child and the setup with status 10; a first
+// installation leaves no history.
 TEST(GraphicalRun, CancelAnsweredYesEndsWithStatus10)
 {
-    for (bool byClose : {false, true}) {
+    for (const char *what : {"Cancel", "Escape", "Close"}) {
         Medium m(kQuiet, gatedPackages());
-        gui::Result r = gui::run([&m, byClose] {
+        gui::Result r = gui::run([&m, what] {
             m.load();
             gui::App app;
             gui::Script s;
             s.waitFor("*mbProgress");
             s.waitUntil("the half gate", [&m] { return m.reached("half"); });
-            if (byClose)
+            if (std::string(what) == "Close") {
                 s.close("*mbProgress");
-            else
+            } else if (std::string(what) == "Escape") {
+                s.waitFocus("*mbProgress.Cancel");
+                s.key("Escape");
+            } else {
                 s.clickBox("*mbProgress", XmDIALOG_CANCEL_BUTTON);
+            }
             s.answer("Quit Setup?", "Yes");
             s.start();
             runFromPage(app, 10);
         });
-        const char *what = byClose ? "Close" : "Cancel";
         EXPECT_EQ(r.status, 10) << what << ": " << r.err;
         expectNoFailedCheck(r);
         EXPECT_EQ("", processState(m.holder("half"))) << what << ": the child lives on";
