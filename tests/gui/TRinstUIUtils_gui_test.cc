@@ -1,9 +1,12 @@
-// The source browser that the installer child opens for a missing package
-// file, alone and behind the question of a copy.
+// The window title, the icons of the configurations, and the source browser
+// that the installer child opens for a missing package file, alone and
+// behind the question of a copy.
 #include <gtest/gtest.h>
 
 #include <Xm/FileSB.h>
 #include <Xm/MessageB.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
 #include <Xm/DialogS.h>
 #include <Xm/SelectioB.h>
 #include <Xm/TextF.h>
@@ -12,6 +15,7 @@
 
 #include <string>
 
+#include "TRinst.h"
 #include "TRinstFileOper.h"
 #include "TRinstFileOper_testutil.h"
 #include "TRinstUIUtils.h"
@@ -203,4 +207,88 @@ TEST(SourceBrowser, AbortSendsTheAbortLine)
     });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "box: Can't open tarfile: pkg.tar [Continue|Browse...|Abort]\nresult=1\n-1 abort\n\n");
+}
+
+namespace {
+
+// A medium whose SetupFiles hold the checkerboard icon library; the setup
+// description beside it is the one the command line names.
+struct IconMedium {
+    opstest::Scratch scratch;
+    std::string dir = scratch / "medium";
+    std::string library = dir + "/SetupFiles/checker.so";
+    IconMedium()
+    {
+        mkdir(dir.c_str(), 0755);
+        mkdir((dir + "/SetupFiles").c_str(), 0755);
+        opstest::writeFile(dir + "/cdinst.dat", "SetupVersion 1\n");
+        std::string copy = "cp '" TRINST_FIXTURE_BUILD_DIR "/icons/checker.so' '" + library + "'";
+        if (std::system(copy.c_str()) != 0) gui::fail("no icon library");
+    }
+    void useIt()
+    {
+        std::string from = dir + "/cdinst.dat";
+        char program[] = "setup", noroot[] = "-noroot", fromOption[] = "-from";
+        char *args[] = {program, noroot, fromOption, &from[0], nullptr};
+        char *setupPath = nullptr, *destination = nullptr;
+        TR_instProcessArgs(4, args, &setupPath, &destination);
+        free(setupPath);
+        free(destination);
+    }
+};
+
+}  // namespace
+
+// The icon's picture from the library beside the setup description; a
+// library or symbol that is not there says so and leaves the text.
+TEST(Icon, PictureFromTheLibraryBesideTheSetupDescription)
+{
+    IconMedium m;
+    gui::Result r = gui::run([&m] {
+        m.useIt();
+        gui::App app;
+        Widget shell = XtVaCreatePopupShell("dsIcon", xmDialogShellWidgetClass, app.main, XmNtitle,
+                                            "Icons", nullptr);
+        Widget row = XtVaCreateWidget("rcIcons", xmRowColumnWidgetClass, shell, XmNorientation,
+                                      XmHORIZONTAL, nullptr);
+        const struct {
+            const char *name, *library, *symbol;
+        } cases[] = {{"pbChecker", "checker.so", "checker_xpm"},
+                     {"pbNoLibrary", "absent.so", "checker_xpm"},
+                     {"pbNoSymbol", "checker.so", "absent_xpm"},
+                     {"pbNoSpec", nullptr, "checker_xpm"}};
+        for (const auto &c : cases) {
+            Widget button = XtVaCreateManagedWidget(c.name, xmPushButtonWidgetClass, row, nullptr);
+            TR_InstIcon icon = {(char *)c.library, (char *)c.symbol};
+            TR_instSetPixmapOnWidget(button, &icon);
+            unsigned char type = 0;
+            XtVaGetValues(button, XmNlabelType, &type, nullptr);
+            gui::say("%s: %s", c.name, type == XmPIXMAP ? "picture" : "text");
+        }
+        TR_instSetPixmapOnWidget(nullptr, nullptr);
+        XtManageChild(row);
+        XtPopup(shell, XtGrabNone);
+        gui::Script s;
+        s.waitFor("*pbChecker");
+        s.shotWindow("icon_buttons", "*rcIcons");
+        s.then([] {
+            // The picture itself: a checkerboard of squares of 4 pixels.
+            Widget button = gui::need("*pbChecker");
+            Pixmap pixmap = 0;
+            XtVaGetValues(button, XmNlabelPixmap, &pixmap, nullptr);
+            XImage *image = XGetImage(XtDisplay(button), pixmap, 0, 0, 16, 16, AllPlanes, ZPixmap);
+            gui::say("corner %06lx, next square %06lx, diagonal %06lx", XGetPixel(image, 0, 0) & 0xffffff,
+                     XGetPixel(image, 4, 0) & 0xffffff, XGetPixel(image, 5, 5) & 0xffffff);
+            XDestroyImage(image);
+        });
+        s.start();
+        XtAppContext context = app.context;
+        while (s.done() < s.size()) XtAppProcessEvent(context, XtIMAll);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "pbChecker: picture\npbNoLibrary: text\npbNoSymbol: text\npbNoSpec: text\n"
+                     "corner 204080, next square f0e040, diagonal 204080\n");
+    std::string path = m.dir + "/SetupFiles/";
+    EXPECT_EQ(r.err, "Error: TR_instSetPixmapOnWidget, can't locate '" + path + "absent.so'\n"
+                     "Error: TR_instSetPixmapOnWidget, 'absent_xpm' not in '" + path + "checker.so'\n");
 }

@@ -728,13 +728,11 @@ void screenshot(const std::string &name)
     runShot(name, "root", display());
 }
 
-Window frameWindow(Widget w)
+namespace {
+
+// The child of the root that holds window (window itself when it is one).
+Window frameOf(Display *dpy, Window window)
 {
-    Widget shell = shellOf(w);
-    if (!shell || !XtIsRealized(shell))
-        fail("frame: " + nameOf(w) + " has no window");
-    Display *dpy = XtDisplay(shell);
-    Window window = XtWindow(shell);
     for (;;) {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int n = 0;
@@ -748,9 +746,75 @@ Window frameWindow(Widget w)
     }
 }
 
+// The first viewable window below w (w included) whose WM_NAME is title
+// and that no widget of this process owns.
+Window foreignBelow(Display *dpy, Window w, const std::string &title)
+{
+    char *name = nullptr;
+    if (XFetchName(dpy, w, &name) && name) {
+        bool match = title == name;
+        XFree(name);
+        XWindowAttributes attrs;
+        if (match && !XtWindowToWidget(dpy, w) && XGetWindowAttributes(dpy, w, &attrs) &&
+            attrs.map_state == IsViewable)
+            return w;
+    }
+    Window root = 0, parent = 0, *children = nullptr, found = 0;
+    unsigned int n = 0;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n && !found; ++i)
+            found = foreignBelow(dpy, children[i], title);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+}  // namespace
+
+Window frameWindow(Widget w)
+{
+    Widget shell = shellOf(w);
+    if (!shell || !XtIsRealized(shell))
+        fail("frame: " + nameOf(w) + " has no window");
+    return frameOf(XtDisplay(shell), XtWindow(shell));
+}
+
 void windowShot(const std::string &name, Widget w)
 {
     runShot(name, std::to_string(frameWindow(w)), XtDisplayOfObject(w));
+}
+
+Window foreignWindow(const std::string &title)
+{
+    Display *dpy = display();
+    return foreignBelow(dpy, DefaultRootWindow(dpy), title);
+}
+
+bool focusWithin(Window window)
+{
+    Display *dpy = display();
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    while (focus > PointerRoot) {
+        if (focus == window)
+            return true;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(dpy, focus, &root, &parent, &children, &n))
+            return false;
+        if (children)
+            XFree(children);
+        focus = parent;
+    }
+    return false;
+}
+
+void foreignWindowShot(const std::string &name, Window window)
+{
+    Display *dpy = display();
+    runShot(name, std::to_string(frameOf(dpy, window)), dpy);
 }
 
 // --- Scripted steps ----------------------------------------------------------

@@ -128,6 +128,16 @@ void windowShot(const std::string &name, Widget w);
 // none): the child of the root that holds it.
 Window frameWindow(Widget w);
 
+// --- Windows of another process (a forked child with its own connection) ----
+
+// A viewable window titled `title` (WM_NAME) that no widget of this process
+// owns; 0 when there is none.
+Window foreignWindow(const std::string &title);
+// Whether the X input focus is in window or below it.
+bool focusWithin(Window window);
+// That window with its window-manager frame as <dir>/<name>.png.
+void foreignWindowShot(const std::string &name, Window window);
+
 // --- Scripted steps ----------------------------------------------------------
 
 // Steps run one after the other on toolkit timers of context(), also while

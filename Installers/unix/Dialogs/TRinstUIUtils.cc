@@ -1,8 +1,11 @@
 // Utilities shared by the dialogs and the graphical side of the engine: the
-// window title of the pages and the source browser that the installer child
-// opens for a missing package file.
+// window title of the pages, the disk-space texts and check, the icons of
+// the configurations, the source browser that the installer child opens for
+// a missing package file, and the migration page's default user folder.
 #include "TRinstUIUtils.h"
 
+#include <dlfcn.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,6 +21,9 @@
 
 #include "TRinst.h"
 #include "TRinstFileUtils.h"
+#include "TRinstSize.h"
+#include "TRinstText.h"
+#include "bxutils.h"
 #include "strprint.h"
 #include "uiut.h"
 
@@ -50,9 +56,150 @@ void setSelectionText(Widget text, const char *value)
     }
 }
 
+// The default user folder of the migration page (XtMalloc'ed) and the
+// buffers of the two composed answers.
+char *g_UserHome = nullptr;
+char NewPathHome[TR_PATH_MAX + 1];
+char NewPathEnvVar[TR_PATH_MAX + 1];
+char kHomeName[] = "$HOME";
+
+bool isHome(const char *text)
+{
+    const char *home = getenv("HOME");
+    return home != nullptr && strcmp(text, home) == 0;
+}
+
+// "<stored><suffix>" in buf, or the stored text alone when that would not
+// fit: a cut path would name another folder.
+char *storedWith(const char *suffix, char *buf)
+{
+    int n = snprintf(buf, TR_PATH_MAX + 1, "%s%s", g_UserHome, suffix);
+    return n >= 0 && n <= TR_PATH_MAX ? buf : g_UserHome;
+}
+
 }  // namespace
 
 extern "C" {
+
+void diskSpace2String(long long bytes, char *buf)
+{
+    if (buf == nullptr) return;
+    // The magnitude in extended precision, so that the most negative count
+    // prints too.
+    long double gigs = fabsl(TR_instTranslateBytes2Gigs(bytes));
+    long double megs = fabsl(TR_instTranslateBytes2Megs(bytes));
+    if (gigs >= 1.0L) {
+        snprintf(buf, TR_SPACE_TEXT_MAX, "%5.2f GB", (double)gigs);
+    } else if (megs >= 1.0L) {
+        snprintf(buf, TR_SPACE_TEXT_MAX, "%5.2f MB", (double)megs);
+    } else {
+        snprintf(buf, TR_SPACE_TEXT_MAX, "%5.2f KB", (double)fabsl(TR_instTranslateBytes2Ks(bytes)));
+    }
+}
+
+void TR_instGetFreeSpaceString(const char *path, char *buf)
+{
+    if (buf == nullptr) return;
+    trinst::CText dir(TR_instGetPartitionDirectory(path));
+    // A label must never show what the buffer held before.
+    if (dir == nullptr) {
+        buf[0] = '\0';
+        return;
+    }
+    diskSpace2String((long long)TR_instGetAvailableSpace(dir.get()), buf);
+}
+
+void TR_instGetRequiredSpaceString(const void *guard, TR_InstConfigList *config, char *buf)
+{
+    if (guard == nullptr || config == nullptr || buf == nullptr) return;
+    diskSpace2String((long long)TR_instGetWriteSize(CDInstPtr, config, 0), buf);
+}
+
+int TR_instEnoughSpace(TR_InstConfigList *config)
+{
+    if (config == nullptr) return 1;
+    // The whole tree counted as wanted, without touching the user's choice.
+    TR_InstConfigList whole = *config;
+    whole.trInstalled = 1;
+    whole.trSelected = 1;
+    long long needed = (long long)TR_instGetWriteSize(CDInstPtr, &whole, 0);
+    std::string destination = trinst::OrEmpty(TR_instGetDestinationDirectory());
+    trinst::CText dir(TR_instGetPartitionDirectory(destination.c_str()));
+    if (dir == nullptr) return 1;
+    long long available = (long long)TR_instGetAvailableSpace(dir.get());
+    if (needed < available) return 1;
+
+    char neededText[TR_SPACE_TEXT_MAX] = "", availableText[TR_SPACE_TEXT_MAX] = "";
+    TR_instGetFreeSpaceString(destination.c_str(), availableText);
+    TR_instGetRequiredSpaceString(CDInstPtr ? CDInstPtr->pPackageList : nullptr, &whole,
+                                  neededText);
+    TR_instDisplayMessage(TR_instGetMainTopLevelShell(), "OK", nullptr, nullptr,
+                          "Not Enough Disk Space\n%s Needed, Only %s Available", neededText,
+                          availableText);
+    return 0;
+}
+
+void TR_instSetPixmapOnWidget(Widget w, TR_InstIcon *icon)
+{
+    if (w == nullptr || icon == nullptr || icon->pLibrary == nullptr || icon->pSymbol == nullptr)
+        return;
+    std::string cdinstDirectory = trinst::OrEmpty(TR_instGetCdinstDirectory());
+    trinst::CText path(TR_instBuildPath(cdinstDirectory.c_str(), "SetupFiles", icon->pLibrary,
+                                        nullptr));
+    if (path == nullptr) {
+        fputs("Error: TR_instSetPixmapOnWidget, memory allocation error\n", stderr);
+        exit(1);
+    }
+    void *library = dlopen(path.get(), RTLD_LAZY);
+    if (library == nullptr) {
+        fprintf(stderr, "Error: TR_instSetPixmapOnWidget, can't locate '%s'\n", path.get());
+        return;
+    }
+    void *data = dlsym(library, icon->pSymbol);
+    if (data == nullptr) {
+        fprintf(stderr, "Error: TR_instSetPixmapOnWidget, '%s' not in '%s'\n", icon->pSymbol,
+                path.get());
+    } else {
+        Pixmap pixmap = XPM_PIXMAP(XtParent(w), (char **)data);
+        XtVaSetValues(w, XmNlabelType, XmPIXMAP, XmNlabelPixmap, pixmap, nullptr);
+    }
+    // The pixmap holds its own copy of the picture.
+    dlclose(library);
+}
+
+char *SetDefaultUserHome(const char *text)
+{
+    if (text == g_UserHome) return g_UserHome;
+    XtFree(g_UserHome);
+    g_UserHome = text != nullptr ? XtNewString(text) : nullptr;
+    return g_UserHome;
+}
+
+char *GetDefaultUserHome(void)
+{
+    if (g_UserHome != nullptr) {
+        if (isHome(g_UserHome)) return g_UserHome;
+        const char *user = getenv("USER");
+        if (user == nullptr) return g_UserHome;
+        return storedWith((std::string("/") + user).c_str(), NewPathHome);
+    }
+    const char *home = getenv("HOME");
+    return home != nullptr ? SetDefaultUserHome(home) : nullptr;
+}
+
+char *GetDefaultUserHomeWithEnvVar(void)
+{
+    if (g_UserHome != nullptr && !isHome(g_UserHome))
+        return storedWith("/$USER", NewPathEnvVar);
+    const char *home = getenv("HOME");
+    if (home != nullptr) {
+        char *fresh = XtNewString(home);
+        XtFree(g_UserHome);
+        g_UserHome = fresh;
+    }
+    return kHomeName;
+}
+
 
 void TR_instBrowseForSource(const char *file, char **newDir, const char *dir)
 {
@@ -159,3 +306,23 @@ void TR_instSetWindowTitle(Widget w)
 }
 
 }  // extern "C"
+
+namespace trinst {
+
+void AttachSide(Widget w, FormSide side, int offset, Widget to)
+{
+    static const char *const attachment[] = {XmNtopAttachment, XmNbottomAttachment,
+                                             XmNleftAttachment, XmNrightAttachment};
+    static const char *const offsets[] = {XmNtopOffset, XmNbottomOffset, XmNleftOffset,
+                                          XmNrightOffset};
+    static const char *const widgets[] = {XmNtopWidget, XmNbottomWidget, XmNleftWidget,
+                                          XmNrightWidget};
+    if (to == nullptr) {
+        XtVaSetValues(w, attachment[side], XmATTACH_FORM, offsets[side], offset, nullptr);
+    } else {
+        XtVaSetValues(w, attachment[side], XmATTACH_WIDGET, offsets[side], offset, widgets[side],
+                      to, nullptr);
+    }
+}
+
+}  // namespace trinst

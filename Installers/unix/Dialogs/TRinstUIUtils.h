@@ -4,6 +4,8 @@
 
 #include <X11/Intrinsic.h>
 
+#include "TRcfunc.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -24,8 +26,57 @@ void TR_instBrowseForSource(const char *file, char **newDir, const char *dir);
 void TR_BrowseSourceOkCB(Widget w, XtPointer clientData, XtPointer callData);
 void TR_BrowseSourceExitCB(Widget w, XtPointer clientData, XtPointer callData);
 
+/* Bytes the space texts are written into, at the least. */
+#define TR_SPACE_TEXT_MAX 80
+
+/* The byte count's magnitude as "%5.2f GB", "MB" or "KB" (from 2^30, 2^20,
+ * else in KB) into buf; nothing for a NULL buf. */
+void diskSpace2String(long long bytes, char *buf);
+
+/* The free space (for unprivileged users) of the file system that holds the
+ * nearest existing directory at or above path; "" when there is none. */
+void TR_instGetFreeSpaceString(const char *path, char *buf);
+
+/* The write size of config when guard, config and buf are all given (guard
+ * is only tested: the setup description's package list). */
+void TR_instGetRequiredSpaceString(const void *guard, TR_InstConfigList *config, char *buf);
+
+/* 1 when the destination's file system has room for config installed whole
+ * (or no existing directory above the destination can be found); 0 after
+ * the box "Not Enough Disk Space ...". config itself is not changed. */
+int TR_instEnoughSpace(TR_InstConfigList *config);
+
+/* Puts the configuration's icon (XPM data exported by a library in the
+ * "SetupFiles" directory beside the setup description) on a button or a
+ * label. A missing library or symbol is reported on standard error and
+ * leaves the widget's picture as it was. */
+void TR_instSetPixmapOnWidget(Widget w, TR_InstIcon *icon);
+
+/* The preferences migration's default user folder. Set: stores a copy of
+ * text (XtMalloc'ed; the stored text itself is returned unchanged) and
+ * returns it. Get: the stored text when it is $HOME, else "<stored>/$USER"
+ * (the stored text alone when USER is unset or the path would be too long);
+ * with nothing stored, a stored copy of $HOME (NULL when HOME is unset).
+ * WithEnvVar: the same with the names in place of the values ("$HOME",
+ * "<stored>/$USER"). Results are the stored text or a static buffer: do not
+ * free. */
+char *SetDefaultUserHome(const char *text);
+char *GetDefaultUserHome(void);
+char *GetDefaultUserHomeWithEnvVar(void);
+
 #ifdef __cplusplus
 }
+
+namespace trinst {
+
+enum FormSide { kTopSide, kBottomSide, kLeftSide, kRightSide };
+
+// Attaches one side of a form's child with the offset: to the form itself
+// (to NULL) or to the widget to (above it for the top side, below for the
+// bottom, beside it for left and right).
+void AttachSide(Widget w, FormSide side, int offset, Widget to = nullptr);
+
+}  // namespace trinst
 #endif
 
 #endif

@@ -16,17 +16,21 @@
 #include <memory>
 #include <string>
 
+#include <X11/Intrinsic.h>
+
 #include "Maintenancecr.h"
 #include "TRinst.h"
 #include "TRinstText.h"
 #include "TRinstFileOper.h"
 #include "TRinstFileUtils.h"
+#include "TRinstGraphicalRun.h"
 #include "TRinstHistory.h"
 #include "TRinstLogfile.h"
 #include "TRinstPass.h"
 #include "TRinstSize.h"
 #include "TRinstToolchest.h"
 #include "TRinstUpdateReader.h"
+#include "bxutils.h"
 #include "strprint.h"
 #include "uiut.h"
 
@@ -42,6 +46,8 @@ int sRemoveAll = 0;
 // The lock of the destination, held from before the log is written to the
 // end of the run (the end of the process in a graphical run).
 int runLock = -1;
+// The run's destination and removeAll, for the end of a graphical run.
+std::string runDestination;
 TR_InstConfigList *g_ConfigToInstall = nullptr;
 
 // The same walk as the executor's: child ids in order, at most 256, ending
@@ -111,7 +117,9 @@ void ReleaseLock()
     runLock = -1;
 }
 
-// A run that can't be started: closes what it opened; 1.
+// A run that can't be started: closes what it opened; 1. In a graphical run
+// the caller's dialog is gone already: the process ends rather than stay
+// without a window.
 int Abandon(Run &run)
 {
     if (run.readStream != nullptr)
@@ -120,7 +128,17 @@ int Abandon(Run &run)
         std::fclose(run.writeStream);
     run.readStream = run.writeStream = nullptr;
     ReleaseLock();
+    if (TR_instGetMainTopLevelShell() != nullptr)
+        std::exit(1);
     return 1;
+}
+
+// Why a run can't start, on standard error and, with a display, in a box.
+void Refusal(const char *message)
+{
+    std::fputs(message, stderr);
+    if (TR_instGetMainTopLevelShell() != nullptr)
+        Box(message);
 }
 
 // Two runs into one destination would write one history file: the second
@@ -143,8 +161,8 @@ int OpenPipe(Run &run)
 {
     int fds[2];
     if (pipe(fds) != 0) {
-        std::fputs("Error creating pipe\n", stderr);
-        return 1;
+        Refusal("Error creating pipe\n");
+        return Abandon(run);
     }
     // Commands the child starts (tar, the registry tools) must not hold the
     // write end, or the parent would wait for them as well as for the child.
@@ -153,7 +171,7 @@ int OpenPipe(Run &run)
     run.readStream = fdopen(fds[0], "r");
     run.writeStream = fdopen(fds[1], "w");
     if (run.readStream == nullptr || run.writeStream == nullptr) {
-        std::fputs("Could not convert pipe to stream\n", stderr);
+        Refusal("Could not convert pipe to stream\n");
         if (run.readStream == nullptr)
             close(fds[0]);
         if (run.writeStream == nullptr)
@@ -222,13 +240,30 @@ void EndWithParent(pid_t parent)
         _exit(1);
 }
 
+// The child of a graphical run asks about missing files in windows of its
+// own, on a display connection of its own: the parent's must not be
+// touched (both would hang), and its socket must go at once, or the
+// parent's windows would outlive the parent.
+void OwnDisplay()
+{
+    static char name[] = "dodur Installer thread";
+    char *args[] = {name, nullptr};
+    XtAppContext app = nullptr;
+    Widget top = TR_instInitToolkit(&app, 1, args);
+    RegisterBxConverters(app);
+    TR_instCreateMainTopLevelShell(top);
+}
+
 [[noreturn]] void InstallerChild(Run &run, pid_t parent)
 {
+    Widget parentShell = TR_instGetMainTopLevelShell();
+    if (parentShell != nullptr)
+        close(ConnectionNumber(XtDisplay(parentShell)));
     EndWithParent(parent);
     std::fclose(run.readStream);
     signal(SIGCHLD, SIG_DFL);
-    // A graphical run opens the child's own display connection here, so that
-    // its questions about missing files do not share the parent's.
+    if (parentShell != nullptr)
+        OwnDisplay();
 
     FILE *update = run.writeStream;
     if (!run.removeAll) {
@@ -270,6 +305,8 @@ void EndWithParent(pid_t parent)
 // never reported as success.
 int WaitForChild()
 {
+    if (childPid <= 0)
+        return 1;  // no child of this run: nothing vouches for it
     int status = 0;
     pid_t got;
     do {
@@ -284,17 +321,15 @@ int WaitForChild()
 // with status 0 and no error line came (operations whose result does not
 // count in the child's status still report their failures as error lines);
 // otherwise the one from before stays.
-int EndRun(Run &run, int childFailed)
+int SettleHistory(int childFailed)
 {
     if (childFailed)
         installError = 1;
-    int failed = installError;
-    if (!failed && TR_instCommitHistoryFile(run.destination.c_str(), run.removeAll) != 0)
-        failed = installError = 1;
-    if (failed)
-        TR_instDiscardHistoryFile(run.destination.c_str());
-    ReleaseLock();
-    return failed ? 1 : 0;
+    if (!installError && TR_instCommitHistoryFile(runDestination.c_str(), sRemoveAll) != 0)
+        installError = 1;
+    if (installError)
+        TR_instDiscardHistoryFile(runDestination.c_str());
+    return installError ? 1 : 0;
 }
 
 int CommandLineParent(Run &run)
@@ -306,15 +341,28 @@ int CommandLineParent(Run &run)
     std::putchar('\n');
     std::fflush(stdout);
     int childFailed = WaitForChild();
-    return EndRun(run, childFailed || broken);
+    int failed = SettleHistory(childFailed || broken);
+    ReleaseLock();
+    return failed;
 }
 
-// The installer process after the fork. A graphical run hands the pipe to
-// the progress dialog's input callback here and returns to the event loop;
-// until that dialog exists, every run is followed on the terminal.
+// The graphical parent hands the pipe to the progress dialog's input
+// callback and returns to the event loop, which drives the run to the end
+// of the process. The child holds the only write end, so the reader meets
+// the pipe's end however the child ends. The lock stays held.
+int GraphicalParent(Run &run)
+{
+    std::fclose(run.writeStream);
+    run.writeStream = nullptr;
+    TR_instCreateProgressBar(TR_instGetMainTopLevelShell(), fileno(run.readStream), childPid);
+    return 0;
+}
+
 int InstallerParent(Run &run)
 {
     installError = 0;
+    if (TR_instGetMainTopLevelShell() != nullptr)
+        return GraphicalParent(run);
     return CommandLineParent(run);
 }
 
@@ -459,7 +507,9 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     sRemoveAll = removeAll;
     if (setup == nullptr || setup->pInstallDirectory == nullptr ||
         *setup->pInstallDirectory == '\0' || config == nullptr) {
-        std::fputs("Invalid arguments to CommandLineInstall\n", stderr);
+        Refusal("Invalid arguments to CommandLineInstall\n");
+        if (TR_instGetMainTopLevelShell() != nullptr)
+            std::exit(1);
         return 1;
     }
     Run run{setup, config, removeAll, {}, 0644, 0, nullptr, nullptr};
@@ -477,7 +527,7 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     }
 
     if (OpenPipe(run) != 0)
-        return 1;
+        return 1;  // Abandon has ended a graphical run
     signal(SIGCHLD, TR_instChildHandler);
 
     const char *destination = GetDestinationDirectory(setup);
@@ -486,6 +536,7 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
         return Abandon(run);
     }
     run.destination = destination;
+    runDestination = run.destination;
     if (LockDestination(run.destination.c_str()) != 0 || StartLog(run) != 0)
         return Abandon(run);
     if (mbMaintenance != nullptr)
@@ -503,7 +554,7 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
-        std::fputs("Can't fork\n", stderr);
+        Refusal("Can't fork\n");
         return Abandon(run);
     }
     if (pid == 0)
@@ -530,6 +581,25 @@ void SetProgressBarTotalSize(unsigned int total)
 unsigned int GetProgressBarTotalSize(void)
 {
     return s_ulTotalSize;
+}
+
+int TR_instSettleRun(void)
+{
+    return SettleHistory(WaitForChild());
+}
+
+void TR_instBreakOffRun(pid_t child)
+{
+    // No handler runs for the child from here on; it is collected here.
+    signal(SIGCHLD, SIG_IGN);
+    if (child > 0) {
+        kill(child, SIGKILL);
+        // Ignored SIGCHLD: the wait ends once the child is gone, as ECHILD.
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (!runDestination.empty())
+        TR_instDiscardHistoryFile(runDestination.c_str());
 }
 
 void TR_instChildHandler(int)

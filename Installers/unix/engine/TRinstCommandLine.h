@@ -7,6 +7,8 @@
 #ifndef TRINSTCOMMANDLINE_H
 #define TRINSTCOMMANDLINE_H
 
+#include <sys/types.h>
+
 #include "TRcfunc.h"
 
 #ifdef __cplusplus
@@ -27,14 +29,31 @@ extern int installError;
 int TR_instPreInstallCheck(TR_instCDinst *setup, TR_InstConfigList *config);
 
 /* Runs the installation of config (removeAll 1: remove everything, the
- * history file included). The destination is locked for the run: a second
- * run into it is refused with "Error: another installation into <dest> is
- * running". Command line: returns once the child has closed the pipe, 0 when
- * the child ended with status 0 and no error line came (the history file is
- * then committed), 1 when the run could not be started, an error line came,
- * or the child failed or was killed (the history file from before stays).
- * Never returns in the child, which ends when its parent does. */
+ * history file included). The destination is locked for the run (until the
+ * process ends in a graphical run): a second run into it is refused with
+ * "Error: another installation into <dest> is running". Command line:
+ * returns once the child has closed the pipe, 0 when the child ended with
+ * status 0 and no error line came (the history file is then committed), 1
+ * when the run could not be started, an error line came, or the child failed
+ * or was killed (the history file from before stays). Graphical (a main
+ * top-level shell exists): returns 0 once the child runs, the progress
+ * dialog following it (TRinstGraphicalRun.h); a run that can't be started
+ * shows why in a box and ends the process with status 1, since its caller's
+ * dialog is gone. Never returns in the child, which ends when its parent
+ * does. */
 int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, int removeAll);
+
+/* The end of a graphical run that reported "# Installation completed":
+ * waits for the child, commits the history file when the child ended with
+ * status 0 and no error was seen, discards the new one otherwise. The
+ * outcome: installError. The destination stays locked. */
+int TR_instSettleRun(void);
+
+/* A run broken off (the user declined to go on, Abort, Cancel, the pipe
+ * ended early): SIGCHLD ignored from now on, the child (when its process id
+ * is above 0) killed and collected, and the new history discarded, so that
+ * the history from before stays (none on a first installation). */
+void TR_instBreakOffRun(pid_t child);
 
 /* reset 1: iInUse of every package of the tree's suites becomes 0; reset 0:
  * each selected suite configuration adds 1 to its packages. Used as a pair. */

@@ -167,11 +167,16 @@ int TR_instQueryForSource(FILE *update, const char *question, const char *file)
         }
         free(newSource);
         // Going on without the file is an error of the run, which only the
-        // parent, seeing every line, can tell.
+        // parent, seeing every line, can tell. A user who answered in the
+        // child's own window is not asked about it again: the log keeps it,
+        // and the failed operation fails the run through the child's status.
+        const char *q = question ? question : "", *f = file ? file : "";
         if (answer == 2)
             TR_instSendUpdate(update, "-1 abort\n");
+        else if (TR_instGetMainTopLevelShell() != nullptr)
+            TR_instSendUpdate(update, "#Log:%s: %s\n", q, f);
         else
-            TR_instSendUpdate(update, "-1 %s: %s\n", question ? question : "", file ? file : "");
+            TR_instSendUpdate(update, "-1 %s: %s\n", q, f);
         return 0;
     }
 }

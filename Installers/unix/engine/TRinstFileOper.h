@@ -84,7 +84,8 @@ int TR_instAbortRetryMessageBox(FILE *update, const char *question, const char *
 
 /* The question loop on its own, for modules: 1 after a new source directory
  * was set, 0 after Continue or Abort (Abort writes "-1 abort", Continue the
- * error line "-1 <question>: <file>"). */
+ * error line "-1 <question>: <file>", or, when the question was a box that
+ * the user answered, the log line "#Log:<question>: <file>"). */
 int TR_instQueryForSource(FILE *update, const char *question, const char *file);
 
 /* Size of the file (a symbolic link itself), 0 when it can't be examined. */

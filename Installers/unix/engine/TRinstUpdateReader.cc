@@ -12,42 +12,12 @@
 #include <cstring>
 
 #include "TRinstCommandLine.h"
+#include "TRinstUpdateLines.h"
 
 namespace {
 
 // Sum of the counts received in this run, wide enough for any run.
 int64_t val = 0;
-
-// Handles every complete line of buf[0, *used) and moves an unfinished tail
-// to the front. The buffer holds TR_UPDATE_LINE_MAX - 1 bytes of text; when
-// it fills without a newline, its first TR_UPDATE_LINE_MAX - 2 characters
-// are handed over as the line and the rest of that line up to its newline
-// is dropped (*skipping), so a tail never reads as a line of its own.
-void HandleLines(char *buf, size_t *used, bool *skipping, unsigned int total)
-{
-    size_t start = 0;
-    for (;;) {
-        char *nl = static_cast<char *>(std::memchr(buf + start, '\n', *used - start));
-        if (nl == nullptr)
-            break;
-        *nl = '\0';
-        if (!*skipping)
-            TR_instProcessUpdate(buf + start, total);
-        *skipping = false;
-        start = static_cast<size_t>(nl - buf) + 1;
-    }
-    size_t rest = *used - start;
-    if (*skipping) {
-        rest = 0;
-    } else if (rest == TR_UPDATE_LINE_MAX - 1) {
-        buf[TR_UPDATE_LINE_MAX - 2] = '\0';
-        TR_instProcessUpdate(buf + start, total);
-        *skipping = true;
-        rest = 0;
-    }
-    std::memmove(buf, buf + start, rest);
-    *used = rest;
-}
 
 // Waits at most a second at a time until fd is readable. 1 readable, -1 on
 // failure; an interrupted wait is repeated.
@@ -100,20 +70,19 @@ void TR_instProcessUpdate(const char *line, unsigned int total)
 int TR_instReadUpdatePipe(int fd, unsigned int total)
 {
     char buf[TR_UPDATE_LINE_MAX];
-    size_t used = 0;
-    bool skipping = false;
+    trinst::UpdateLines lines{buf, sizeof buf};
     for (;;) {
         if (WaitReadable(fd) < 0)
             return -1;
-        ssize_t got = read(fd, buf + used, sizeof buf - 1 - used);
+        ssize_t got = read(fd, buf + lines.used, lines.room());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return -1;
         if (got == 0)
             return 0;
-        used += static_cast<size_t>(got);
-        HandleLines(buf, &used, &skipping, total);
+        lines.used += static_cast<size_t>(got);
+        lines.take([total](const char *line) { TR_instProcessUpdate(line, total); });
     }
 }
 

@@ -1,0 +1,285 @@
+// The graphical road of an installation run: its start from a dialog and
+// the parent's reader of the update pipe.
+#include "TRinstGraphicalRun.h"
+
+#include <signal.h>
+#include <Xm/Xm.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ProgressCB.h"
+#include "Progresscr.h"
+#include "TRinstCommandLine.h"
+#include "TRinstFileUtils.h"
+#include "TRinstGlobals.h"
+#include "TRinstLogfile.h"
+#include "TRinstText.h"
+#include "TRinstUIUtils.h"
+#include "TRinstUpdateLines.h"
+#include "ViewlogCB.h"
+#include "strprint.h"
+#include "uiut.h"
+
+namespace {
+
+// The unfinished text of the pipe and the sum of the progress counts; one
+// run per process, never reset.
+char caLines[TR_GRAPHICAL_LINE_MAX];
+trinst::UpdateLines lines{caLines, sizeof caLines};
+uint32_t s_ulSize = 0;
+
+// The pipe's read end and whether it is watched (not while a question about
+// the run is open); the installer child.
+int g_fp = -1;
+XtInputId inputId = 0;
+bool watching = false;
+pid_t childPid = -1;
+
+Widget Shell()
+{
+    return TR_instGetMainTopLevelShell();
+}
+
+void Watch()
+{
+    inputId = XtAppAddInput(XtWidgetToApplicationContext(Shell()), g_fp,
+                            reinterpret_cast<XtPointer>(XtInputReadMask), UpdateProgressBar,
+                            nullptr);
+    watching = true;
+}
+
+void StopWatching()
+{
+    if (watching)
+        XtRemoveInput(inputId);
+    watching = false;
+}
+
+void SignalChild(pid_t child, int signalNumber)
+{
+    if (child > 0)
+        kill(child, signalNumber);
+}
+
+void Box(const char *message)
+{
+    TR_instOkCancelMessageBox(Shell(), message, "OK", nullptr, nullptr);
+}
+
+void DebugBox(const char *message)
+{
+    if (TR_instDebug > 1)
+        Box(message);
+}
+
+// The run broken off by the user or by "-1 abort": the child is killed and
+// the new history discarded.
+[[noreturn]] void EndRun(int status)
+{
+    TR_instBreakOffRun(childPid);
+    std::exit(status);
+}
+
+// The pipe ended before the run said it was complete: whatever became of
+// the child, the run did not complete.
+[[noreturn]] void PipeEnded()
+{
+    StopWatching();
+    if (mbProgress != nullptr) {
+        XtDestroyWidget(TR_instGetShell(mbProgress));
+        mbProgress = nullptr;
+    }
+    TR_instRemoveMessageBox();
+    TR_instBreakOffRun(childPid);
+    Box("Setup did not complete successfully\n");
+    std::exit(1);
+}
+
+void ProgressLine(const char *line)
+{
+    char kind = 0;
+    unsigned long count = 0;
+    static char first[TR_PATH_MAX + 1], second[TR_PATH_MAX + 1];
+    first[0] = second[0] = '\0';
+    if (std::sscanf(line, "%c%lu %4096s %4096s", &kind, &count, first, second) < 3)
+        return;
+    uint32_t total = GetProgressBarTotalSize();
+    uint64_t percent = 100;
+    if (total != 0) {
+        s_ulSize += static_cast<uint32_t>(count);
+        percent = static_cast<uint64_t>(s_ulSize) * 100 / total;
+    }
+    int shown = percent > INT_MAX ? INT_MAX : static_cast<int>(percent);
+    if (TR_instDebug > 1)
+        std::printf("s_ulTotalSize=%lu s_ulSize=%lu ulSize=%lu -> caSource=%s -> %d\n",
+                    static_cast<unsigned long>(total), static_cast<unsigned long>(s_ulSize),
+                    count, first, shown);
+    if (mbProgress != nullptr)
+        TR_instProgressUpdate(shown, second[0] != '\0' ? second : first);
+}
+
+// "# Installation completed": the history settled, the closing dialogs,
+// the end of the process.
+[[noreturn]] void Completed()
+{
+    StopWatching();
+    int failed = TR_instSettleRun();
+    TR_instPopupAfterMoveDataDialogs(Shell());
+    Box(failed ? "Setup did not complete successfully\n" : "Setup completed successfully\n");
+    std::exit(failed ? 1 : 0);
+}
+
+void PhaseLine(const char *line)
+{
+    Widget shell = Shell();
+    if (std::strcmp(line, "# Removing files") == 0) {
+        if (mbProgress != nullptr)
+            TR_instProgressUpdateLabel("Removing files:");
+    } else if (std::strcmp(line, "# Installing files") == 0) {
+        if (mbProgress != nullptr)
+            TR_instProgressUpdateLabel("Destination files:");
+    } else if (std::strcmp(line, "# Start installation") == 0) {
+        if (shell != nullptr && mbProgress != nullptr)
+            XtManageChild(mbProgress);
+    } else if (std::strcmp(line, "# Updating the registry") == 0) {
+        if (shell != nullptr)
+            TR_instDisplayMessageBox(shell, "Updating the system registry");
+    } else if (std::strcmp(line, "# Done updating the registry") == 0) {
+        if (shell != nullptr)
+            TR_instRemoveMessageBox();
+    } else if (std::strcmp(line, "# Pass Installation completed") == 0) {
+        if (shell != nullptr && mbProgress != nullptr) {
+            XtDestroyWidget(TR_instGetShell(mbProgress));
+            mbProgress = nullptr;
+        }
+    } else if (std::strncmp(line, "#Log:", 5) == 0) {
+        TR_instUpdateLogfile("%s\n", line + 5);
+    } else if (std::strcmp(line, "# Error during installation") == 0) {
+        installError = 1;
+        DebugBox("Error 1");
+    } else if (std::strcmp(line, "# Installation completed") == 0) {
+        Completed();
+    }
+}
+
+// An error line: the child waits while the user decides whether the run
+// goes on.
+void ErrorLine(const char *line)
+{
+    TR_instHoldRun(childPid);
+    installError = 1;
+    DebugBox("Error 2");
+    const char *text = std::strlen(line) < 4 ? nullptr : line + 3;
+    if (text != nullptr && std::strcmp(text, "abort") == 0)
+        EndRun(1);
+    trinst::CText message(TR_instStrPrint("%s\n%s", text != nullptr ? text : line,
+                                          "Do you wish to continue?"));
+    int answer = TR_instOkCancelMessageBox(Shell(), message != nullptr ? message.get() : line,
+                                           "Yes", "No", nullptr);
+    if (answer != 0)
+        EndRun(1);
+    if (text != nullptr)
+        TR_instUpdateLogfile("%s\n", text);
+    TR_instResumeRun(childPid);
+}
+
+void HandleLine(const char *line)
+{
+    switch (line[0]) {
+    case '+':
+        ProgressLine(line);
+        break;
+    case '#':
+        PhaseLine(line);
+        break;
+    case '-':
+        ErrorLine(line);
+        break;
+    default:
+        break;  // empty lines and lines of no kind
+    }
+}
+
+// A run starts from a suite, from the top page of a custom dialog or from
+// a page that a main dialog led to.
+bool Movable(const TR_InstConfigList *config)
+{
+    if (config->iType == TR_CONFIG_SUITE)
+        return true;
+    return config->pPrevious == nullptr || config->pPrevious->iType == TR_CONFIG_MAINDLG;
+}
+
+// The configuration whose space a run of config needs: the page the user
+// is on. The dialog navigation's last config takes this place.
+TR_InstConfigList *SpaceConfig(TR_InstConfigList *config)
+{
+    return config;
+}
+
+}  // namespace
+
+extern "C" {
+
+int TR_instMoveFiles(Widget w, TR_InstConfigList *config)
+{
+    if (config == nullptr || !Movable(config)) {
+        std::puts("*** Unable to move files");
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    TR_InstConfigList *space = config->iType == TR_CONFIG_SUITE ? config : SpaceConfig(config);
+    if (!TR_instEnoughSpace(space) || !TR_instPreInstallCheck(CDInstPtr, config))
+        return 0;
+    XtDestroyWidget(TR_instGetShell(w));
+    return TR_instCommandLineInstall(CDInstPtr, config, 0);
+}
+
+void UpdateProgressBar(XtPointer, int *, XtInputId *)
+{
+    ssize_t got = read(g_fp, caLines + lines.used, lines.room());
+    if (got < 0) {
+        if (errno == EINTR || errno == EAGAIN)
+            return;
+        Box("Internal error: UpdateProgressBar");
+        std::exit(1);
+    }
+    // Only the child holds the write end: its end is the pipe's.
+    if (got == 0)
+        PipeEnded();
+    lines.used += static_cast<size_t>(got);
+    lines.take(HandleLine);
+}
+
+XtInputId TR_instCreateProgressBar(Widget parent, int fd, pid_t child)
+{
+    g_fp = fd;
+    childPid = child;
+    mbProgress = CreatembProgress(parent);
+    XtVaSetValues(mbProgress, XmNuserData, reinterpret_cast<XtPointer>(static_cast<intptr_t>(child)),
+                  nullptr);
+    Watch();
+    return inputId;
+}
+
+int TR_instHoldRun(pid_t child)
+{
+    if (!watching)
+        return 0;
+    StopWatching();
+    SignalChild(child, SIGSTOP);
+    return 1;
+}
+
+void TR_instResumeRun(pid_t child)
+{
+    SignalChild(child, SIGCONT);
+    Watch();
+}
+
+}  // extern "C"

@@ -1,0 +1,720 @@
+// Whole graphical runs: TR_instMoveFiles from a page, the installer child
+// with its own windows, the progress dialog following it, the questions
+// about error lines and Cancel, the registry notice and the closing dialogs,
+// on small media of their own. Gates of the recording module hold the child
+// where a test wants to look.
+#include <gtest/gtest.h>
+
+#include <Xm/DialogS.h>
+#include <Xm/MessageB.h>
+#include <Xm/Xm.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "Maintenancecr.h"
+#include "ProgressCB.h"
+#include "Progresscr.h"
+#include "TRinst.h"
+#include "TRinstCommandLine.h"
+#include "TRinstFileOper_testutil.h"
+#include "TRinstGraphicalRun.h"
+#include "TRinstHistory.h"
+#include "TRinstLogfile.h"
+#include "TRinstParse.h"
+#include "TRinstSize.h"
+#include "gui_harness.h"
+#include "progress_probe.h"
+
+namespace {
+
+using opstest::exists;
+using opstest::readFile;
+
+const char *kTools[] = {"mainwin/mw/bin-i86_linux/mwperl", "mainwin/mw/scripts/mwgeneric.pl",
+                        "mainwin/mw/bin-linux_optimized/regkey", "bin/cmdreg"};
+
+// A medium in a scratch folder: MEDIUM, ROOT, DEST, GATES and OTHER in the
+// package lines stand for its folders.
+struct Medium {
+    opstest::Scratch scratch;
+    std::string medium = scratch / "medium", root = scratch / "root",
+                dest = scratch / "root/Small/", gates = scratch / "gates",
+                other = scratch / "other";
+
+    Medium(const std::string &header, const std::string &packages)
+    {
+        for (const std::string &dir : {medium + "/SetupFiles", gates, other, medium + "/files"})
+            mkdirs(dir);
+        run("cp '" TRINST_FIXTURE_BUILD_DIR "/modules/run_record.so' '" + medium + "/SetupFiles/'");
+        file("files/one", 40000);
+        file("files/two", 40000);
+        opstest::writeFile(other + "/two.dat", "two from the other folder\n");
+        opstest::writeFile(other + "/three.dat", "three\n");
+        std::string text = "SetupVersion 1\nProductName Small Product\nProductVersion 3\n"
+                           "ProductDirectory Small\nLogFile setup.log\nHistoryFile small\n" +
+                           header + packages;
+        opstest::writeFile(medium + "/cdinst.dat", named(text));
+    }
+
+    static void run(const std::string &command)
+    {
+        if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
+    }
+    static void mkdirs(const std::string &dir) { run("mkdir -p '" + dir + "'"); }
+    void file(const std::string &name, size_t size)
+    {
+        opstest::writeFile(medium + "/" + name, std::string(size, 'x'));
+    }
+    std::string named(std::string text) const
+    {
+        for (auto [from, to] : {std::pair<std::string, std::string>{"MEDIUM", medium},
+                                {"ROOT", root}, {"DEST", dest}, {"GATES", gates},
+                                {"OTHER", other}})
+            for (size_t at; (at = text.find(from)) != std::string::npos;)
+                text.replace(at, from.size(), to);
+        return text;
+    }
+
+    // Copy lines installing the stand-ins of the product's registry tools.
+    std::string tools()
+    {
+        std::string lines;
+        for (const char *tool : kTools) {
+            std::string src = std::string(TRINST_SOURCE_DIR "/tests/fixtures/tools/Application/") + tool;
+            mkdirs(medium + "/tools/" + std::string(tool).substr(0, std::string(tool).rfind('/')));
+            run("cp '" + src + "' '" + medium + "/tools/" + tool + "'");
+            lines += "Copy \"tools/" + std::string(tool) + "\" \"Application/" + tool + "\" " +
+                     std::to_string(readFile(src).size()) + " 0755 0 0\n";
+        }
+        return lines;
+    }
+
+    std::string gate(const std::string &name) const { return gates + "/" + name; }
+    bool reached(const std::string &name) const { return exists(gate(name) + ".pid"); }
+    void open(const std::string &name) const { opstest::writeFile(gate(name), ""); }
+    pid_t holder(const std::string &name) const
+    {
+        return static_cast<pid_t>(std::atoi(readFile(gate(name) + ".pid").c_str()));
+    }
+    std::string history() const { return dest + "SetupFiles/.small.his"; }
+    std::string log() const { return readFile(dest + "SetupFiles/setup.log"); }
+
+    // In the run's process: the command line as setup takes it, the setup
+    // description read, the root destination set and the sizes computed.
+    void load() const
+    {
+        std::string from = medium + "/cdinst.dat";
+        char program[] = "setup", noroot[] = "-noroot", fromOption[] = "-from",
+             destOption[] = "-dest";
+        std::string rootCopy = root;
+        char *args[] = {program, noroot, fromOption, &from[0], destOption, &rootCopy[0], nullptr};
+        char *setupPath = nullptr, *destination = nullptr;
+        TR_instProcessArgs(6, args, &setupPath, &destination);
+        free(setupPath);
+        free(destination);
+        CDInstPtr = TR_instReadCDinst(from.c_str(), nullptr);
+        if (CDInstPtr == nullptr) gui::fail("the medium does not parse");
+        free(CDInstPtr->pInstallDirectory);
+        CDInstPtr->pInstallDirectory = strdup(root.c_str());
+        TR_instSetSizes(CDInstPtr);
+    }
+
+    // The first installation of configuration 3 by the command line.
+    void installByCommandLine() const
+    {
+        std::string command = std::string("HOME='") + scratch.path() + "' '" TRINST_SETUP
+                              "' -cmdline -noroot -from '" + medium + "/cdinst.dat' -dest '" +
+                              root + "' > /dev/null 2>&1";
+        int status = std::system(command.c_str());
+        EXPECT_EQ(0, status) << command;
+    }
+};
+
+// The page the run starts from, as the custom dialog's Continue does.
+Widget startPage(Widget main)
+{
+    Widget shell = XtVaCreatePopupShell("dsStart", xmDialogShellWidgetClass, main, nullptr);
+    Widget box = XtVaCreateManagedWidget("mbStart", xmMessageBoxWidgetClass, shell, nullptr);
+    return box;
+}
+
+// Starts the run of configuration id from a page and follows it; the
+// process ends in the run.
+[[noreturn]] void runFromPage(gui::App &app, int id)
+{
+    TR_InstConfigList *config = TR_instGetConfigFromId(CDInstPtr, id);
+    if (config->iType == TR_CONFIG_SUITE)
+        config->trSelected = 1;
+    Widget page = startPage(app.main);
+    gui::say("moved %d", TR_instMoveFiles(page, config));
+    XtAppMainLoop(app.context);
+    gui::fail("the run returned to the main loop's end");
+}
+
+std::string action()
+{
+    return mbProgress != nullptr ? gui::label(laProgressAction) : "(no dialog)";
+}
+
+std::string file()
+{
+    return gui::label(laProgressDestination);
+}
+
+// The one medium of the first installation: the registry tools, a gate
+// before any file (pass 2), one at about half (pass 3), one in the
+// registry pass (4).
+std::string firstPackages(Medium &m)
+{
+    return "Package \"core\" \"Program\"\n" + m.tools() +
+           "Function \"record_hold\" \"run_record.so\" \"2 0 GATES/start\"\n"
+           "Copy \"files/one\" \"bin/one\" 40000 0644 0 0\n"
+           "Function \"record_wait\" \"run_record.so\" \"GATES/half\"\n"
+           "Copy \"files/two\" \"bin/two\" 40000 0644 0 0\n"
+           "RegData \"HKEY_LOCAL_MACHINE\" \"Software\\Small\" \"Path\" \"%dbin\"\n"
+           "Function \"record_hold\" \"run_record.so\" \"4 0 GATES/registry\"\n"
+           "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+           "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n";
+}
+
+}  // namespace
+
+TEST(GraphicalRun, FirstInstallationFromShownDialogToTheClosingBox)
+{
+    Medium m("", "");
+    opstest::writeFile(m.medium + "/cdinst.dat",
+                       m.named(readFile(m.medium + "/cdinst.dat") + firstPackages(m)));
+    gui::Result r = gui::run([&m] {
+        m.load();
+        gui::App app;
+        gui::Script s;
+        s.waitFor("*mbProgress");
+        s.waitUntil("the start gate", [&m] { return m.reached("start"); });
+        s.pause(200);
+        s.then([] {
+            gui::say("start: %s | %s | [%s] | %s", gui::title(mbProgress).c_str(), action().c_str(),
+                     file().c_str(), gui::bar().c_str());
+            gui::check(gui::find("*mbStart") == nullptr, "the page was not destroyed");
+        });
+        s.shotWindow("run_progress_start", "*mbProgress");
+        s.then([&m] { m.open("start"); });
+        s.waitUntil("the half gate", [&m] { return m.reached("half") && file() == m.dest + "bin/one"; });
+        s.pause(200);
+        s.then([&m] { gui::say("half: %s | %s | %s", action().c_str(), gui::bar().c_str(),
+                               gui::textSides(50).c_str()); });
+        s.shotWindow("run_progress_half", "*mbProgress");
+        s.then([&m] { m.open("half"); });
+        s.waitFor("*mbMessage");
+        s.waitUntil("the registry gate", [&m] { return m.reached("registry"); });
+        s.then([] {
+            gui::say("registry: %s | progress dialog %s", gui::label("*mbMessage", XmDIALOG_MESSAGE_LABEL).c_str(),
+                     gui::find("*mbProgress") ? "left" : "gone");
+        });
+        s.shotWindow("run_registry_notice", "*mbMessage");
+        s.then([&m] { m.open("registry"); });
+        s.waitGone("*mbMessage");
+        s.waitFor("*mbViewlog");
+        s.shotWindow("run_viewlog", "*mbViewlog");
+        s.click("*mbViewlog*pushButton");
+        s.waitFor("*Interactive Message");
+        s.then([] { gui::say("viewer: %s", gui::title(gui::need("*Interactive Message")).c_str()); });
+        s.clickBox("*Interactive Message", XmDIALOG_OK_BUTTON);
+        s.waitGone("*Interactive Message");
+        s.clickBox("*mbViewlog", XmDIALOG_OK_BUTTON);
+        s.answer("Setup completed", "OK", "run_completed_box");
+        s.start();
+        runFromPage(app, 10);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "moved 0\n"
+                     "start: Small Product setup | Destination files: | [] | ........\n"
+                     "half: Destination files: | BBBB.... | light text on the bar, dark text beside it\n"
+                     "registry: Updating the system registry | progress dialog gone\n"
+                     "viewer: " + m.dest + "SetupFiles/setup.log\n"
+                     "box: Setup completed successfully\n [OK|-|-]\n");
+    EXPECT_EQ(std::string(40000, 'x'), readFile(m.dest + "bin/one"));
+    EXPECT_EQ(std::string(40000, 'x'), readFile(m.dest + "bin/two"));
+    EXPECT_EQ("-r\nHKEY_LOCAL_MACHINE\nSoftware\\Small\nPath\n" + m.dest + "bin\n--\n",
+              readFile(m.dest + "Application/registry"));
+    EXPECT_NE(std::string::npos, m.log().find("SETUP Log File created on")) << m.log();
+    EXPECT_NE(std::string::npos, m.log().find("Installation Completed\n")) << m.log();
+    EXPECT_NE(std::string::npos, readFile(m.history()).find("Package \"core\" Installed")) << readFile(m.history());
+    EXPECT_TRUE(exists(m.dest + "cdinst.dat"));
+}
+
+namespace {
+
+const char *kQuiet = "NoChestRC\nNoDisplayLog\n";
+
+// Nothing failed silently in a process that ended in the run.
+void expectNoFailedCheck(const gui::Result &r)
+{
+    EXPECT_EQ(std::string::npos, r.err.find("CHECK FAILED")) << r.err;
+}
+
+// A package whose copy into a directory fails with one error line, and a
+// copy after it.
+const char *kErrorPackages =
+    "Package \"core\" \"\"\nMkdir \"bin\" 0755 0 0\n"
+    "Copy \"files/one\" \"bin\" 40000 0644 0 0\n"
+    "Copy \"files/two\" \"bin/two\" 40000 0644 0 0\n"
+    "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+    "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n";
+
+}  // namespace
+
+// "Yes" to an error line: its text goes to the log, the run goes on, and
+// its end says it did not complete; no history is put in place.
+TEST(GraphicalRun, ErrorAnsweredYesGoesOnAndEndsAsFailed)
+{
+    Medium m(kQuiet, kErrorPackages);
+    gui::Result r = gui::run([&m] {
+        m.load();
+        gui::App app;
+        gui::Script s;
+        s.answer("Copyfile can't create file", "Yes", "run_error_question");
+        s.answer("Setup did not complete", "OK", "run_failed_box");
+        s.start();
+        runFromPage(app, 10);
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
+    expectNoFailedCheck(r);
+    EXPECT_EQ(r.out, "moved 0\nbox: Copyfile can't create file " + m.dest +
+                         "bin\nDo you wish to continue? [Yes|No|-]\n"
+                         "box: Setup did not complete successfully\n [OK|-|-]\n");
+    EXPECT_NE(std::string::npos, m.log().find("\nCopyfile can't create file " + m.dest + "bin\n"))
+        << m.log();
+    EXPECT_NE(std::string::npos, m.log().find("Error during the installation\n")) << m.log();
+    EXPECT_TRUE(exists(m.dest + "bin/two"));
+    EXPECT_FALSE(exists(m.history()));
+}
+
+// "No" ends the run: the child is killed, and a first installation leaves
+// no history.
+TEST(GraphicalRun, ErrorAnsweredNoEndsAFirstInstallationWithoutHistory)
+{
+    Medium m(kQuiet, kErrorPackages);
+    gui::Result r = gui::run([&m] {
+        m.load();
+        gui::App app;
+        gui::Script s;
+        s.answer("Copyfile can't create file", "No");
+        s.start();
+        runFromPage(app, 10);
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
+    expectNoFailedCheck(r);
+    EXPECT_EQ(r.out, "moved 0\nbox: Copyfile can't create file " + m.dest +
+                         "bin\nDo you wish to continue? [Yes|No|-]\n");
+    EXPECT_FALSE(exists(m.history()));
+    EXPECT_FALSE(exists(m.history() + ".new")) << "the scratch history stays";
+}
+
+// A maintenance run that drops Base and adds Extra: the dialog says
+// "Removing files:" while Base goes, then "Destination files:"; "No" to
+// Extra's error keeps the history of before.
+TEST(GraphicalRun, ErrorAnsweredNoInMaintenanceKeepsTheOldHistory)
+{
+    Medium m(kQuiet,
+             "Package \"core\" \"\"\nCopy \"files/one\" \"bin/one\" 40000 0644 0 0\n"
+             "Function \"record_hold\" \"run_record.so\" \"2 1 GATES/remove\"\n"
+             "Package \"extra\" \"\"\nMkdir \"xdir\" 0755 0 0\n"
+             "Copy \"files/two\" \"xdir\" 40000 0644 0 0\n"
+             "Suite \"Base\" core\nSuite \"Extra\" extra\nConfigBegin\n"
+             "2 CusDlg \"Custom\" \"\" \"\" 1 10 11\n3 CusDlg \"Typical\" \"\" \"\" 1 10\n"
+             "10 Suite \"Base\" \"\" \"\" 1\n11 Suite \"Extra\" \"\" \"\" 1\nConfigEnd\n");
+    m.installByCommandLine();
+    std::string before = readFile(m.history());
+    ASSERT_NE(std::string::npos, before.find("Package \"core\" Installed")) << before;
+    gui::Result r = gui::run([&m] {
+        m.load();
+        gui::App app;
+        TR_InstConfigList *top = TR_instGetConfigFromId(CDInstPtr, 2);
+        gui::check(TR_UpdateSuiteHistory(CDInstPtr, top, CDInstPtr->pSuiteList, m.dest.c_str(),
+                                         CDInstPtr->pProductName, CDInstPtr->pProductVersion) == 1,
+                   "no history read");
+        mbMaintenance = app.main;  // the maintenance dialog was shown
+        TR_instGetConfigFromId(CDInstPtr, 10)->trSelected = 0;
+        TR_instGetConfigFromId(CDInstPtr, 11)->trSelected = 1;
+        gui::Script s;
+        s.waitFor("*mbProgress");
+        s.waitUntil("the removal gate", [&m] { return m.reached("remove"); });
+        s.pause(200);
+        s.then([&m] {
+            gui::say("removal: %s", action().c_str());
+            m.open("remove");
+        });
+        s.waitUntil("the error question", [] { return gui::messageBoxWith("Copyfile") != nullptr; });
+        s.then([] { gui::say("question: %s", action().c_str()); });
+        s.answer("Copyfile can't create file", "No");
+        s.start();
+        TR_InstConfigList *config = TR_instGetConfigFromId(CDInstPtr, 2);
+        Widget page = startPage(app.main);
+        gui::say("moved %d", TR_instMoveFiles(page, config));
+        XtAppMainLoop(app.context);
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
+    expectNoFailedCheck(r);
+    EXPECT_EQ(r.out, "moved 0\nremoval: Removing files:\nquestion: Destination files:\n"
+                     "box: Copyfile can't create file " + m.dest +
+                     "xdir\nDo you wish to continue? [Yes|No|-]\n");
+    EXPECT_EQ(before, readFile(m.history()));
+    EXPECT_NE(std::string::npos, m.log().find("Running in Maintenance mode\n")) << m.log();
+}
+
+namespace {
+
+// Two files that only the other folder holds, after one of the medium.
+const char *kMissingPackages =
+    "Package \"core\" \"\"\nCopy \"files/one\" \"bin/one\" 40000 0644 0 0\n"
+    "Copy \"two.dat\" \"bin/two.dat\" 26 0644 0 0\n"
+    "Copy \"three.dat\" \"bin/three.dat\" 6 0644 0 0\n"
+    "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+    "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n";
+
+// Waits until the installer child's window titled title (another one than
+// *before, when given) is on screen and has the keyboard focus (the child
+// draws it on its own connection).
+void waitForChildWindow(gui::Script &s, const std::string &title, const std::string &shot,
+                        Window *before = nullptr)
+{
+    s.waitUntil("the child's window " + title, [title, before] {
+        Window w = gui::foreignWindow(title);
+        if (w == 0 || !gui::focusWithin(w) || (before != nullptr && w == *before))
+            return false;
+        if (before != nullptr)
+            *before = w;
+        return true;
+    });
+    s.pause(300);
+    s.then([title, shot] {
+        gui::foreignWindowShot(shot, gui::foreignWindow(title));
+        gui::say("child shows %s", title.c_str());
+    });
+}
+
+}  // namespace
+
+// The missing file is asked about in the child's own window; Browse...
+// there to the other folder copies from it, and the later file too.
+TEST(GraphicalRun, MissingSourceBrowsedInTheChildsWindow)
+{
+    Medium m(kQuiet, kMissingPackages);
+    // The other folder is another copy of the medium: the setup description
+    // is copied from the source folder too.
+    Medium::run("cp '" + m.medium + "/cdinst.dat' '" + m.other + "/'");
+    gui::Result r = gui::run([&m] {
+        m.load();
+        gui::App app;
+        gui::Script s;
+        waitForChildWindow(s, "Trevalis Message", "run_child_source_question");
+        s.key("Right Return");  // Browse...
+        waitForChildWindow(s, "Locate two.dat", "run_child_source_browser");
+        // The list holds ".", "..", gates, medium, other and root: from the
+        // selection field Home chooses the first, the arrows move along, and
+        // the selection follows.
+        s.key("Home Down Down Down Down");
+        s.pause(300);
+        s.then([&m] { gui::foreignWindowShot("run_child_source_browser_other", gui::foreignWindow("Locate two.dat")); });
+        s.key("Return");
+        s.answer("Setup completed", "OK");
+        s.start();
+        runFromPage(app, 10);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    expectNoFailedCheck(r);
+    EXPECT_EQ(r.out, "moved 0\nchild shows Trevalis Message\nchild shows Locate two.dat\n"
+                     "box: Setup completed successfully\n [OK|-|-]\n");
+    EXPECT_EQ("two from the other folder\n", readFile(m.dest + "bin/two.dat"));
+    EXPECT_EQ("three\n", readFile(m.dest + "bin/three.dat"));
+    EXPECT_TRUE(exists(m.history()));
+}
+
+// Continue in the child's window is not asked about again by the parent:
+// the log keeps what was skipped and the run ends as failed. Abort ends it
+// at once, without a question.
+TEST(GraphicalRun, MissingSourceContinuedOrAbortedInTheChildsWindow)
+{
+    for (bool abort : {false, true}) {
+        Medium m(kQuiet, kMissingPackages);
+        gui::Result r = gui::run([&m, abort] {
+            m.load();
+            gui::App app;
+            gui::Script s;
+            static Window question = 0;
+            waitForChildWindow(s, "Trevalis Message", "run_child_source_question", &question);
+            s.key(abort ? "Right Right Return" : "Return");
+            if (!abort) {
+                // three.dat is asked about next, in a box of its own.
+                waitForChildWindow(s, "Trevalis Message", "run_child_source_question", &question);
+                s.key("Return");
+                s.answer("Setup did not complete", "OK");
+            }
+            s.start();
+            runFromPage(app, 10);
+        });
+        const char *what = abort ? "Abort" : "Continue";
+        EXPECT_EQ(r.status, 1) << what << ": " << r.err;
+        expectNoFailedCheck(r);
+        EXPECT_EQ(r.out, std::string("moved 0\nchild shows Trevalis Message\n") +
+                             (abort ? "" : "child shows Trevalis Message\n"
+                                           "box: Setup did not complete successfully\n [OK|-|-]\n"))
+            << what;
+        EXPECT_FALSE(exists(m.history())) << what;
+        EXPECT_FALSE(exists(m.dest + "bin/two.dat")) << what;
+        // The parent appends what it is told while the child writes its
+        // own lines: each is there, in no fixed order between the two.
+        for (const char *skipped : {"\nCopyfile can't open file: two.dat\n",
+                                    "\nCopyfile can't open file: three.dat\n"})
+            EXPECT_EQ(!abort, m.log().find(skipped) != std::string::npos) << what << ": " << m.log();
+        EXPECT_EQ(!abort, m.log().find("Error during the installation\n") != std::string::npos)
+            << what << ": " << m.log();
+    }
+}
+
+namespace {
+
+// The first installation's medium with a gate at about half.
+std::string gatedPackages()
+{
+    return "Package \"core\" \"\"\nCopy \"files/one\" \"bin/one\" 40000 0644 0 0\n"
+           "Function \"record_wait\" \"run_record.so\" \"GATES/half\"\n"
+           "Copy \"files/two\" \"bin/two\" 40000 0644 0 0\n"
+           "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+           "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n";
+}
+
+// The state of a process: 'T' stopped, 'S' or 'R' going, "" when gone.
+std::string processState(pid_t pid)
+{
+    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat.substr(close + 2, 1) : "";
+}
+
+}  // namespace
+
+// Cancel stops the child while it asks; "No" lets the run go on to its
+// end. A second Close while the question waits opens no second box.
+TEST(GraphicalRun, CancelAnsweredNoResumesTheRun)
+{
+    Medium m(kQuiet, gatedPackages());
+    gui::Result r = gui::run([&m] {
+        m.load();
+        gui::App app;
+        gui::Script s;
+        s.waitFor("*mbProgress");
+        s.waitUntil("the half gate", [&m] { return m.reached("half"); });
+        s.clickBox("*mbProgress", XmDIALOG_CANCEL_BUTTON);
+        s.waitUntil("the question", [] { return gui::messageBoxWith("Quit Setup?") != nullptr; });
+        s.then([&m] {
+            gui::say("asking: child %s", processState(m.holder("half")).c_str());
+            m.open("half");  // the stopped child can't see it yet
+        });
+        s.close("*mbProgress");
+        s.pause(300);
+        s.then([] {
+            int boxes = 0;
+            // The application shell's tree holds the main shell's.
+            gui::forEach(gui::roots().front(), [&boxes](Widget w) {
+                boxes += XmIsMessageBox(w) && std::string(XtName(w)) == "mbOkCancel" && gui::viewable(w);
+            });
+            gui::say("boxes: %d", boxes);
+        });
+        s.answer("Quit Setup?", "No", "run_cancel_question");
+        s.answer("Setup completed", "OK");
+        s.start();
+        runFromPage(app, 10);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    expectNoFailedCheck(r);
+    EXPECT_EQ(r.out, "moved 0\nasking: child T\nboxes: 1\n"
+                     "box: Setup is not yet completed.\n\nIf you quit now, the product will not be installed\n"
+                     "properly.\n\nQuit Setup? [Yes|No|-]\n"
+                     "box: Setup completed successfully\n [OK|-|-]\n");
+    EXPECT_TRUE(exists(m.dest + "bin/two"));
+    EXPECT_TRUE(exists(m.history()));
+}
+
+// "Yes" (after Cancel, or after the window manager's Close of the dialog)
+// ends the child and the setup with status 10; a first installation leaves
+// no history.
+TEST(GraphicalRun, CancelAnsweredYesEndsWithStatus10)
+{
+    for (bool byClose : {false, true}) {
+        Medium m(kQuiet, gatedPackages());
+        gui::Result r = gui::run([&m, byClose] {
+            m.load();
+            gui::App app;
+            gui::Script s;
+            s.waitFor("*mbProgress");
+            s.waitUntil("the half gate", [&m] { return m.reached("half"); });
+            if (byClose)
+                s.close("*mbProgress");
+            else
+                s.clickBox("*mbProgress", XmDIALOG_CANCEL_BUTTON);
+            s.answer("Quit Setup?", "Yes");
+            s.start();
+            runFromPage(app, 10);
+        });
+        const char *what = byClose ? "Close" : "Cancel";
+        EXPECT_EQ(r.status, 10) << what << ": " << r.err;
+        expectNoFailedCheck(r);
+        EXPECT_EQ("", processState(m.holder("half"))) << what << ": the child lives on";
+        EXPECT_FALSE(exists(m.history())) << what;
+        EXPECT_FALSE(exists(m.dest + "bin/two")) << what;
+    }
+}
+
+// A child that dies, is killed or can't open its display ends the pipe
+// before the run is complete: the parent says so and ends with 1.
+TEST(GraphicalRun, ChildGoneEndsWithTheFailedBox)
+{
+    for (bool killed : {true, false}) {
+        Medium m(kQuiet, gatedPackages());
+        gui::Result r = gui::run([&m, killed] {
+            m.load();
+            gui::App app;
+            gui::Script s;
+            if (killed) {
+                s.waitUntil("the half gate", [&m] { return m.reached("half"); });
+                s.then([&m] { kill(m.holder("half"), SIGKILL); });
+            }
+            s.answer("Setup did not complete", "OK", killed ? "run_child_killed_box" : nullptr);
+            s.start();
+            if (!killed)
+                setenv("DISPLAY", ":4095", 1);  // the child's connection fails
+            runFromPage(app, 10);
+        }, 20);
+        const char *what = killed ? "killed" : "no display";
+        EXPECT_EQ(r.status, 1) << what << ": " << r.err;
+        expectNoFailedCheck(r);
+        EXPECT_EQ(r.out, "moved 0\nbox: Setup did not complete successfully\n [OK|-|-]\n") << what;
+        EXPECT_FALSE(exists(m.history())) << what;
+    }
+}
+
+// A run that can't start once its page is gone says why in a box and ends
+// with 1: a destination another installer holds, a configuration refused.
+TEST(GraphicalRun, RunThatCannotStartSaysWhyAndEnds)
+{
+    Medium m(kQuiet, gatedPackages());
+    gui::Result r = gui::run([&m] {
+        m.load();
+        // Another installer's lock: a lock of its own open file, as another
+        // process would hold it.
+        gui::check(TR_instLockDestination(m.dest.c_str()) >= 0, "no lock");
+        gui::App app;
+        gui::Script s;
+        s.answer("another installation", "OK", "run_locked_box");
+        s.start();
+        runFromPage(app, 10);
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
+    expectNoFailedCheck(r);
+    EXPECT_EQ(r.out, "box: Error: another installation into " + m.dest + " is running\n [OK|-|-]\n");
+    EXPECT_FALSE(exists(m.dest + "bin/one"));
+
+    r = gui::run([&m] {
+        m.load();
+        gui::App app;
+        gui::Script s;
+        s.answer("Invalid arguments", "OK");
+        s.start();
+        gui::say("result %d", TR_instCommandLineInstall(CDInstPtr, nullptr, 1));
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "box: Invalid arguments to CommandLineInstall\n [OK|-|-]\n");
+}
+
+// Before anything is destroyed: a configuration that can't be moved ends
+// the setup, a refused check leaves the page for another choice.
+TEST(GraphicalRun, MoveFilesRefusals)
+{
+    Medium m(kQuiet,
+             "Package \"core\" \"\"\nCopy \"files/one\" \"bin/one\" 40000 0644 0 0\n"
+             "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 20\n"
+             "20 CusDlg \"Inner\" \"\" \"\" 1 30\n30 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n");
+    for (int id : {0, 20, 30}) {
+        gui::Result r = gui::run([&m, id] {
+            m.load();
+            gui::App app;
+            TR_InstConfigList *config = id ? TR_instGetConfigFromId(CDInstPtr, id) : nullptr;
+            if (id == 20)  // reached from another custom dialog
+                config->pPrevious = TR_instGetConfigFromId(CDInstPtr, 2);
+            if (id == 30)  // already installed and kept: nothing changes
+                config->trInstalled = config->trSelected = 1;
+            Widget page = startPage(app.main);
+            gui::Script s;
+            s.answer("Nothing to Install", "OK");
+            s.start();
+            gui::say("moved %d, page left %d", TR_instMoveFiles(page, config),
+                     gui::find("*mbStart") != nullptr);
+        });
+        if (id == 30) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, "box: Nothing to Install/Remove [OK|-|-]\nmoved 0, page left 1\n");
+        } else {
+            EXPECT_EQ(r.status, 1) << id << ": " << r.err;
+            EXPECT_EQ(r.out, "*** Unable to move files\n") << id;
+        }
+    }
+}
+
+// The reader on a pipe of the test's own (no child: no signal goes out):
+// every kind of line, a line longer than its buffer, texts that look like
+// formats, and the pipe's end before the run said it was complete.
+TEST(GraphicalReader, LinesOfEveryKindAndTheEndOfThePipe)
+{
+    opstest::Scratch dir;
+    std::string log = dir / "setup.log";
+    gui::Result r = gui::run([&log] {
+        gui::App app;
+        opstest::SetupRecord setup("/src", "/root", "Prod");
+        TR_instInitLogfile(log.c_str());
+        SetProgressBarTotalSize(1000);
+        int fds[2];
+        if (pipe(fds) != 0) gui::fail("pipe");
+        TR_instCreateProgressBar(app.main, fds[0], 0);
+        static FILE *w = fdopen(fds[1], "w");
+        auto send = [](const std::string &text) {
+            std::fputs(text.c_str(), w);
+            std::fflush(w);
+        };
+        // Its first 4998 characters are the line; what follows, an error
+        // line if it stood alone, is dropped.
+        std::string prefix = "+5 /src/long /dest/";
+        std::string longLine = prefix + std::string(4998 - prefix.size(), 'b') + "-1 dropped\n";
+        gui::Script s;
+        s.then([send] { send("+100 /src/a /dest/a\n# Start installation\n# Removing files\n"); });
+        s.waitFor("*mbProgress");
+        s.pause(200);
+        s.then([] { gui::say("%s | %s | %s", action().c_str(), file().c_str(), gui::bar().c_str()); });
+        s.then([send, longLine] {
+            send("# Installing files\n#installing files\n+400 mkdir /dest/dir\n+300\n" + longLine);
+        });
+        s.waitUntil("the long line", [] { return file().compare(0, 3, "...") == 0; });
+        s.pause(200);
+        s.then([] { gui::say("%s | %s | %s", action().c_str(), file().c_str(), gui::bar().c_str()); });
+        s.then([send] { send("-1 100%s %n done\n"); });
+        s.answer("100%s", "Yes");
+        s.then([send] { send("#Log:%s%n logged\n-1\n"); });
+        s.answer("-1\nDo you", "Yes");
+        s.then([] { std::fclose(w); });
+        s.answer("Setup did not complete", "OK");
+        s.start();
+        XtAppMainLoop(app.context);
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
+    expectNoFailedCheck(r);
+    // The map empties the file line that the first progress line set.
+    EXPECT_EQ(r.out, "Removing files: |  | B.......\n"
+                     "Destination files: | ..." + std::string(58, 'b') + " | BBBB....\n"
+                     "box: 100%s %n done\nDo you wish to continue? [Yes|No|-]\n"
+                     "box: -1\nDo you wish to continue? [Yes|No|-]\n"
+                     "box: Setup did not complete successfully\n [OK|-|-]\n");
+    EXPECT_EQ("100%s %n done\n%s%n logged\n", readFile(log));
+}
