@@ -248,15 +248,20 @@ TEST(Maintenance, RemoveAllDeselectsTheTreeAndRemovesWithConfiguration2)
         s.waitFor(kDialog);
         s.click("*pbMaintenanceRemoveall");
         s.answer("Remove all files - are you sure ?", "Yes", "maintenance_remove_all_question");
+        // The removal is followed by the progress dialog and its closing
+        // dialogs, whose reader ends the process.
+        s.waitFor("*mbViewlog", 30000);
+        s.clickBox("*mbViewlog", XmDIALOG_OK_BUTTON);
+        s.answer("Setup completed successfully", "OK");
         s.start();
         static int never = 0;
         TR_instMainLoop(app.main, &never);
     }, 60);
     EXPECT_EQ(r.status, 0) << r.err;
     // Selected then installed state of each configuration; 12 lies outside
-    // the tree of 2. The run's terminal status line comes between.
-    std::string out = r.out.substr(0, r.out.find("Status:")) + r.out.substr(r.out.rfind('\r') + 1);
-    EXPECT_EQ(out, "box: Remove all files - are you sure ? [Yes|No|-]\n\n"
+    // the tree of 2.
+    EXPECT_EQ(r.out, "box: Remove all files - are you sure ? [Yes|No|-]\n"
+                     "box: Setup completed successfully\n [OK|-|-]\n"
                    "before 2:11 10:11 11:11 20:00 21:00 22:00 12:10\n"
                    "after 2:01 10:01 11:01 20:01 21:01 22:00 12:10\n"
                    "dialog gone\n") << r.out;

@@ -4,13 +4,13 @@
 
 #include <Xm/MessageB.h>
 #include <Xm/Xm.h>
-#include <X11/IntrinsicP.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "ExitSetupCB.h"
 #include "Maintenancecr.h"
+#include "Progresscr.h"
 #include "TRinst.h"
 #include "TRinstCommandLine.h"
 #include "TRinstText.h"
@@ -51,34 +51,13 @@ void tell(Widget over, const char *message)
     TR_instOkCancelMessageBox(over, message, "OK", nullptr, nullptr);
 }
 
-// Whether a dialog other than one being destroyed stands on the main
-// top-level shell.
-bool aDialogStands()
-{
-    Widget main = TR_instGetMainTopLevelShell();
-    if (main == nullptr)
-        return false;
-    for (Cardinal i = 0; i < main->core.num_popups; ++i) {
-        Widget shell = main->core.popup_list[i];
-        if (shell->core.being_destroyed)
-            continue;
-        WidgetList children = nullptr;
-        Cardinal count = 0;
-        XtVaGetValues(shell, XmNchildren, &children, XmNnumChildren, &count, NULL);
-        for (Cardinal c = 0; c < count; ++c)
-            if (XtIsManaged(children[c]) && !children[c]->core.being_destroyed)
-                return true;
-    }
-    return false;
-}
-
-// After the maintenance dialog has gone for a run: a run that goes on is
-// followed by the dialog that shows it; one that could not start, or that
-// was followed to its end on the terminal, leaves no window, and the
-// process ends with its outcome.
+// After the maintenance dialog has gone for a run: a graphical run that has
+// started is followed by its progress dialog, whose reader ends the process;
+// one that could not start, or that was followed to its end on the
+// terminal, leaves no window, and the process ends with its outcome.
 void followRun(int result)
 {
-    if (result == 0 && aDialogStands())
+    if (result == 0 && mbProgress != nullptr)
         return;
     std::exit(result == 0 ? 0 : 1);
 }
