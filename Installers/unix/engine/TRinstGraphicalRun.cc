@@ -19,6 +19,7 @@
 #include "TRinstFileUtils.h"
 #include "TRinstGlobals.h"
 #include "TRinstLogfile.h"
+#include "TRinstNavigation.h"
 #include "TRinstText.h"
 #include "TRinstUIUtils.h"
 #include "TRinstUpdateLines.h"
@@ -216,10 +217,12 @@ bool Movable(const TR_InstConfigList *config)
 }
 
 // The configuration whose space a run of config needs: the page the user
-// is on. The dialog navigation's last config takes this place.
+// is on, the navigation's last config (config itself when no page was
+// filled, as for a run started without the dialogs' navigation).
 TR_InstConfigList *SpaceConfig(TR_InstConfigList *config)
 {
-    return config;
+    TR_InstConfigList *page = TR_InstGetLastConfig();
+    return page != nullptr ? page : config;
 }
 
 }  // namespace
