@@ -4,6 +4,7 @@
 // the maintenance dialog it shows over an earlier installation.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,45 @@ TEST(Setup, SampleMediumInstalledOpensTheMaintenanceDialog)
                   "title *mbMaintenance: TREVALIS Example Product setup\n" + confirmation +
                   "box:  Setup was interrupted before your\nnew software was fully installed [OK|-|-]\n");
     EXPECT_EQ(before, listing(root));
+}
+
+// Remove all answered Yes removes the installation through the progress
+// dialog: the view-log dialog, then the closing box, exit 0, and of what the
+// command-line installation made only the folders, the log and the lock
+// stay; the history file is gone, so the next start finds no installation.
+TEST(Setup, RemoveAllRemovesTheSampleInstallation)
+{
+    trinst_test::ScratchDir scratch;
+    std::string medium = TRINST_SAMPLE_MEDIUM "/cdinst.dat", root = scratch / "root";
+    std::string home = scratch / "home";
+    media::Medium::run("mkdir -p '" + home + "' && HOME='" + home + "' '" TRINST_SETUP
+                       "' -cmdline -noroot -from '" + medium + "' -dest '" + root +
+                       "' >/dev/null 2>&1");
+    ASSERT_NE(std::string::npos, listing(root).find("SetupFiles/.example.his"));
+
+    gui::ProgramResult r = gui::runDriven(
+        {TRINST_SETUP, "-noroot", "-from", medium, "-dest", root},
+        "wait \"TREVALIS Example Product setup\"\n"
+        "click *pbMaintenanceRemoveall\n"
+        "answer \"Remove all files - are you sure ?\" \"Yes\"\n"
+        "wait *mbViewlog\n"
+        "shot setup_remove_all_viewlog *mbViewlog\n"
+        "clickbox *mbViewlog ok\n"
+        "answer \"Setup completed\" \"OK\"\n");
+    EXPECT_EQ(r.status, 0) << r.err << r.report;
+    EXPECT_EQ(r.report, "box: Remove all files - are you sure ? [Yes|No|-]\n"
+                        "box: Setup completed successfully\n [OK|-|-]\n");
+    // Only directories, the log, the run's lock and what the stand-in
+    // registry tools wrote for themselves are left.
+    std::string files, line;
+    std::istringstream left(listing(root));
+    while (std::getline(left, line))
+        if (line.compare(0, 2, "d ") != 0 && line.find("/.listing") == std::string::npos)
+            files += line.substr(line.rfind(' ') + 1) + "\n";
+    EXPECT_EQ(files, "./Example/SetupFiles/.example.his.lock\n./Example/Application/registry\n"
+                     "./Example/Application/cmdreg.log\n./Example/SetupFiles/setup.log\n");
+    EXPECT_NE(std::string::npos,
+              trinst_test::readFile(root + "/Example/SetupFiles/setup.log").find("Removing All Files"));
 }
 
 // A setup description that can't be read, or has no packages to size,
