@@ -32,6 +32,18 @@ std::string listing(const std::string &dir)
     return text;
 }
 
+const char *kSampleMedium = TRINST_SAMPLE_MEDIUM "/cdinst.dat";
+
+// The sample medium installed with -cmdline below scratch; the root.
+std::string installSample(const trinst_test::ScratchDir &scratch)
+{
+    std::string root = scratch / "root", home = scratch / "home";
+    media::Medium::run("mkdir -p '" + home + "' && HOME='" + home + "' '" TRINST_SETUP
+                       "' -cmdline -noroot -from '" + kSampleMedium + "' -dest '" + root +
+                       "' >/dev/null 2>&1");
+    return root;
+}
+
 // After a command-line installation of the sample medium the graphical
 // start shows the maintenance dialog. Remove all answered No, Exit Setup
 // answered Resume Setup, Escape and a Close all keep it; Exit Setup
@@ -39,11 +51,7 @@ std::string listing(const std::string &dir)
 TEST(Setup, SampleMediumInstalledOpensTheMaintenanceDialog)
 {
     trinst_test::ScratchDir scratch;
-    std::string medium = TRINST_SAMPLE_MEDIUM "/cdinst.dat", root = scratch / "root";
-    std::string home = scratch / "home";
-    media::Medium::run("mkdir -p '" + home + "' && HOME='" + home + "' '" TRINST_SETUP
-                       "' -cmdline -noroot -from '" + medium + "' -dest '" + root +
-                       "' >/dev/null 2>&1");
+    const std::string medium = kSampleMedium, root = installSample(scratch);
     std::string before = listing(root);
     ASSERT_NE(std::string::npos, before.find("SetupFiles/.example.his")) << before;
 
@@ -91,11 +99,7 @@ TEST(Setup, SampleMediumInstalledOpensTheMaintenanceDialog)
 TEST(Setup, RemoveAllRemovesTheSampleInstallation)
 {
     trinst_test::ScratchDir scratch;
-    std::string medium = TRINST_SAMPLE_MEDIUM "/cdinst.dat", root = scratch / "root";
-    std::string home = scratch / "home";
-    media::Medium::run("mkdir -p '" + home + "' && HOME='" + home + "' '" TRINST_SETUP
-                       "' -cmdline -noroot -from '" + medium + "' -dest '" + root +
-                       "' >/dev/null 2>&1");
+    const std::string medium = kSampleMedium, root = installSample(scratch);
     ASSERT_NE(std::string::npos, listing(root).find("SetupFiles/.example.his"));
 
     gui::ProgramResult r = gui::runDriven(
