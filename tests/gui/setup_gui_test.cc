@@ -24,7 +24,8 @@ const char *kLeave = "clickbox *mbMaintenance cancel\n"
 
 std::string listing(const std::string &dir)
 {
-    std::string out = dir + "/.listing";
+    // Beside the folder, never inside the tree being listed.
+    std::string out = dir + ".listing";
     media::Medium::run("cd '" + dir + "' && find . -printf '%y %m %s %p\\n' | LC_ALL=C sort > '" +
                        out + "'");
     std::string text = trinst_test::readFile(out);
@@ -119,7 +120,7 @@ TEST(Setup, RemoveAllRemovesTheSampleInstallation)
     std::string files, line;
     std::istringstream left(listing(root));
     while (std::getline(left, line))
-        if (line.compare(0, 2, "d ") != 0 && line.find("/.listing") == std::string::npos)
+        if (line.compare(0, 2, "d ") != 0)
             files += line.substr(line.rfind(' ') + 1) + "\n";
     EXPECT_EQ(files, "./Example/SetupFiles/.example.his.lock\n./Example/Application/registry\n"
                      "./Example/Application/cmdreg.log\n./Example/SetupFiles/setup.log\n");
