@@ -58,6 +58,7 @@ const char *kConfigs =
     "2 CusDlg \"Custom\" \"Choose the components\" \"\" 1 10 11 12 13 20\n"
     "3 CusDlg \"Typical\" \"\" \"\" 1 10 11 13 21\n"
     "4 CusDlg \"Suites\" \"Only suites\" \"\" 1 13 10 11\n"
+    "5 CusDlg \"Gaps\" \"Entries that name nothing\" \"\" 1 99 11 98 12\n"
     "10 Suite \"Base\" \"The program itself\" \"\" 1\n"
     "11 Suite \"Docs\" \"The manuals\" \"\" 1\n"
     "12 Suite \"Big\" \"Large sample data\" \"\" 0\n"
@@ -139,7 +140,10 @@ double bytesOf(const std::string &text)
     if (std::sscanf(text.c_str(), "%lf %2s", &value, unit) != 2)
         return -1;
     const std::string u = unit;
-    return u == "GB" ? value * 1073741824.0 : u == "MB" ? value * 1048576.0 : u == "KB" ? value * 1024 : -1;
+    return u == "GB"   ? value * 1073741824.0
+           : u == "MB" ? value * 1048576.0
+           : u == "KB" ? value * 1024.0
+                       : -1;
 }
 
 // The page as a user sees it, but the free space, which this machine
@@ -169,10 +173,11 @@ void sayPage()
     sayLines(page());
 }
 
-// Selected and installed state of the configurations below 2, and that
-// of the installation made by the command line.
+// The states of the installation made by the command line, as states()
+// gives them.
 const char *kInstalled = "10:11 11:11 12:00 13:11 20:11 21:11 22:00 23:00 24:00";
 
+// "<id>:<selected><installed>" of each configuration below 2.
 std::string states()
 {
     std::string text;
@@ -272,6 +277,12 @@ TEST(Custom, PagesShowTheirRowsSizesAndDescriptions)
          "[x] Base  8.00 KB\n[x] Docs  3.00 MB\n"
          "description: Files the program needs\nchange option: hidden\ncounters: hidden\n"
          "required:  3.01 MB\nok: Continue\n",
+         nullptr},
+        // Ids that name nothing are passed over: Docs is the first entry.
+        {5,
+         "[x] Docs  3.00 MB\n[ ] Big  1.50 GB\n"
+         "description: The manuals\nchange option: hidden\ncounters: hidden\n"
+         "required:  3.00 MB\nok: Continue\n",
          nullptr},
         {20,
          "[x] Extra  4.00 KB\n[ ] Never  4.00 KB\n[ ] Later  0.00 KB\n"

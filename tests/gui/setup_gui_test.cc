@@ -23,7 +23,9 @@ const char *kLeave = "clickbox *mbMaintenance cancel\n"
 
 std::string listing(const std::string &dir)
 {
-    std::string out = dir + "/.listing";
+    // Beside the folder: a file inside it would be listed or not, as the
+    // shell creates it while find runs.
+    std::string out = dir + ".listing";
     media::Medium::run("cd '" + dir + "' && find . -printf '%y %m %s %p\\n' | LC_ALL=C sort > '" +
                        out + "'");
     std::string text = trinst_test::readFile(out);
