@@ -510,20 +510,7 @@ struct Product {
     void load(bool installed) const
     {
         setenv("LUM_RECORD", calls.c_str(), 1);
-        std::vector<std::string> args = m.args();
-        std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        char *path = nullptr, *destination = nullptr;
-        TR_instProcessArgs(static_cast<int>(args.size()), argv.data(), &path, &destination);
-        CDInstPtr = TR_instReadCDinst(path, nullptr);
-        std::free(path);
-        if (CDInstPtr == nullptr)
-            gui::fail("the setup description does not read");
-        std::free(CDInstPtr->pInstallDirectory);
-        CDInstPtr->pInstallDirectory = destination;
-        gui::check(TR_instSetSizes(CDInstPtr) == 0, "sizes");
+        media::readLikeSetup(m);
         TR_InstConfigList *base = TR_instGetConfigFromId(CDInstPtr, 10);
         base->trSelected = 1;
         base->trInstalled = installed;

@@ -110,9 +110,8 @@ struct Medium {
 };
 
 // In a test's child: the start as setup makes it (command line, setup
-// description, sizes) and the history read against configuration 2, as a
-// graphical start reads it; whether an earlier installation was found.
-inline bool startLikeSetup(const Medium &m)
+// description, sizes), without the history.
+inline void readLikeSetup(const Medium &m)
 {
     std::vector<std::string> args = m.args();
     std::vector<char *> argv;
@@ -125,8 +124,16 @@ inline bool startLikeSetup(const Medium &m)
     std::free(path);
     if (CDInstPtr == nullptr)
         gui::fail("the setup description does not read");
+    std::free(CDInstPtr->pInstallDirectory);
     CDInstPtr->pInstallDirectory = destination;
     gui::check(TR_instSetSizes(CDInstPtr) == 0, "sizes");
+}
+
+// The same start, then the history read against configuration 2, as a
+// graphical start reads it; whether an earlier installation was found.
+inline bool startLikeSetup(const Medium &m)
+{
+    readLikeSetup(m);
     std::string dest = TR_instGetDestinationDirectory();
     return TR_UpdateSuiteHistory(CDInstPtr, TR_instGetConfigFromId(CDInstPtr, 2),
                                  CDInstPtr->pSuiteList, dest.c_str(), CDInstPtr->pProductName,
