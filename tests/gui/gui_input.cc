@@ -571,14 +571,30 @@ void key(const std::string &keys)
     XFlush(dpy);
 }
 
+namespace {
+
+KeySym keysymOf(unsigned long cp)
+{
+    // Latin-1 keysyms are their code points; the others are offset.
+    return cp == '\n' ? XK_Return : cp == '\t' ? XK_Tab : cp < 0x100 ? cp : 0x1000000 | cp;
+}
+
+}  // namespace
+
+void mapKeysFor(const std::string &text)
+{
+    Display *dpy = display();
+    bool shift = false;
+    for (unsigned long cp : codePoints(text))
+        keyFor(dpy, keysymOf(cp), &shift);
+}
+
 void typeText(const std::string &text)
 {
     Display *dpy = display();
     needXTest(dpy);
-    for (unsigned long cp : codePoints(text)) {
-        // Latin-1 keysyms are their code points; the others are offset.
-        tapKeysym(dpy, cp == '\n' ? XK_Return : cp == '\t' ? XK_Tab : cp < 0x100 ? cp : 0x1000000 | cp);
-    }
+    for (unsigned long cp : codePoints(text))
+        tapKeysym(dpy, keysymOf(cp));
     XFlush(dpy);
 }
 
@@ -953,7 +969,10 @@ Script &Script::key(const std::string &keys)
 
 Script &Script::typeText(const std::string &text)
 {
-    return add("type " + text, [text] { gui::typeText(text); });
+    // Keys given to characters the keyboard lacks change the mapping; the
+    // program must have taken in the change before the first press comes.
+    add("map keys for " + text, [text] { gui::mapKeysFor(text); });
+    return add("type " + text, [text] { gui::typeText(text); }, 100);
 }
 
 Script &Script::close(const char *path)

@@ -83,6 +83,9 @@ void clickItem(Widget list, int position);
 void key(const std::string &keys);
 // The characters of a UTF-8 text as key presses (shift where the keyboard
 // needs it; a character the keyboard lacks gets a spare key of its own).
+// Gives the characters of text that the keyboard lacks a spare key each
+// (a change of the keyboard mapping), as typeText would on its own.
+void mapKeysFor(const std::string &text);
 void typeText(const std::string &text);
 // The window manager's Close of w's shell: WM_PROTOCOLS/WM_DELETE_WINDOW
 // sent to the shell's window, as mwm sends it.
