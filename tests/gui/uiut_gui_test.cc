@@ -9,6 +9,7 @@
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Text.h>
+#include <Xm/TextF.h>
 
 #include <cstdlib>
 #include <string>
@@ -280,22 +281,18 @@ TEST(ModalLoop, EndsOnAFlagThatATimerSets)
 }
 
 // Under a UTF-8 locale a text outside ASCII converts whole and is drawn as
-// its characters: "caf\u00e9" as wide as "cafe" (not as the five bytes
-// drawn one by one), a CJK text as wide as six narrow characters, since
-// its characters are double width.
-TEST(Toolkit, TextsOutsideAsciiShowWholeUnderUtf8)
+// its characters, each as wide as the narrow text beside it in the case
+// (not as its bytes drawn one by one); a text field of 40 columns is as wide
+// as 40 columns of its widest glyph.
+struct ShownText {
+    const char *text, *shown, *asWideAs;
+};
+
+gui::Result showTexts(const char *language, std::vector<ShownText> cases, const char *shot,
+                      int fieldAtMost)
 {
-    struct Case {
-        const char *text, *shown, *asWideAs;
-    };
-    static const Case cases[] = {
-        {"::\"caf\xc3\xa9\"", "caf\xc3\xa9", "cafe"},
-        {"caf\xc3\xa9", "caf\xc3\xa9", "cafe"},
-        {":::t\"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\"\"caf\xc3\xa9\"",
-         "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\ncaf\xc3\xa9", "abcdef\ncafe"},
-    };
-    gui::Result r = gui::run([] {
-        setenv("LANG", "C.UTF-8", 1);
+    return gui::run([=] {
+        setenv("LANG", language, 1);
         unsetenv("LC_ALL");
         unsetenv("LC_CTYPE");
         gui::App app;
@@ -303,16 +300,18 @@ TEST(Toolkit, TextsOutsideAsciiShowWholeUnderUtf8)
                                             "Texts", XmNx, 40, XmNy, 40, NULL);
         Widget rc = XtVaCreateManagedWidget("rowColumn", xmRowColumnWidgetClass, shell, NULL);
         std::vector<Widget> labels;
-        for (const Case &c : cases) {
+        for (const ShownText &c : cases) {
             labels.push_back(XtVaCreateManagedWidget("label", xmLabelWidgetClass, rc, NULL));
             TR_instUpdateLabelString(labels.back(), c.text);
         }
+        Widget field = XtVaCreateManagedWidget("field", xmTextFieldWidgetClass, rc, XmNcolumns, 40,
+                                               NULL);
         XtPopup(shell, XtGrabNone);
         static int done = 0;
         gui::Script s;
         s.waitFor("Texts");
-        s.shotWindow("texts_utf8", "Texts");
-        s.then([labels] {
+        s.shotWindow(shot, "Texts");
+        s.then([=] {
             for (size_t i = 0; i < labels.size(); ++i) {
                 XmRenderTable table = nullptr;
                 XmString shown = nullptr;
@@ -326,11 +325,45 @@ TEST(Toolkit, TextsOutsideAsciiShowWholeUnderUtf8)
                 XmStringFree(shown);
                 XmStringFree(other);
             }
+            Dimension width = 0;
+            XtVaGetValues(field, XmNwidth, &width, NULL);
+            gui::check(width <= fieldAtMost,
+                       "a field of 40 columns is " + std::to_string(width) + " wide");
             done = 1;
         });
         s.start();
         TR_instMainLoop(app.main, &done);
     });
+}
+
+TEST(Toolkit, TextsOutsideAsciiShowWholeUnderUtf8)
+{
+    // One cell-wide face: 40 columns of 7 pixels and the field's margins.
+    gui::Result r = showTexts("C.UTF-8",
+                              {{"::\"caf\xc3\xa9\"", "caf\xc3\xa9", "cafe"},
+                               {"caf\xc3\xa9", "caf\xc3\xa9", "cafe"},
+                               {"\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1 \xd0\xbc\xd0\xb8\xd1\x80",
+                                "\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1 \xd0\xbc\xd0\xb8\xd1\x80", "abcde abc"}},
+                              "texts_utf8", 40 * 7 + 40);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+// A CJK language gets its double-width faces: a CJK text is as wide as
+// twice as many narrow characters.
+TEST(Toolkit, CjkTextsShowWholeUnderTheirLanguage)
+{
+    trinst_test::ScratchDir dir;
+    const std::string build =
+        "localedef -i ja_JP -f UTF-8 '" + (dir / "ja_JP.UTF-8") + "' >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0)
+        GTEST_SKIP() << "no locale sources to build a Japanese locale with";
+    setenv("LOCPATH", dir.path().c_str(), 1);
+    gui::Result r = showTexts("ja_JP.UTF-8",
+                              {{":::t\"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\"\"caf\xc3\xa9\"",
+                                "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\ncaf\xc3\xa9", "abcdef\ncafe"}},
+                              "texts_cjk", 40 * 14 + 40);
+    unsetenv("LOCPATH");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 }

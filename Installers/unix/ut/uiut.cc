@@ -13,8 +13,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <clocale>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include "bxutils.h"
 #include "strprint.h"
@@ -120,11 +122,24 @@ void TR_instSetLocaleFonts(Widget w)
     if (!w || MB_CUR_MAX <= 1)
         return;
     // Base names of one font set are separated by ';', and the ':' at the
-    // end makes the entry a font set.
-    static char fontSet[] =
+    // end makes the entry a font set. Motif measures a text field's columns
+    // by the widest glyph of its font set: with the double-width faces of
+    // the CJK languages in the set, every field and the licence text would
+    // be twice as wide as designed. So those faces join the set only where
+    // the language needs them; elsewhere one cell-wide face serves every
+    // text of the language (the set's other charsets in faces of the same
+    // cell, so that none is missing).
+    static char wide[] =
         "fontList: -misc-fixed-medium-r-normal--14-*-*-*-*-*-*-*;"
         "-*-*-medium-r-normal--14-*-*-*-*-*-*-*;fixed:";
-    char *lines[] = {fontSet, nullptr};
+    static char narrow[] =
+        "fontList: -misc-fixed-medium-r-normal--14-*-*-*-c-70-iso10646-1;"
+        "-*-*-medium-r-normal--14-*-*-*-c-70-*-*;fixed:";
+    const char *language = std::setlocale(LC_CTYPE, nullptr);
+    bool doubleWidth = false;
+    for (const char *cjk : {"ja", "ko", "zh"})
+        doubleWidth = doubleWidth || (language && std::strncmp(language, cjk, 2) == 0);
+    char *lines[] = {doubleWidth ? wide : narrow, nullptr};
     setDefaultResources("", w, lines);
 }
 
