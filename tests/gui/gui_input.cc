@@ -972,7 +972,14 @@ Script &Script::typeText(const std::string &text)
     // Keys given to characters the keyboard lacks change the mapping; the
     // program must have taken in the change before the first press comes.
     add("map keys for " + text, [text] { gui::mapKeysFor(text); });
-    return add("type " + text, [text] { gui::typeText(text); }, 100);
+    add("type " + text, [text] { gui::typeText(text); }, 100);
+    // The next step reads what was typed: every key must have reached the
+    // program first.
+    return waitUntil("typed " + text, [] {
+        Display *dpy = display();
+        XSync(dpy, False);
+        return XPending(dpy) == 0;
+    });
 }
 
 Script &Script::close(const char *path)
