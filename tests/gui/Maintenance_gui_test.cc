@@ -29,27 +29,10 @@ namespace {
 
 const char *kDialog = "*mbMaintenance";
 
-// The start as setup makes it: command line, setup description, sizes and
-// the history read against configuration 2, which must find the
-// installation.
-void startLikeSetup(const media::Medium &m)
+// The start as setup makes it, which must find the installation.
+void startInstalled(const media::Medium &m)
 {
-    std::vector<std::string> args = m.args();
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    char *path = nullptr, *destination = nullptr;
-    TR_instProcessArgs(static_cast<int>(args.size()), argv.data(), &path, &destination);
-    CDInstPtr = TR_instReadCDinst(path, nullptr);
-    std::free(path);
-    if (CDInstPtr == nullptr)
-        gui::fail("the setup description does not read");
-    CDInstPtr->pInstallDirectory = destination;
-    gui::check(TR_instSetSizes(CDInstPtr) == 0, "sizes");
-    std::string dest = TR_instGetDestinationDirectory();
-    if (TR_UpdateSuiteHistory(CDInstPtr, TR_instGetConfigFromId(CDInstPtr, 2), CDInstPtr->pSuiteList,
-                              dest.c_str(), CDInstPtr->pProductName, CDInstPtr->pProductVersion) != 1)
+    if (!media::startLikeSetup(m))
         gui::fail("no earlier installation found");
 }
 
@@ -78,7 +61,7 @@ TEST(Maintenance, ShowsTheProductAndTwoActionsOfOneWidth)
     m.plantHistory({"core", "docs"});
     gui::Result r = gui::run([&m] {
         gui::App app;
-        startLikeSetup(m);
+        startInstalled(m);
         Widget box = CreatembMaintenance(app.main);
         gui::check(box == mbMaintenance && !XtIsManaged(box), "returns mbMaintenance unmanaged");
         char *created = nullptr;
@@ -146,19 +129,14 @@ TEST(Maintenance, ShowsTheProductAndTwoActionsOfOneWidth)
 }
 
 // Where configuration 2 can't serve, Add/Remove... and Remove all say so
-// in a box and the dialog stays; nothing is removed. Configuration 2 as a
-// custom dialog opens the custom options dialog, which is not built yet:
-// Add/Remove... says that instead.
+// in a box and the dialog stays; nothing is removed. (Configuration 2 as a
+// custom dialog opens the custom options dialog: Custom_gui_test.cc.)
 TEST(Maintenance, ActionsThatCantServeSaySoAndTheDialogStays)
 {
     struct Case {
         const char *name, *configs, *addRemove, *removeAll, *shot;
     };
     static const Case cases[] = {
-        {"custom dialog", kConfigs,
-         "Adding and removing components is not available in this\nversion of Setup. Use Remove "
-         "all or Exit Setup.",
-         nullptr, "maintenance_addremove_unavailable"},
         {"no configuration 2",
          "ConfigBegin\n3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n",
          "This setup offers no components to add or remove.",
@@ -175,7 +153,7 @@ TEST(Maintenance, ActionsThatCantServeSaySoAndTheDialogStays)
         m.plantHistory({"core"});
         gui::Result r = gui::run([&m, &c] {
             gui::App app;
-            startLikeSetup(m);
+            startInstalled(m);
             showDialog(app.main);
             gui::Script s;
             s.waitFor(kDialog);
@@ -225,7 +203,7 @@ TEST(Maintenance, RemoveAllDeselectsTheTreeAndRemovesWithConfiguration2)
     gui::Result r = gui::run([&m] {
         setenv("RUN_RECORD", m.record.c_str(), 1);
         gui::App app;
-        startLikeSetup(m);
+        startInstalled(m);
         static pid_t self = getpid();
         auto marks = [] {
             std::string text;

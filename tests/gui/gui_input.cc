@@ -368,8 +368,43 @@ XtAppContext context()
     return XtWidgetToApplicationContext(rootList.front());
 }
 
+namespace {
+
+// "PARENT.NAME[N]REST": the N-th (1 the first) child named NAME of the
+// widget PARENT finds, then REST ("" or ".a", "*b") below it. Rows built
+// from one template share their names; this tells them apart.
+Widget findIndexed(const std::string &path, size_t open)
+{
+    size_t close = path.find(']', open), dot = path.rfind('.', open);
+    if (close == std::string::npos || dot == std::string::npos)
+        return nullptr;
+    Widget parent = find(path.substr(0, dot).c_str());
+    int n = std::atoi(path.substr(open + 1, close - open - 1).c_str());
+    if (parent == nullptr || !XtIsComposite(parent) || n < 1)
+        return nullptr;
+    std::string name = path.substr(dot + 1, open - dot - 1), rest = path.substr(close + 1);
+    WidgetList children = nullptr;
+    Cardinal count = 0;
+    XtVaGetValues(parent, XmNchildren, &children, XmNnumChildren, &count, NULL);
+    for (Cardinal i = 0; i < count; ++i) {
+        Widget c = children[i];
+        if (c->core.being_destroyed || name != XtName(c) || --n > 0)
+            continue;
+        if (rest.empty())
+            return c;
+        return XtNameToWidget(c, rest.c_str() + (rest[0] == '.' ? 1 : 0));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 Widget find(const char *path)
 {
+    std::string text = path;
+    size_t open = text.find('[');
+    if (open != std::string::npos)
+        return findIndexed(text, open);
     for (Widget root : rootList) {
         if (root->core.being_destroyed)
             continue;

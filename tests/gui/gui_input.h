@@ -42,7 +42,10 @@ const std::vector<Widget> &roots();
 XtAppContext context();
 
 // XtNameToWidget patterns ("*mbOkCancel", "*mbWelcome*pbNext") below the
-// roots. find() gives NULL, need() fails.
+// roots. One component may carry an index, the N-th child of that name
+// (1 the first) of the widget the path before it names:
+// "*rcCustomOptions.foCustomOptionsItem[2].tbCustomItem". find() gives
+// NULL, need() fails.
 Widget find(const char *path);
 Widget need(const char *path);
 // A message, selection or file selection box's child (XmDIALOG_OK_BUTTON...).

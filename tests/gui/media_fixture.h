@@ -1,7 +1,8 @@
-// Small media for the tests of the graphical start and the maintenance
-// dialog: a setup description (with the recording module in SetupFiles),
-// package files, and an earlier installation of it, made by a command-line
-// run of the real program or planted as a history file alone.
+// Small media for the tests of the graphical start, the maintenance dialog
+// and the custom options dialog: a setup description (with the recording
+// module in SetupFiles), package files, and an earlier installation of it,
+// made by a command-line run of the real program or planted as a history
+// file alone; and the start as setup makes it, in a test's child.
 #ifndef MEDIA_FIXTURE_H
 #define MEDIA_FIXTURE_H
 
@@ -13,6 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "TRinst.h"
+#include "TRinstHistory.h"
+#include "TRinstParse.h"
+#include "TRinstSize.h"
+#include "gui_input.h"
 #include "test_util.h"
 
 namespace media {
@@ -102,6 +108,30 @@ struct Medium {
         return {TRINST_SETUP, "-noroot", "-from", cdinst(), "-dest", root};
     }
 };
+
+// In a test's child: the start as setup makes it (command line, setup
+// description, sizes) and the history read against configuration 2, as a
+// graphical start reads it; whether an earlier installation was found.
+inline bool startLikeSetup(const Medium &m)
+{
+    std::vector<std::string> args = m.args();
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    char *path = nullptr, *destination = nullptr;
+    TR_instProcessArgs(static_cast<int>(args.size()), argv.data(), &path, &destination);
+    CDInstPtr = TR_instReadCDinst(path, nullptr);
+    std::free(path);
+    if (CDInstPtr == nullptr)
+        gui::fail("the setup description does not read");
+    CDInstPtr->pInstallDirectory = destination;
+    gui::check(TR_instSetSizes(CDInstPtr) == 0, "sizes");
+    std::string dest = TR_instGetDestinationDirectory();
+    return TR_UpdateSuiteHistory(CDInstPtr, TR_instGetConfigFromId(CDInstPtr, 2),
+                                 CDInstPtr->pSuiteList, dest.c_str(), CDInstPtr->pProductName,
+                                 CDInstPtr->pProductVersion) == 1;
+}
 
 }  // namespace media
 

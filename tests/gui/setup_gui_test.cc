@@ -128,6 +128,56 @@ TEST(Setup, RemoveAllRemovesTheSampleInstallation)
               trinst_test::readFile(root + "/Example/SetupFiles/setup.log").find("Removing All Files"));
 }
 
+// The sample medium installed by the command line: maintenance,
+// Add/Remove..., one suite cleared and Continue remove it through the
+// progress dialog and the closing boxes, status 0. The next start shows the
+// suite unchecked, and checking it installs it again.
+TEST(Setup, AddRemoveRemovesASuiteAndAddsItBack)
+{
+    trinst_test::ScratchDir scratch;
+    const std::string medium = kSampleMedium, root = installSample(scratch);
+    const std::string home = scratch / "home", dest = root + "/Example";
+    ASSERT_TRUE(trinst_test::exists(dest + "/samples/colors.dat"));
+    const std::string samples = "*rcCustomOptions.foCustomOptionsItem[3]";
+    auto change = [&](const char *shot) {
+        return "wait \"TREVALIS Example Product setup\"\n"
+               "click *pbMaintenanceAddRemove\n"
+               "wait *mbCustom\n" +
+               std::string(shot ? std::string("shot ") + shot + " *mbCustom\n" : "") +
+               "say label " + samples + ".laCustomItemName\n"
+               "say toggle " + samples + ".tbCustomItem\n"
+               "click " + samples + ".tbCustomItem\n"
+               "say label *laCustomRequiredValue1\n"
+               "say label *laCustomAvailableValue1\n"
+               "clickbox *mbCustom ok\n"
+               "wait *mbViewlog 30000\n"
+               "clickbox *mbViewlog ok\n"
+               "answer \"Setup completed successfully\" \"OK\"\n";
+    };
+    std::vector<std::string> args = {TRINST_SETUP, "-noroot", "-from", medium, "-dest", root};
+    std::string row = "label " + samples + ".laCustomItemName: Samples\ntoggle " + samples +
+                      ".tbCustomItem: ";
+    gui::ProgramResult removed = gui::runDriven(args, change("setup_custom_maintenance"),
+                                                {"HOME=" + home}, 60);
+    EXPECT_EQ(removed.status, 0) << removed.err << removed.report;
+    EXPECT_EQ(removed.report, row + "on\nlabel *laCustomRequiredValue1: 0\n"
+                                    "label *laCustomAvailableValue1: 1\n"
+                                    "box: Setup completed successfully\n [OK|-|-]\n");
+    EXPECT_FALSE(trinst_test::exists(dest + "/samples/colors.dat"));
+    EXPECT_TRUE(trinst_test::exists(dest + "/doc/guide.txt"));
+    EXPECT_EQ(std::string::npos, trinst_test::readFile(dest + "/SetupFiles/.example.his")
+                                     .find("\"samples\""));
+
+    gui::ProgramResult added = gui::runDriven(args, change(nullptr), {"HOME=" + home}, 60);
+    EXPECT_EQ(added.status, 0) << added.err << added.report;
+    EXPECT_EQ(added.report, row + "off\nlabel *laCustomRequiredValue1: 1\n"
+                                  "label *laCustomAvailableValue1: 0\n"
+                                  "box: Setup completed successfully\n [OK|-|-]\n");
+    EXPECT_TRUE(trinst_test::exists(dest + "/samples/colors.dat"));
+    EXPECT_NE(std::string::npos, trinst_test::readFile(dest + "/SetupFiles/.example.his")
+                                     .find("\"samples\""));
+}
+
 // A setup description that can't be read, or has no packages to size,
 // says so in its box, whose OK ends the start with 1.
 TEST(Setup, UnusableSetupDescriptionShowsItsBoxAndEndsWithOne)
@@ -207,23 +257,24 @@ TEST(Setup, RootDestinationDecidesTheFirstPage)
 }
 
 // Add/Remove... is insensitive exactly when configuration 2 is a custom
-// dialog whose only entry is a suite; a sensitive one answers with its box.
+// dialog whose only entry is a suite; a sensitive one opens the custom
+// options dialog (whose Cancel comes back), or says in a box that there is
+// nothing to choose from.
 TEST(Setup, AddRemoveIsInsensitiveOnlyForASingleSuite)
 {
+    enum Outcome { kInsensitive, kOpens, kNone };
     struct Case {
         const char *name, *configs;
-        const char *box;  // NULL: insensitive, a click does nothing
+        Outcome outcome;
     };
-    const char *unavailable = "is not available";
-    const char *none = "offers no components";
     static const Case cases[] = {
-        {"one suite entry", "2 CusDlg \"Custom\" \"\" \"\" 1 10\n", nullptr},
+        {"one suite entry", "2 CusDlg \"Custom\" \"\" \"\" 1 10\n", kInsensitive},
         {"one custom dialog entry", "2 CusDlg \"Custom\" \"\" \"\" 1 20\n20 CusDlg \"More\" \"\" \"\" 1 30\n",
-         unavailable},
-        {"two entries", "2 CusDlg \"Custom\" \"\" \"\" 1 10 11\n", unavailable},
-        {"configuration 2 a suite", "2 Suite \"Base\" \"\" \"\" 1\n", none},
-        {"no configuration 2", "", none},
-        {"first entry names nothing", "2 CusDlg \"Custom\" \"\" \"\" 1 50\n", unavailable},
+         kOpens},
+        {"two entries", "2 CusDlg \"Custom\" \"\" \"\" 1 10 11\n", kOpens},
+        {"configuration 2 a suite", "2 Suite \"Base\" \"\" \"\" 1\n", kNone},
+        {"no configuration 2", "", kNone},
+        {"first entry names nothing", "2 CusDlg \"Custom\" \"\" \"\" 1 50\n", kOpens},
     };
     for (const Case &c : cases) {
         media::Medium m(media::packages() + "ConfigBegin\n" + c.configs +
@@ -231,11 +282,16 @@ TEST(Setup, AddRemoveIsInsensitiveOnlyForASingleSuite)
                         "30 Suite \"Docs\" \"\" \"\" 1\nConfigEnd\n");
         m.plantHistory({"core"});
         std::string script = "wait \"Small Product setup\"\nclick *pbMaintenanceAddRemove\n";
-        script += c.box ? "answer \"" + std::string(c.box) + "\" \"OK\"\n" : "pause 400\nshells\n";
+        if (c.outcome == kOpens)
+            script += "wait *mbCustom\nclickbox *mbCustom cancel\nwait *mbMaintenance\n";
+        else if (c.outcome == kNone)
+            script += "answer \"offers no components\" \"OK\"\n";
+        else
+            script += "pause 400\nshells\n";
         gui::ProgramResult r = gui::runDriven(m.args(), script + kLeave);
         EXPECT_EQ(r.status, 10) << c.name << ": " << r.err << r.report;
-        if (c.box) {
-            EXPECT_NE(std::string::npos, r.report.find(c.box)) << c.name << ": " << r.report;
+        if (c.outcome == kNone) {
+            EXPECT_NE(std::string::npos, r.report.find("offers no components")) << c.name << ": " << r.report;
         } else {
             EXPECT_EQ(std::string::npos, r.report.find("Trevalis Message\" on screen"))
                 << c.name << ": " << r.report;

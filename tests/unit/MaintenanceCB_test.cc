@@ -82,4 +82,27 @@ TEST_F(Marks, InstalledFlagsUnmarkTheSuitesAndTheirPackages)
     EXPECT_EQ(1, outside->iInstalled);
 }
 
+// Undoing the user's choices: every configuration below the root, through
+// nested custom dialogs, is selected as it is installed; the root keeps its
+// state, an entry that names nothing is passed over quietly, and the loop a
+// hand-made tree may hold (30 lists 2) is not followed.
+TEST_F(Marks, RestoreSelectedFlagsUndoesTheChoicesBelow)
+{
+    TR_InstSuiteList *base = addSuite(setup, "Base", {addPackage(setup, "core")});
+    TR_InstConfigList *two = addDialog(setup, 2, TR_CONFIG_CUSDLG, 0, 1, {10, 20, 30});
+    addSuiteConfig(setup, 5, base, 0, 1);
+    addSuiteConfig(setup, 10, base, 0, 1);
+    addDialog(setup, 20, TR_CONFIG_CUSDLG, 0, 1, {99, 21, 22});
+    addSuiteConfig(setup, 21, base, 1, 0);
+    addSuiteConfig(setup, 22, base, 0, 1);
+    addDialog(setup, 30, TR_CONFIG_CUSDLG, 1, 0, {2, 31});
+    addSuiteConfig(setup, 31, base, 1, 0);
+
+    testing::internal::CaptureStdout();
+    TR_instRestoreSelectedFlags(two);
+    TR_instRestoreSelectedFlags(nullptr);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("2:01 5:01 10:11 20:11 21:00 22:11 30:00 31:00", states());
+}
+
 }  // namespace

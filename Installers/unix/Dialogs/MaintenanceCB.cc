@@ -14,6 +14,7 @@
 #include "TRinst.h"
 #include "TRinstCommandLine.h"
 #include "TRinstText.h"
+#include "TRinstUICB.h"
 #include "TRinstUIUtils.h"
 #include "strprint.h"
 #include "uiut.h"
@@ -25,19 +26,6 @@ const int kMaintenanceConfig = 2;
 TR_InstConfigList *maintenanceConfig()
 {
     return TR_instGetConfigFromId(CDInstPtr, kMaintenanceConfig);
-}
-
-// The entries of a custom dialog in order: at most 256, ending at the first
-// id of 0 or less. An id not above the dialog's own would lead back up the
-// tree (the parser refuses those); it is passed over.
-template <typename Visit>
-void forEachEntry(TR_InstConfigList *config, Visit visit)
-{
-    TR_InstDlgData *data = config->pKindData.pDlgData;
-    const int *ids = data != nullptr ? data->iChildIds : nullptr;
-    for (int i = 0; ids != nullptr && i < TR_CUSDLG_MAX_CHILDREN && ids[i] > 0; ++i)
-        if (ids[i] > config->iId)
-            visit(TR_instGetConfigFromId(CDInstPtr, ids[i]));
 }
 
 void say(const char *line)
@@ -98,10 +86,11 @@ void TR_instMaintenanceAddRemoveCB(Widget w, XtPointer, XtPointer)
         tell(shell, "This setup offers no components to add or remove.");
         return;
     }
-    // The custom options dialog for configuration 2 opens here once it is
-    // built; until then the maintenance dialog stays as it is.
-    tell(shell, "Adding and removing components is not available in this\n"
-                "version of Setup. Use Remove all or Exit Setup.");
+    XtDestroyWidget(shell);
+    TR_instInstallationMode = 1;
+    // Choices made on an earlier visit, also on its sub-pages, are gone.
+    TR_instRestoreSelectedFlags(config);
+    TR_instConfigureCustomDlgCB(nullptr, config, nullptr);
 }
 
 void TR_instMaintenanceRemoveallCB(Widget w, XtPointer, XtPointer)
@@ -160,7 +149,17 @@ void SetSelectedFlags(TR_InstConfigList *config, TR_instSuiteState value)
     if (config->iType != TR_CONFIG_CUSDLG)
         return;
     config->trInstalled = 1;
-    forEachEntry(config, [value](TR_InstConfigList *entry) { SetSelectedFlags(entry, value); });
+    trinst::ForEachEntry(config, [value](TR_InstConfigList *entry) { SetSelectedFlags(entry, value); });
+}
+
+void TR_instRestoreSelectedFlags(TR_InstConfigList *config)
+{
+    trinst::ForEachEntry(config, [](TR_InstConfigList *entry) {
+        if (entry == nullptr)
+            return;
+        entry->trSelected = entry->trInstalled;
+        TR_instRestoreSelectedFlags(entry);
+    });
 }
 
 void SetInstalledFlags(TR_InstConfigList *config, TR_instSuiteState value)
@@ -170,7 +169,7 @@ void SetInstalledFlags(TR_InstConfigList *config, TR_instSuiteState value)
         return;
     }
     if (config->iType == TR_CONFIG_CUSDLG) {
-        forEachEntry(config, [value](TR_InstConfigList *entry) { SetInstalledFlags(entry, value); });
+        trinst::ForEachEntry(config, [value](TR_InstConfigList *entry) { SetInstalledFlags(entry, value); });
         return;
     }
     if (config->iType != TR_CONFIG_SUITE)

@@ -23,7 +23,11 @@ void TR_instMaintenanceMapCB(Widget w, XtPointer clientData, XtPointer callData)
 /* Exit Setup (also Escape and the window manager's Close): asks the exit
  * confirmation. */
 void TR_instMaintenaceExitCB(Widget w, XtPointer clientData, XtPointer callData);
-/* Add/Remove...: opens the custom options dialog for configuration 2. */
+/* Add/Remove...: every choice below configuration 2 starts from what is
+ * installed, and the custom options dialog opens for it as the maintenance
+ * page (with the counters of components to add and to remove). A setup
+ * description whose configuration 2 is missing or no custom dialog says so
+ * in a box and the dialog stays. */
 void TR_instMaintenanceAddRemoveCB(Widget w, XtPointer clientData, XtPointer callData);
 /* Remove all: after "Yes" to its question, deselects the tree of
  * configuration 2 and starts the run that removes everything. */
@@ -41,6 +45,11 @@ void TR_DisableAddButtonIfNecessary(void);
  * installed. A missing configuration prints "Error in SetSelectedFlafs" and
  * is skipped. Entries are followed only downwards in id, so no walk loops. */
 void SetSelectedFlags(TR_InstConfigList *config, TR_instSuiteState value);
+
+/* trSelected := trInstalled for every configuration below config, through
+ * nested custom dialogs (config itself keeps its state): the user's earlier
+ * choices there are undone. Entries that name nothing are passed over. */
+void TR_instRestoreSelectedFlags(TR_InstConfigList *config);
 
 /* The installed state of every suite configuration at or below config,
  * with its suite and the suite's packages, becomes value. A missing

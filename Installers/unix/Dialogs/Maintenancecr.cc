@@ -13,23 +13,11 @@
 #include <initializer_list>
 
 #include "MaintenanceCB.h"
+#include "TRinstUIUtils.h"
 #include "bxutils.h"
 #include "uiut.h"
 
 namespace {
-
-// The globals of the newest dialog go with their widgets (mbMaintenance
-// stays: it marks the run as a maintenance run).
-void clearWhenDestroyed(Widget *global)
-{
-    XtAddCallback(*global, XmNdestroyCallback,
-                  [](Widget w, XtPointer slot, XtPointer) {
-                      Widget *g = static_cast<Widget *>(slot);
-                      if (*g == w)
-                          *g = nullptr;
-                  },
-                  global);
-}
 
 Widget labelled(const char *name, WidgetClass cls, Widget parent, const char *text)
 {
@@ -107,9 +95,11 @@ Widget CreatembMaintenance(Widget parent)
         TR_instMaintenanceRemoveallCB, "rowColumn6", "label3",
         "Remove all previous installed components\n", &rowColumn3);
 
+    // The globals of the newest dialog go with their widgets (mbMaintenance
+    // stays: it marks the run as a maintenance run).
     for (Widget *global : {&laMaintenanceWelcome, &rcMaintenanceAddRemove,
                            &pbMaintenanceAddRemove, &pbMaintenanceRemoveall})
-        clearWhenDestroyed(global);
+        trinst::ClearWhenDestroyed(global);
     return mbMaintenance;
 }
 

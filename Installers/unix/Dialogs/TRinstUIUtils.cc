@@ -325,4 +325,15 @@ void AttachSide(Widget w, FormSide side, int offset, Widget to)
     }
 }
 
+void ClearWhenDestroyed(Widget *global)
+{
+    XtAddCallback(*global, XmNdestroyCallback,
+                  [](Widget w, XtPointer slot, XtPointer) {
+                      Widget *g = static_cast<Widget *>(slot);
+                      if (*g == w)
+                          *g = nullptr;
+                  },
+                  global);
+}
+
 }  // namespace trinst

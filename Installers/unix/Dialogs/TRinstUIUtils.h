@@ -76,6 +76,29 @@ enum FormSide { kTopSide, kBottomSide, kLeftSide, kRightSide };
 // bottom, beside it for left and right).
 void AttachSide(Widget w, FormSide side, int offset, Widget to = nullptr);
 
+// Clears *global the moment the widget it holds is destroyed (destruction
+// completes later, at the end of the dispatch); a newer widget stored there
+// meanwhile stays.
+void ClearWhenDestroyed(Widget *global);
+
+// The entries of a custom dialog configuration in order: at most 256,
+// ending at the first id of 0 or less, each looked up in the loaded setup
+// description (NULL for an id that names no configuration). An id not above
+// the dialog's own would lead back up the tree (the parser refuses those);
+// it is passed over, so no walk through entries can go round a loop.
+// Nothing for a configuration of another kind.
+template <typename Visit>
+void ForEachEntry(TR_InstConfigList *config, Visit visit)
+{
+    if (config == nullptr || config->iType != TR_CONFIG_CUSDLG)
+        return;
+    TR_InstDlgData *data = config->pKindData.pDlgData;
+    const int *ids = data != nullptr ? data->iChildIds : nullptr;
+    for (int i = 0; ids != nullptr && i < TR_CUSDLG_MAX_CHILDREN && ids[i] > 0; ++i)
+        if (ids[i] > config->iId)
+            visit(TR_instGetConfigFromId(CDInstPtr, ids[i]));
+}
+
 }  // namespace trinst
 #endif
 

@@ -1,0 +1,46 @@
+// The openers of the wizard's choice dialogs.
+#include "TRinstUICB.h"
+
+#include <Xm/Xm.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Customcr.h"
+#include "MaintenanceCB.h"
+#include "TRinstCustomFill.h"
+#include "TRinstNavigation.h"
+#include "uiut.h"
+
+extern "C" {
+
+void TR_instConfigureCustomDlgCB(Widget w, XtPointer clientData, XtPointer)
+{
+    TR_InstConfigList *config = static_cast<TR_InstConfigList *>(clientData);
+    // Refused before anything goes, so the caller's dialog stays.
+    if (config == nullptr || config->iType != TR_CONFIG_CUSDLG) {
+        std::fputs("Error: bad configuration file\n", stderr);
+        return;
+    }
+    if (Widget shell = w != nullptr ? TR_instGetShell(w) : nullptr)
+        XtDestroyWidget(shell);
+    CreatembCustom(TR_instGetMainTopLevelShell());
+    // The counts of components to add and to remove are for maintenance.
+    if (TR_instInstallationMode != 1)
+        XtUnmanageChild(foCustomComponentCount);
+    config->pPrevious = TR_InstGetLastConfig();
+    TR_instUISetCustomDlg(config);
+    XtManageChild(mbCustom);
+}
+
+void TR_instRebuildMainDlg(Widget topLevel, TR_InstConfigList *config)
+{
+    (void)config;
+    TR_instOkCancelMessageBox(topLevel != nullptr ? topLevel : TR_instGetMainTopLevelShell(),
+                              "Setup can't go back to the main dialog:\n"
+                              "this version of Setup has none.",
+                              "OK", nullptr, nullptr);
+    std::exit(1);
+}
+
+}  // extern "C"
