@@ -208,24 +208,6 @@ void addRemove(gui::Script &s)
     s.waitFor(kDialog);
 }
 
-// Runs the script in the toolkit's loop until its last step has run.
-void runScript(gui::Script &s)
-{
-    static int done = 0;
-    s.onStep([&s](size_t steps) { done = steps == s.size(); });
-    s.start();
-    TR_instMainLoop(TR_instGetMainTopLevelShell(), &done);
-}
-
-// Runs the script in the toolkit's loop until the process ends (a run, or
-// Exit Setup, ends it).
-void runUntilTheProcessEnds(gui::Script &s)
-{
-    static int never = 0;
-    s.start();
-    TR_instMainLoop(TR_instGetMainTopLevelShell(), &never);
-}
-
 enum Ending { kLastStep, kProcessEnds };
 
 // In a child: the maintenance dialog over a fresh command-line installation
@@ -246,9 +228,9 @@ gui::Result onMaintenancePage(const CustomMedium &m,
             addRemove(s);
             steps(s);
             if (ending == kLastStep)
-                runScript(s);
+                gui::runSteps(s);
             else
-                runUntilTheProcessEnds(s);
+                gui::runUntilExit(s);
         },
         timeoutSeconds);
 }
@@ -299,7 +281,7 @@ TEST(Custom, PagesShowTheirRowsSizesAndDescriptions)
                                !XtIsManaged(gui::child(mbCustom, XmDIALOG_HELP_BUTTON)),
                            "Cancel without Help");
             });
-            runScript(s);
+            gui::runSteps(s);
         });
         EXPECT_EQ(r.status, 0) << c.page << ": " << r.err;
         EXPECT_EQ(r.out, std::string(c.expected) + "title Small Product setup, folder " + m.root +
@@ -771,7 +753,7 @@ TEST(Custom, CancelGoesBackToTheMainDialogItCameFrom)
         s.answer("Are you sure", "Resume Setup");
         s.pause(200);
         s.then([] { gui::say("%s, shown %d", mainDlg().c_str(), gui::viewable(mbMainDlg)); });
-        runScript(s);
+        gui::runSteps(s);
     });
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string first = "main dialog of 1, rows Custom|Suites, cancel Exit Setup";

@@ -20,14 +20,6 @@ namespace {
 
 const char *kPage = "*mbWelcome";
 
-// Runs the script in the toolkit's loop until the process ends.
-void runUntilTheProcessEnds(gui::Script &s)
-{
-    static int never = 0;
-    s.start();
-    TR_instMainLoop(TR_instGetMainTopLevelShell(), &never);
-}
-
 // The page as setup shows it at start.
 void showWelcome(const media::Medium &m, Widget main)
 {
@@ -108,7 +100,7 @@ TEST(Welcome, ShowsTheProductAndAsksBeforeLeaving)
         s.close(kPage);
         s.answer("Are you sure", "Exit Setup");
         s.answer("interrupted", "OK");
-        runUntilTheProcessEnds(s);
+        gui::runUntilExit(s);
     });
     EXPECT_EQ(r.status, 10) << r.err;
     EXPECT_EQ(r.err.find("CHECK FAILED"), std::string::npos) << r.err;
@@ -149,7 +141,7 @@ TEST(Welcome, ContinueLeadsThroughTheLicenceToTheDestinationPage)
             s.waitFor("*mbChangeDestination");
             s.pause(200).then(pages("accepted"));
             s.then([] { std::exit(0); });
-            runUntilTheProcessEnds(s);
+            gui::runUntilExit(s);
         });
         EXPECT_EQ(r.status, 0) << userInformation << ": " << r.err;
         EXPECT_EQ(r.err.find("CHECK FAILED"), std::string::npos) << r.err;

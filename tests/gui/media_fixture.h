@@ -110,12 +110,13 @@ struct Medium {
     }
 };
 
-// In a test's child: the start as setup makes it (command line, setup
-// description, sizes) and the history read against configuration 2, as a
-// graphical start reads it; whether an earlier installation was found.
-inline bool startLikeSetup(const Medium &m)
+// In a test's child: the start as setup makes it from the arguments
+// (command line, setup description, sizes); the root destination from
+// -dest, the default one without. Then, when asked, the history read
+// against configuration 2, as a graphical start reads it: whether an
+// earlier installation was found.
+inline bool startWith(std::vector<std::string> args, bool readHistory = true)
 {
-    std::vector<std::string> args = m.args();
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(&a[0]);
@@ -128,10 +129,18 @@ inline bool startLikeSetup(const Medium &m)
         gui::fail("the setup description does not read");
     CDInstPtr->pInstallDirectory = destination;
     gui::check(TR_instSetSizes(CDInstPtr) == 0, "sizes");
+    if (!readHistory)
+        return false;
     std::string dest = TR_instGetDestinationDirectory();
     return TR_UpdateSuiteHistory(CDInstPtr, TR_instGetConfigFromId(CDInstPtr, 2),
                                  CDInstPtr->pSuiteList, dest.c_str(), CDInstPtr->pProductName,
                                  CDInstPtr->pProductVersion) == 1;
+}
+
+// The start on the medium and its root.
+inline bool startLikeSetup(const Medium &m)
+{
+    return startWith(m.args());
 }
 
 }  // namespace media
