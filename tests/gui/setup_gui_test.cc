@@ -50,10 +50,11 @@ std::string listing(const std::string &dir)
 
 const char *kSampleMedium = TRINST_SAMPLE_MEDIUM "/cdinst.dat";
 
-// The sample medium installed with -cmdline below scratch; the root.
-std::string installSample(const trinst_test::ScratchDir &scratch)
+// The sample medium installed with -cmdline below scratch (into the root
+// of that name, HOME beside it); the root.
+std::string installSample(const trinst_test::ScratchDir &scratch, const std::string &name = "root")
 {
-    std::string root = scratch / "root", home = scratch / "home";
+    std::string root = scratch / name, home = scratch / (name + "-home");
     media::Medium::run("mkdir -p '" + home + "' && HOME='" + home + "' '" TRINST_SETUP
                        "' -cmdline -noroot -from '" + kSampleMedium + "' -dest '" + root +
                        "' >/dev/null 2>&1");
@@ -151,7 +152,7 @@ TEST(Setup, AddRemoveRemovesASuiteAndAddsItBack)
 {
     trinst_test::ScratchDir scratch;
     const std::string medium = kSampleMedium, root = installSample(scratch);
-    const std::string home = scratch / "home", dest = root + "/Example";
+    const std::string home = scratch / "root-home", dest = root + "/Example";
     ASSERT_TRUE(trinst_test::exists(dest + "/samples/colors.dat"));
     const std::string samples = "*rcCustomOptions.foCustomOptionsItem[3]";
     auto change = [&](const char *shot) {
@@ -191,6 +192,190 @@ TEST(Setup, AddRemoveRemovesASuiteAndAddsItBack)
     EXPECT_TRUE(trinst_test::exists(dest + "/samples/colors.dat"));
     EXPECT_NE(std::string::npos, trinst_test::readFile(dest + "/SetupFiles/.example.his")
                                      .find("\"samples\""));
+}
+
+// Every regular file below dir with its content, the root's own path in it
+// written "<root>" and the log's time "<time>": what two installations of
+// one medium into two roots have alike.
+std::string contents(const std::string &dir)
+{
+    std::string text, line;
+    std::istringstream entries(listing(dir));
+    while (std::getline(entries, line)) {
+        if (line.compare(0, 2, "f ") != 0)
+            continue;
+        std::string path = line.substr(line.rfind(' ') + 1);
+        std::string content = trinst_test::readFile(dir + "/" + path);
+        for (size_t at; (at = content.find(dir)) != std::string::npos;)
+            content.replace(at, dir.size(), "<root>");
+        size_t banner = content.find("Log File created on ");
+        if (banner != std::string::npos)
+            content.replace(banner + 20, content.find(' ', banner + 20) - banner - 20, "<time>");
+        text += "== " + path + "\n" + content;
+    }
+    return text;
+}
+
+// The road of a first installation through the real program on the sample
+// medium: welcome, licence, destination, main choice, the custom options
+// with every component, the run's view-log dialog and closing box, status
+// 0. The installation is the command line's: the same files, modes and
+// sizes, the same history file, log and toolchest line but for the root's
+// name and the log's time. The next start opens the maintenance dialog.
+TEST(Setup, WizardInstallsTheSampleMediumAsTheCommandLineDoes)
+{
+    trinst_test::ScratchDir scratch;
+    const std::string medium = kSampleMedium, cli = installSample(scratch, "cli");
+    const std::string gui = scratch / "gui", home = scratch / "gui-home";
+    media::Medium::run("mkdir -p '" + home + "'");
+    const std::string samples = "*rcCustomOptions.foCustomOptionsItem[3]";
+    const std::vector<std::string> args = {TRINST_SETUP, "-noroot", "-from", medium, "-dest", gui};
+    gui::ProgramResult r = gui::runDriven(
+        args,
+        "wait *mbWelcome\n"
+        "shot setup_welcome *mbWelcome\n"
+        "say title *mbWelcome\n"
+        "say label *laWelcomeTop\n"
+        "clickbox *mbWelcome ok\n"
+        "wait *mbEULA\n"
+        "shot setup_licence *mbEULA\n"
+        "say title *mbEULA\n"
+        "say text *txEULA\n"
+        "clickbox *mbEULA ok\n"
+        "wait *mbChangeDestination\n"
+        "shot setup_destination *mbChangeDestination\n"
+        "say title *mbChangeDestination\n"
+        "say text *tfChangeDestination\n"
+        "clickbox *mbChangeDestination ok\n"
+        "wait *mbMainDlg\n"
+        "shot setup_main_dialog *mbMainDlg\n"
+        "say title *mbMainDlg\n"
+        "say label *laMainDlg1Product\n"
+        "say label *laMainDlg2Product\n"
+        "say label *laMainDlg3Product\n"
+        "say label *laMainDlg3Description\n"
+        "click *pbMainDlg1\n"
+        "wait *mbCustom\n"
+        "click *pbCustomDescriptionItem\n"
+        "shot setup_custom *mbCustom\n"
+        "say title *mbCustom\n"
+        "say label " + samples + ".laCustomItemName\n"
+        "say toggle " + samples + ".tbCustomItem\n"
+        "clickbox *mbCustom ok\n"
+        "wait *mbViewlog 30000\n"
+        "shot setup_viewlog *mbViewlog\n"
+        "clickbox *mbViewlog ok\n"
+        "answer \"Setup completed\" \"OK\" setup_closing\n",
+        {"HOME=" + home}, 90);
+    EXPECT_EQ(r.status, 0) << r.err << r.report;
+    const std::string title = "TREVALIS Example Product setup";
+    EXPECT_EQ(r.report, "title *mbWelcome: " + title + "\n"
+                        "label *laWelcomeTop: Welcome to the \"TREVALIS Example Product\" setup "
+                        "program.\n"
+                        "title *mbEULA: End User License Agreement\n"
+                        "text *txEULA: " + trinst_test::readFile(medium.substr(0, medium.rfind('/')) +
+                                                                 "/SetupFiles/eula.txt") + "\n"
+                        "title *mbChangeDestination: " + title + "\n"
+                        "text *tfChangeDestination: " + gui + "/\n"
+                        "title *mbMainDlg: " + title + "\n"
+                        "label *laMainDlg1Product: Custom\n"
+                        "label *laMainDlg2Product: Typical\n"
+                        "label *laMainDlg3Product: Program\n"
+                        "label *laMainDlg3Description: The program alone, without manuals and "
+                        "samples\n"
+                        "title *mbCustom: " + title + "\n"
+                        "label " + samples + ".laCustomItemName: Samples\n"
+                        "toggle " + samples + ".tbCustomItem: on\n"
+                        "box: Setup completed successfully\n [OK|-|-]\n");
+    std::string installed = listing(gui);
+    EXPECT_NE(std::string::npos, installed.find("./Example/samples/colors.dat")) << installed;
+    EXPECT_EQ(installed, listing(cli));
+    EXPECT_EQ(contents(gui), contents(cli));
+    EXPECT_EQ(trinst_test::readFile(gui + "/Example/SetupFiles/.example.his"),
+              trinst_test::readFile(cli + "/Example/SetupFiles/.example.his"));
+    auto toolchest = [](const std::string &root) {
+        std::string text = trinst_test::readFile(root + "-home/.auxchestrc");
+        return text.replace(text.find(root), root.size(), "<root>");
+    };
+    EXPECT_EQ(toolchest(gui), toolchest(cli));
+
+    gui::ProgramResult again = gui::runDriven(
+        args, "wait *mbMaintenance\nsay label *laMaintenanceWelcome\n" + std::string(kLeave),
+        {"HOME=" + home});
+    EXPECT_EQ(again.status, 10) << again.err << again.report;
+    EXPECT_EQ(again.report.substr(0, again.report.find('\n') + 1),
+              "label *laMaintenanceWelcome: Welcome to the TREVALIS Example Product installation "
+              "maintenance program.\n");
+}
+
+// "No" to the maintenance question over an earlier installation, then
+// another folder, made on request: the installation there installs every
+// selected component, from the medium, not from the source the earlier
+// installation's history names; the progress dialog shows on the way.
+TEST(Setup, DecliningMaintenanceInstallsEverythingIntoAnotherFolder)
+{
+    std::string body = media::packages();
+    media::Medium m;
+    const std::string hold = m.scratch / "hold", oldSource = m.scratch / "old source";
+    const std::string other = m.scratch / "other/place";
+    const std::string record = "\"record\" \"run_record.so\" \"core\"";
+    body.replace(body.find(record), record.size(),
+                 "\"record_hold\" \"run_record.so\" \"3 0 " + hold + "\"");
+    m.write(body + "ConfigBegin\n1 MainDlg \"Setup\" \"\" \"\" 2\n"
+                   "2 CusDlg \"Custom\" \"\" \"\" 1 10 11 12\n3 CusDlg \"Typical\" \"\" \"\" 1 10 11\n"
+                   "10 Suite \"Base\" \"\" \"\" 1\n11 Suite \"Docs\" \"\" \"\" 1\n"
+                   "12 Suite \"Extra\" \"\" \"\" 1\nConfigEnd\n");
+    media::Medium::run("mkdir -p '" + oldSource + "'");
+    m.plantHistory({"core", "docs"});
+    media::Medium::run("sed -i '4s|.*|" + oldSource + "|' '" + m.dest + "/SetupFiles/.small.his'");
+    const std::string chooser = "*fsbChangeDestinationSelection";
+    gui::ProgramResult r = gui::runDriven(
+        {TRINST_SETUP, "-noroot", "-from", m.cdinst(), "-dest", m.scratch / "first"},
+        kToDestination +
+            "click *mbChangeDestination*pushButton\n"
+            "wait " + chooser + "\n"
+            "click " + chooser + "*Text\n"
+            "key ctrl+slash\n"
+            "type \"" + m.root + "\"\n"
+            "key Return\n"
+            "answer \"Previous installation found\" \"No\"\n"
+            "wait " + chooser + "\n"
+            "click " + chooser + "*Text\n"
+            "key ctrl+slash\n"
+            "type \"" + other + "\"\n"
+            "key Return\n"
+            "answer \"does not exist\" \"Yes\"\n"
+            "gone " + chooser + "\n"
+            "say text *tfChangeDestination\n"
+            "clickbox *mbChangeDestination ok\n"
+            "wait *mbMainDlg\n"
+            "click *pbMainDlg1\n"
+            "wait *mbCustom\n"
+            "clickbox *mbCustom ok\n"
+            "wait *mbProgress 30000\n"
+            "shot setup_progress *mbProgress\n"
+            "touch " + hold + "\n"
+            "wait *mbViewlog 30000\n"
+            "clickbox *mbViewlog ok\n"
+            "answer \"Setup completed\" \"OK\"\n",
+        {}, 90);
+    EXPECT_EQ(r.status, 0) << r.err << r.report;
+    EXPECT_EQ(r.report, "box: Previous installation found.\nDo you want to run setup in "
+                        "maintenance mode ? [Yes|No|-]\n"
+                        "box: The destination folder:\n'" + other + "'\ndoes not exist. Do you "
+                        "want to create it? [Yes|No|-]\n"
+                        "text *tfChangeDestination: " + other + "/\n"
+                        "box: Setup completed successfully\n [OK|-|-]\n");
+    const std::string dest = other + "/SmallProd";
+    EXPECT_EQ(trinst_test::readFile(dest + "/bin/tool"), "tool\n");
+    EXPECT_EQ(trinst_test::readFile(dest + "/guide"), "guide\n");
+    EXPECT_EQ(trinst_test::readFile(dest + "/extra"), "extra\n");
+    std::string history = trinst_test::readFile(dest + "/SetupFiles/.small.his");
+    EXPECT_EQ(history.substr(0, history.find("Package")),
+              "HistoryFileVersion 2\nSmall Product\n3\n" + m.dir + "\n");
+    EXPECT_NE(std::string::npos, history.find("Package \"docs\" Installed")) << history;
+    // The earlier installation is as it was.
+    EXPECT_FALSE(trinst_test::exists(m.dest + "/bin/tool"));
 }
 
 // A setup description that can't be read, or has no packages to size,
