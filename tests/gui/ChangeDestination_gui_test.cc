@@ -160,27 +160,32 @@ TEST(ChangeDestination, ShowsTheRootAndLeadsToTheMainDialog)
                          "page gone; main dialog of 1, previous none, cancel Exit Setup\n");
 }
 
-// Without configuration 1 there is no main dialog to go on to: OK says so,
-// and the box's Exit Setup ends with 1.
-TEST(ChangeDestination, OKWithoutConfigurationOneEndsWithOne)
+// Without configuration 1, or with one that is no dialog, there is no main
+// dialog to go on to: OK says so, and the box's Exit Setup ends with 1.
+TEST(ChangeDestination, OKWithoutAFirstMainDialogEndsWithOne)
 {
-    DestinationMedium m("ConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
-                        "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\n"
-                        "ConfigEnd\n");
-    gui::Result r = gui::run([&m] {
-        gui::App app;
-        media::startLikeSetup(m);
-        showPage();
-        gui::Script s;
-        s.waitFor(kPage);
-        s.clickBox(kPage, XmDIALOG_OK_BUTTON);
-        s.answer("invalid or incomplete", "Exit Setup", "destination_no_configuration_1");
-        gui::runUntilExit(s);
-    });
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.out, "box: Error: invalid or incomplete setup configuration file "
-                     "[Exit Setup|-|-]\n");
-    EXPECT_EQ(r.err.find("CHECK FAILED"), std::string::npos) << r.err;
+    for (const char *first : {"", "1 Suite \"Base\" \"\" \"\" 1\n"}) {
+        DestinationMedium m(std::string("ConfigBegin\n") + first +
+                            "2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+                            "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\n"
+                            "ConfigEnd\n");
+        gui::Result r = gui::run([&m, first] {
+            gui::App app;
+            media::startLikeSetup(m);
+            showPage();
+            gui::Script s;
+            s.waitFor(kPage);
+            s.clickBox(kPage, XmDIALOG_OK_BUTTON);
+            s.answer("invalid or incomplete", "Exit Setup",
+                     *first ? nullptr : "destination_no_configuration_1");
+            gui::runUntilExit(s);
+        });
+        EXPECT_EQ(r.status, 1) << first << r.err;
+        EXPECT_EQ(r.out, "box: Error: invalid or incomplete setup configuration file "
+                         "[Exit Setup|-|-]\n")
+            << first;
+        EXPECT_EQ(r.err.find("CHECK FAILED"), std::string::npos) << r.err;
+    }
 }
 
 // The chooser opens in the working directory while the root destination
@@ -281,8 +286,9 @@ TEST(ChangeDestination, ChooserTakesTheFolderEntered)
 }
 
 // Cancel, Escape and the window manager's Close each close the chooser
-// and change nothing, whatever was entered; a relative entry without a
-// working directory says so and leaves the chooser open.
+// and change nothing, whatever was entered; a folder that can't be made
+// and a relative entry without a working directory say so and leave the
+// chooser open.
 TEST(ChangeDestination, ChooserClosesUnchangedEveryWayOut)
 {
     DestinationMedium m;
@@ -307,6 +313,17 @@ TEST(ChangeDestination, ChooserClosesUnchangedEveryWayOut)
             s.waitGone(kChooser);
             s.pause(200).then([] { gui::say("%s", where().c_str()); });
         }
+        openChooser(s);
+        s.then([&m] {
+            trinst_test::writeFile(m.scratch / "a file", "");
+            gui::type(chooserText(), (m.scratch / "a file/below").c_str());
+        });
+        s.clickBox(kChooser, XmDIALOG_OK_BUTTON);
+        s.answer("does not exist", "Yes");
+        s.answer("Unable to create", "OK");
+        s.pause(200).then([] { gui::say("%s", where().c_str()); });
+        s.clickBox(kChooser, XmDIALOG_CANCEL_BUTTON);
+        s.waitGone(kChooser);
         s.then([gone] {
             media::Medium::run("mkdir '" + gone + "'");
             if (chdir(gone.c_str()) != 0 || rmdir(gone.c_str()) != 0)
@@ -323,7 +340,12 @@ TEST(ChangeDestination, ChooserClosesUnchangedEveryWayOut)
     });
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string same = "root " + m.root + "/, page " + m.root + "/, chooser ";
+    const std::string below = m.scratch / "a file/below";
     EXPECT_EQ(r.out, same + "closed\n" + same + "closed\n" + same + "closed\n" +
+                         "box: The destination folder:\n'" + below + "'\ndoes not exist. Do you "
+                         "want to create it? [Yes|No|-]\n"
+                         "box: Unable to create install directory:\n" + below + " [OK|-|-]\n" +
+                         same + "open\n" +
                          "box: Internal error:\n(TR_instChangeDestinationBrowseOkCB) can't get "
                          "current working directory [OK|-|-]\n" +
                          same + "open\n");

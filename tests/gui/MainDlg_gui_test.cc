@@ -344,3 +344,51 @@ TEST(MainDlg, ChangeDestinationShowsTheFolderOrSwitchesToMaintenance)
 }
 
 }  // namespace
+
+namespace {
+
+// What can't be shown or done ends the process with 1: a row whose id names
+// no configuration (reported), a suite button given a configuration of
+// another kind (reported), Cancel while no dialog has been filled.
+TEST(MainDlg, WhatCantBeShownOrDoneEndsWithOne)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        const char *err;
+    };
+    const Case cases[] = {
+        {"row naming nothing",
+         [] {
+             config(1)->pKindData.pDlgData->iChildIds[1] = 50;
+             showFirst();
+         },
+         "Error: bad configuration file\n"},
+        {"suite button of a custom dialog",
+         [] {
+             XtManageChild(CreatembMainDlg(TR_instGetMainTopLevelShell()));
+             TR_instMainDlgInstallationCB(pbMainDlg1, config(2), nullptr);
+         },
+         "Error: can only install suites\n"},
+        {"cancel before any filling",
+         [] {
+             XtManageChild(CreatembMainDlg(TR_instGetMainTopLevelShell()));
+             TR_instMainDlgExitCB(mbMainDlg, nullptr, nullptr);
+         },
+         ""},
+    };
+    for (const Case &c : cases) {
+        MainMedium m;
+        gui::Result r = gui::run([&m, &c] {
+            gui::App app;
+            media::startLikeSetup(m);
+            c.act();
+            gui::say("went on");
+        });
+        EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+    }
+}
+
+}  // namespace
