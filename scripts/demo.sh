@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: a command-line installation of the bundled sample medium
 # (build/examples/media) into a fresh folder below the build directory, then
-# a listing of what was installed. HOME points into that folder too, so that
+# a listing of what was installed; with a display, the commands that run the
+# wizard on the same medium. HOME points into that folder too, so that
 # the toolchest line lands there and not in your own ~/.auxchestrc.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -31,6 +32,9 @@ echo "Run it again and nothing is installed twice:"
 echo "    HOME=$demo/home $setup -cmdline -noroot -from $medium/cdinst.dat -dest $demo/root"
 if [ -n "${DISPLAY:-}" ]; then
   echo
-  echo "A display is set: the wizard shows the maintenance dialog of this installation with"
+  echo "A display is set: the wizard installs the same medium from its welcome page into"
+  echo "$demo/wizard with"
+  echo "    HOME=$demo/home $setup -noroot -from $medium/cdinst.dat -dest $demo/wizard"
+  echo "and shows the maintenance dialog of the installation above with"
   echo "    HOME=$demo/home $setup -noroot -from $medium/cdinst.dat -dest $demo/root"
 fi

@@ -510,7 +510,7 @@ struct Product {
     void load(bool installed) const
     {
         setenv("LUM_RECORD", calls.c_str(), 1);
-        media::readLikeSetup(m);
+        media::startWith(m.args(), false);
         TR_InstConfigList *base = TR_instGetConfigFromId(CDInstPtr, 10);
         base->trSelected = 1;
         base->trInstalled = installed;

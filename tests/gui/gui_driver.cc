@@ -278,6 +278,14 @@ void addStep(gui::Script &s, const Line &line)
         });
     } else if (cmd == "pause") {
         s.pause(number(arg(1)));
+    } else if (cmd == "touch") {
+        std::string path = arg(1);
+        s.then([path] {
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+            if (fd < 0)
+                gui::fail("touch " + path);
+            close(fd);
+        });
     } else {
         gui::fail("script line " + std::to_string(line.number) + ": unknown step " + cmd);
     }

@@ -148,6 +148,22 @@ ProgramResult runDriven(const std::vector<std::string> &argv, const std::string 
     return r;
 }
 
+void runSteps(Script &s)
+{
+    static int done = 0;
+    s.onStep([&s](size_t steps) { done = steps == s.size(); });
+    s.start();
+    TR_instMainLoop(TR_instGetMainTopLevelShell(), &done);
+}
+
+void runUntilExit(Script &s)
+{
+    static int never = 0;
+    s.start();
+    TR_instMainLoop(TR_instGetMainTopLevelShell(), &never);
+    std::abort();
+}
+
 App::App()
 {
     if (!std::getenv("DISPLAY"))

@@ -63,6 +63,14 @@ struct App {
     Widget main = nullptr;  // TR_instGetMainTopLevelShell()
 };
 
+// Run the script's steps in the toolkit's loop of the main top-level shell
+// (the script started first, so that a box a dialog opens as it is shown
+// already has its steps): until the last step has run, or until the
+// process ends (a run, Exit Setup or a failure ends it). Call once per
+// process.
+void runSteps(Script &s);
+[[noreturn]] void runUntilExit(Script &s);
+
 // A stand-in browser in dir: a script that appends "<program>|<arguments>"
 // to a file there and exits. Its path.
 std::string recordingBrowser(const trinst_test::ScratchDir &dir);

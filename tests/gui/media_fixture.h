@@ -1,6 +1,6 @@
-// Small media for the tests of the graphical start, the maintenance dialog
-// and the custom options dialog: a setup description (with the recording
-// module in SetupFiles), package files, and an earlier installation of it,
+// Small media for the tests of the graphical start and the wizard's
+// dialogs: a setup description (with the recording module and the licence
+// text in SetupFiles), package files, and an earlier installation of it,
 // made by a command-line run of the real program or planted as a history
 // file alone; and the start as setup makes it, in a test's child.
 #ifndef MEDIA_FIXTURE_H
@@ -61,6 +61,7 @@ struct Medium {
         for (const char *module : {"run_record", "valid_env"})
             run("cp '" TRINST_FIXTURE_BUILD_DIR "/modules/" + std::string(module) + ".so' '" +
                 setupFiles + "/'");
+        trinst_test::writeFile(setupFiles + "/eula.txt", "The licence of Small Product.\n");
         trinst_test::writeFile(dir + "/files/tool", "tool\n");
         trinst_test::writeFile(dir + "/files/guide", "guide\n");
         trinst_test::writeFile(dir + "/files/extra", "extra\n");
@@ -109,11 +110,13 @@ struct Medium {
     }
 };
 
-// In a test's child: the start as setup makes it (command line, setup
-// description, sizes), without the history.
-inline void readLikeSetup(const Medium &m)
+// In a test's child: the start as setup makes it from the arguments
+// (command line, setup description, sizes); the root destination from
+// -dest, the default one without. Then, when asked, the history read
+// against configuration 2, as a graphical start reads it: whether an
+// earlier installation was found.
+inline bool startWith(std::vector<std::string> args, bool readHistory = true)
 {
-    std::vector<std::string> args = m.args();
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(&a[0]);
@@ -127,17 +130,18 @@ inline void readLikeSetup(const Medium &m)
     std::free(CDInstPtr->pInstallDirectory);
     CDInstPtr->pInstallDirectory = destination;
     gui::check(TR_instSetSizes(CDInstPtr) == 0, "sizes");
-}
-
-// The same start, then the history read against configuration 2, as a
-// graphical start reads it; whether an earlier installation was found.
-inline bool startLikeSetup(const Medium &m)
-{
-    readLikeSetup(m);
+    if (!readHistory)
+        return false;
     std::string dest = TR_instGetDestinationDirectory();
     return TR_UpdateSuiteHistory(CDInstPtr, TR_instGetConfigFromId(CDInstPtr, 2),
                                  CDInstPtr->pSuiteList, dest.c_str(), CDInstPtr->pProductName,
                                  CDInstPtr->pProductVersion) == 1;
+}
+
+// The start on the medium and its root.
+inline bool startLikeSetup(const Medium &m)
+{
+    return startWith(m.args());
 }
 
 }  // namespace media

@@ -22,6 +22,21 @@ const char *kLeave = "clickbox *mbMaintenance cancel\n"
                      "answer \"Are you sure\" \"Exit Setup\"\n"
                      "answer \"interrupted\" \"OK\"\n";
 
+// A first installation's first pages: welcome, licence, destination.
+const std::string kToDestination = "wait *mbWelcome\nclickbox *mbWelcome ok\n"
+                                   "wait *mbEULA\nclickbox *mbEULA ok\nwait *mbChangeDestination\n";
+
+// The ways out of the welcome and the destination pages: Exit Setup,
+// confirmed.
+const std::string kConfirmExit = "answer \"Are you sure\" \"Exit Setup\"\n"
+                                 "answer \"interrupted\" \"OK\"\n";
+const std::string kExitBoxes =
+    "box: Are you sure you want to Exit?\nSetup has not yet modified any files. "
+    "[Resume Setup|Exit Setup|-]\n"
+    "box:  Setup was interrupted before your\nnew software was fully installed [OK|-|-]\n";
+const std::string kLeaveWelcome = "wait *mbWelcome\nclickbox *mbWelcome cancel\n" + kConfirmExit;
+const std::string kLeaveDestination = "clickbox *mbChangeDestination cancel\n" + kConfirmExit;
+
 std::string listing(const std::string &dir)
 {
     // Beside the folder, never inside the tree being listed.
@@ -35,10 +50,11 @@ std::string listing(const std::string &dir)
 
 const char *kSampleMedium = TRINST_SAMPLE_MEDIUM "/cdinst.dat";
 
-// The sample medium installed with -cmdline below scratch; the root.
-std::string installSample(const trinst_test::ScratchDir &scratch)
+// The sample medium installed with -cmdline below scratch (into the root
+// of that name, HOME beside it); the root.
+std::string installSample(const trinst_test::ScratchDir &scratch, const std::string &name = "root")
 {
-    std::string root = scratch / "root", home = scratch / "home";
+    std::string root = scratch / name, home = scratch / (name + "-home");
     media::Medium::run("mkdir -p '" + home + "' && HOME='" + home + "' '" TRINST_SETUP
                        "' -cmdline -noroot -from '" + kSampleMedium + "' -dest '" + root +
                        "' >/dev/null 2>&1");
@@ -136,7 +152,7 @@ TEST(Setup, AddRemoveRemovesASuiteAndAddsItBack)
 {
     trinst_test::ScratchDir scratch;
     const std::string medium = kSampleMedium, root = installSample(scratch);
-    const std::string home = scratch / "home", dest = root + "/Example";
+    const std::string home = scratch / "root-home", dest = root + "/Example";
     ASSERT_TRUE(trinst_test::exists(dest + "/samples/colors.dat"));
     const std::string samples = "*rcCustomOptions.foCustomOptionsItem[3]";
     auto change = [&](const char *shot) {
@@ -178,6 +194,190 @@ TEST(Setup, AddRemoveRemovesASuiteAndAddsItBack)
                                      .find("\"samples\""));
 }
 
+// Every regular file below dir with its content, the root's own path in it
+// written "<root>" and the log's time "<time>": what two installations of
+// one medium into two roots have alike.
+std::string contents(const std::string &dir)
+{
+    std::string text, line;
+    std::istringstream entries(listing(dir));
+    while (std::getline(entries, line)) {
+        if (line.compare(0, 2, "f ") != 0)
+            continue;
+        std::string path = line.substr(line.rfind(' ') + 1);
+        std::string content = trinst_test::readFile(dir + "/" + path);
+        for (size_t at; (at = content.find(dir)) != std::string::npos;)
+            content.replace(at, dir.size(), "<root>");
+        size_t banner = content.find("Log File created on ");
+        if (banner != std::string::npos)
+            content.replace(banner + 20, content.find(' ', banner + 20) - banner - 20, "<time>");
+        text += "== " + path + "\n" + content;
+    }
+    return text;
+}
+
+// The road of a first installation through the real program on the sample
+// medium: welcome, licence, destination, main choice, the custom options
+// with every component, the run's view-log dialog and closing box, status
+// 0. The installation is the command line's: the same files, modes and
+// sizes, the same history file, log and toolchest line but for the root's
+// name and the log's time. The next start opens the maintenance dialog.
+TEST(Setup, WizardInstallsTheSampleMediumAsTheCommandLineDoes)
+{
+    trinst_test::ScratchDir scratch;
+    const std::string medium = kSampleMedium, cli = installSample(scratch, "cli");
+    const std::string gui = scratch / "gui", home = scratch / "gui-home";
+    media::Medium::run("mkdir -p '" + home + "'");
+    const std::string samples = "*rcCustomOptions.foCustomOptionsItem[3]";
+    const std::vector<std::string> args = {TRINST_SETUP, "-noroot", "-from", medium, "-dest", gui};
+    gui::ProgramResult r = gui::runDriven(
+        args,
+        "wait *mbWelcome\n"
+        "shot setup_welcome *mbWelcome\n"
+        "say title *mbWelcome\n"
+        "say label *laWelcomeTop\n"
+        "clickbox *mbWelcome ok\n"
+        "wait *mbEULA\n"
+        "shot setup_licence *mbEULA\n"
+        "say title *mbEULA\n"
+        "say text *txEULA\n"
+        "clickbox *mbEULA ok\n"
+        "wait *mbChangeDestination\n"
+        "shot setup_destination *mbChangeDestination\n"
+        "say title *mbChangeDestination\n"
+        "say text *tfChangeDestination\n"
+        "clickbox *mbChangeDestination ok\n"
+        "wait *mbMainDlg\n"
+        "shot setup_main_dialog *mbMainDlg\n"
+        "say title *mbMainDlg\n"
+        "say label *laMainDlg1Product\n"
+        "say label *laMainDlg2Product\n"
+        "say label *laMainDlg3Product\n"
+        "say label *laMainDlg3Description\n"
+        "click *pbMainDlg1\n"
+        "wait *mbCustom\n"
+        "click *pbCustomDescriptionItem\n"
+        "shot setup_custom *mbCustom\n"
+        "say title *mbCustom\n"
+        "say label " + samples + ".laCustomItemName\n"
+        "say toggle " + samples + ".tbCustomItem\n"
+        "clickbox *mbCustom ok\n"
+        "wait *mbViewlog 30000\n"
+        "shot setup_viewlog *mbViewlog\n"
+        "clickbox *mbViewlog ok\n"
+        "answer \"Setup completed\" \"OK\" setup_closing\n",
+        {"HOME=" + home}, 90);
+    EXPECT_EQ(r.status, 0) << r.err << r.report;
+    const std::string title = "TREVALIS Example Product setup";
+    EXPECT_EQ(r.report, "title *mbWelcome: " + title + "\n"
+                        "label *laWelcomeTop: Welcome to the \"TREVALIS Example Product\" setup "
+                        "program.\n"
+                        "title *mbEULA: End User License Agreement\n"
+                        "text *txEULA: " + trinst_test::readFile(medium.substr(0, medium.rfind('/')) +
+                                                                 "/SetupFiles/eula.txt") + "\n"
+                        "title *mbChangeDestination: " + title + "\n"
+                        "text *tfChangeDestination: " + gui + "/\n"
+                        "title *mbMainDlg: " + title + "\n"
+                        "label *laMainDlg1Product: Custom\n"
+                        "label *laMainDlg2Product: Typical\n"
+                        "label *laMainDlg3Product: Program\n"
+                        "label *laMainDlg3Description: The program alone, without manuals and "
+                        "samples\n"
+                        "title *mbCustom: " + title + "\n"
+                        "label " + samples + ".laCustomItemName: Samples\n"
+                        "toggle " + samples + ".tbCustomItem: on\n"
+                        "box: Setup completed successfully\n [OK|-|-]\n");
+    std::string installed = listing(gui);
+    EXPECT_NE(std::string::npos, installed.find("./Example/samples/colors.dat")) << installed;
+    EXPECT_EQ(installed, listing(cli));
+    EXPECT_EQ(contents(gui), contents(cli));
+    EXPECT_EQ(trinst_test::readFile(gui + "/Example/SetupFiles/.example.his"),
+              trinst_test::readFile(cli + "/Example/SetupFiles/.example.his"));
+    auto toolchest = [](const std::string &root) {
+        std::string text = trinst_test::readFile(root + "-home/.auxchestrc");
+        return text.replace(text.find(root), root.size(), "<root>");
+    };
+    EXPECT_EQ(toolchest(gui), toolchest(cli));
+
+    gui::ProgramResult again = gui::runDriven(
+        args, "wait *mbMaintenance\nsay label *laMaintenanceWelcome\n" + std::string(kLeave),
+        {"HOME=" + home});
+    EXPECT_EQ(again.status, 10) << again.err << again.report;
+    EXPECT_EQ(again.report.substr(0, again.report.find('\n') + 1),
+              "label *laMaintenanceWelcome: Welcome to the TREVALIS Example Product installation "
+              "maintenance program.\n");
+}
+
+// "No" to the maintenance question over an earlier installation, then
+// another folder, made on request: the installation there installs every
+// selected component, from the medium, not from the source the earlier
+// installation's history names; the progress dialog shows on the way.
+TEST(Setup, DecliningMaintenanceInstallsEverythingIntoAnotherFolder)
+{
+    std::string body = media::packages();
+    media::Medium m;
+    const std::string hold = m.scratch / "hold", oldSource = m.scratch / "old source";
+    const std::string other = m.scratch / "other/place";
+    const std::string record = "\"record\" \"run_record.so\" \"core\"";
+    body.replace(body.find(record), record.size(),
+                 "\"record_hold\" \"run_record.so\" \"3 0 " + hold + "\"");
+    m.write(body + "ConfigBegin\n1 MainDlg \"Setup\" \"\" \"\" 2\n"
+                   "2 CusDlg \"Custom\" \"\" \"\" 1 10 11 12\n3 CusDlg \"Typical\" \"\" \"\" 1 10 11\n"
+                   "10 Suite \"Base\" \"\" \"\" 1\n11 Suite \"Docs\" \"\" \"\" 1\n"
+                   "12 Suite \"Extra\" \"\" \"\" 1\nConfigEnd\n");
+    media::Medium::run("mkdir -p '" + oldSource + "'");
+    m.plantHistory({"core", "docs"});
+    media::Medium::run("sed -i '4s|.*|" + oldSource + "|' '" + m.dest + "/SetupFiles/.small.his'");
+    const std::string chooser = "*fsbChangeDestinationSelection";
+    gui::ProgramResult r = gui::runDriven(
+        {TRINST_SETUP, "-noroot", "-from", m.cdinst(), "-dest", m.scratch / "first"},
+        kToDestination +
+            "click *mbChangeDestination*pushButton\n"
+            "wait " + chooser + "\n"
+            "click " + chooser + "*Text\n"
+            "key ctrl+slash\n"
+            "type \"" + m.root + "\"\n"
+            "key Return\n"
+            "answer \"Previous installation found\" \"No\"\n"
+            "wait " + chooser + "\n"
+            "click " + chooser + "*Text\n"
+            "key ctrl+slash\n"
+            "type \"" + other + "\"\n"
+            "key Return\n"
+            "answer \"does not exist\" \"Yes\"\n"
+            "gone " + chooser + "\n"
+            "say text *tfChangeDestination\n"
+            "clickbox *mbChangeDestination ok\n"
+            "wait *mbMainDlg\n"
+            "click *pbMainDlg1\n"
+            "wait *mbCustom\n"
+            "clickbox *mbCustom ok\n"
+            "wait *mbProgress 30000\n"
+            "shot setup_progress *mbProgress\n"
+            "touch " + hold + "\n"
+            "wait *mbViewlog 30000\n"
+            "clickbox *mbViewlog ok\n"
+            "answer \"Setup completed\" \"OK\"\n",
+        {}, 90);
+    EXPECT_EQ(r.status, 0) << r.err << r.report;
+    EXPECT_EQ(r.report, "box: Previous installation found.\nDo you want to run setup in "
+                        "maintenance mode ? [Yes|No|-]\n"
+                        "box: The destination folder:\n'" + other + "'\ndoes not exist. Do you "
+                        "want to create it? [Yes|No|-]\n"
+                        "text *tfChangeDestination: " + other + "/\n"
+                        "box: Setup completed successfully\n [OK|-|-]\n");
+    const std::string dest = other + "/SmallProd";
+    EXPECT_EQ(trinst_test::readFile(dest + "/bin/tool"), "tool\n");
+    EXPECT_EQ(trinst_test::readFile(dest + "/guide"), "guide\n");
+    EXPECT_EQ(trinst_test::readFile(dest + "/extra"), "extra\n");
+    std::string history = trinst_test::readFile(dest + "/SetupFiles/.small.his");
+    EXPECT_EQ(history.substr(0, history.find("Package")),
+              "HistoryFileVersion 2\nSmall Product\n3\n" + m.dir + "\n");
+    EXPECT_NE(std::string::npos, history.find("Package \"docs\" Installed")) << history;
+    // The earlier installation is as it was.
+    EXPECT_FALSE(trinst_test::exists(m.dest + "/bin/tool"));
+}
+
 // A setup description that can't be read, or has no packages to size,
 // says so in its box, whose OK ends the start with 1.
 TEST(Setup, UnusableSetupDescriptionShowsItsBoxAndEndsWithOne)
@@ -209,8 +409,8 @@ TEST(Setup, UnusableSetupDescriptionShowsItsBoxAndEndsWithOne)
 
 // The root destination of the graphical start: -dest (or the default)
 // unless the setup description names one, which wins. Where it holds the
-// earlier installation the maintenance dialog comes; otherwise the box
-// that says none was found, naming where it looked, and status 1.
+// earlier installation the maintenance dialog comes; otherwise the welcome
+// page, and after it the destination page shows the root.
 TEST(Setup, RootDestinationDecidesTheFirstPage)
 {
     struct Case {
@@ -240,18 +440,16 @@ TEST(Setup, RootDestinationDecidesTheFirstPage)
             args.push_back("-dest");
             args.push_back(c.destHoldsIt ? holds : empty);
         }
-        std::string looked = c.installDirectoryLine ? named + "/SmallProd/"
-                             : c.destGiven          ? (c.destHoldsIt ? holds : empty) + "/SmallProd/"
-                                                    : "/usr/Trevalis/SmallProd/";
+        std::string shown = c.installDirectoryLine ? named + "/"
+                            : c.destGiven          ? (c.destHoldsIt ? holds : empty) + "/"
+                                                   : "/usr/Trevalis/";
         std::string script = c.maintenance ? std::string("wait \"Small Product setup\"\n") + kLeave
-                                           : "answer \"No earlier installation\" \"OK\" setup_no_installation\n";
+                                           : kToDestination + "say text *tfChangeDestination\n" +
+                                                 kLeaveDestination;
         gui::ProgramResult r = gui::runDriven(args, script);
-        EXPECT_EQ(r.status, c.maintenance ? 10 : 1) << c.name << ": " << r.err << r.report;
+        EXPECT_EQ(r.status, 10) << c.name << ": " << r.err << r.report;
         if (!c.maintenance) {
-            EXPECT_EQ(r.report, "box: No earlier installation of Small Product was found in\n" + looked +
-                                    "\n\nThis version of Setup only maintains an installation:\n"
-                                    "run it with -cmdline to install. [OK|-|-]\n")
-                << c.name;
+            EXPECT_EQ(r.report, "text *tfChangeDestination: " + shown + "\n" + kExitBoxes) << c.name;
         }
     }
 }
@@ -318,8 +516,8 @@ TEST(Setup, EnvironmentIsPreparedForTheGraphicalRun)
         media::Medium m;
         std::string out = m.scratch / "env.out";
         m.write("Package \"env\" \"\"\nFunction \"writeEnvironment\" \"valid_env.so\" \"" + out + "\"\n");
-        gui::ProgramResult r = gui::runDriven(m.args(), "answer \"No earlier installation\" \"OK\"\n", c.env);
-        EXPECT_EQ(r.status, 1) << r.err << r.report;
+        gui::ProgramResult r = gui::runDriven(m.args(), kLeaveWelcome, c.env);
+        EXPECT_EQ(r.status, 10) << r.err << r.report;
         EXPECT_EQ(trinst_test::readFile(out),
                   "LD_LIBRARY_PATH=[]\n"
                   "PATH=/usr/local/sbin:/usr/sbin:/sbin:/bin:/sbin:/usr/bin:/usr/sbin:/usr/local/bin:"
