@@ -18,11 +18,13 @@
 #include <vector>
 
 #include "CustomCB.h"
+#include "MainDlgcr.h"
 #include "Customcr.h"
 #include "MaintenanceCB.h"
 #include "Maintenancecr.h"
 #include "TRinst.h"
 #include "TRinstFileUtils.h"
+#include "TRinstMainFill.h"
 #include "TRinstNavigation.h"
 #include "TRinstSize.h"
 #include "TRinstUICB.h"
@@ -713,33 +715,85 @@ TEST(Custom, NotEnoughSpaceShowsTheBoxAndTheDialogStays)
     EXPECT_FALSE(trinst_test::exists(m.dest + "/big"));
 }
 
-// A page that a main dialog led to is a top page ("Continue"); going back
-// to that main dialog, which this version does not have, says so in a box
-// and ends with 1 rather than leave the process without a window.
-TEST(Custom, GoingBackToAMainDialogSaysSoAndEndsWithOne)
+// The main dialog of configuration 1 as the destination page's OK shows it.
+void showFirstMainDlg(Widget main)
+{
+    TR_InstConfigList *first = TR_instGetConfigFromId(CDInstPtr, 1);
+    CreatembMainDlg(main);
+    first->pPrevious = nullptr;
+    TR_instUISetMainDlg(mbMainDlg, first);
+    XtManageChild(mbMainDlg);
+}
+
+std::string mainDlg()
+{
+    TR_InstConfigList *last = TR_InstGetLastConfig();
+    return "main dialog of " + std::to_string(last ? last->iId : 0) + ", rows " +
+           gui::label(laMainDlg1Product) + "|" + gui::label(gui::need("*laMainDlg2Product")) +
+           ", cancel " + gui::label(mbMainDlg, XmDIALOG_CANCEL_BUTTON);
+}
+
+// A page that a main dialog led to is a top page ("Continue"). Cancel on it,
+// also after a sub-page and back, and Escape on another, go back to that
+// main dialog, built again as it was: the first one, with Exit Setup and no
+// way further back; the pages left have no previous page any more.
+TEST(Custom, CancelGoesBackToTheMainDialogItCameFrom)
 {
     CustomMedium m;
-    m.write(packages("big") + std::string(kConfigs).insert(12, "1 MainDlg \"Setup\" \"\" \"\" 2\n"));
+    m.write(packages("big") +
+            std::string(kConfigs).insert(12, "1 MainDlg \"Setup\" \"\" \"\" 2 4\n"));
     gui::Result r = gui::run([&m] {
         gui::App app;
-        media::startLikeSetup(m);
-        // The main dialog of configuration 1 as the page shown.
-        TR_instSetLastDlg(TR_instGetConfigFromId(CDInstPtr, 1));
-        openPage(2);
+        gui::check(!media::startLikeSetup(m), "a first installation");
+        showFirstMainDlg(app.main);
         gui::Script s;
+        auto previous = [](int id) {
+            TR_InstConfigList *p = TR_instGetConfigFromId(CDInstPtr, id)->pPrevious;
+            return p ? std::to_string(p->iId) : std::string("none");
+        };
+        s.waitFor("*mbMainDlg");
+        s.then([] { gui::say("%s", mainDlg().c_str()); });
+        s.click("*pbMainDlg1");
         s.waitFor(kDialog);
-        s.then([] {
-            gui::say("previous %d, ok %s", TR_instGetConfigFromId(CDInstPtr, 2)->pPrevious->iId,
-                     gui::label(kDialog, XmDIALOG_OK_BUTTON).c_str());
+        s.then([previous] {
+            gui::say("page %d, previous %s, ok %s, cancel %s", TR_InstGetLastConfig()->iId,
+                     previous(2).c_str(), gui::label(kDialog, XmDIALOG_OK_BUTTON).c_str(),
+                     gui::label(kDialog, XmDIALOG_CANCEL_BUTTON).c_str());
         });
+        openMore(s);
+        s.clickBox(kDialog, XmDIALOG_OK_BUTTON);
+        s.waitUntil("page 2", [] { return TR_InstGetLastConfig()->iId == 2; });
         s.clickBox(kDialog, XmDIALOG_CANCEL_BUTTON);
-        s.answer("main dialog", "OK");
-        runUntilTheProcessEnds(s);
+        s.waitFor("*mbMainDlg");
+        s.then([previous] {
+            gui::say("%s; previous of 2 %s, of 20 %s; custom dialog %s", mainDlg().c_str(),
+                     previous(2).c_str(), previous(20).c_str(), mbCustom ? "left" : "gone");
+        });
+        s.click("*pbMainDlg2");
+        s.waitFor(kDialog);
+        s.then([previous] {
+            gui::say("page %d, previous %s", TR_InstGetLastConfig()->iId, previous(4).c_str());
+        });
+        s.key("Escape");
+        s.waitFor("*mbMainDlg");
+        s.shotWindow("custom_back_to_main_dialog", "*mbMainDlg");
+        s.then([previous] { gui::say("%s; previous of 4 %s", mainDlg().c_str(), previous(4).c_str()); });
+        s.close("*mbMainDlg");
+        s.answer("Are you sure", "Resume Setup");
+        s.pause(200);
+        s.then([] { gui::say("%s, shown %d", mainDlg().c_str(), gui::viewable(mbMainDlg)); });
+        runScript(s);
     });
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.out, "previous 1, ok Continue\n"
-                     "box: Setup can't go back to the main dialog:\nthis version of Setup has "
-                     "none. [OK|-|-]\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string first = "main dialog of 1, rows Custom|Suites, cancel Exit Setup";
+    EXPECT_EQ(r.out, first + "\n"
+                     "page 2, previous 1, ok Continue, cancel Cancel\n" +
+                     first + "; previous of 2 none, of 20 none; custom dialog gone\n"
+                     "page 4, previous 1\n" +
+                     first + "; previous of 4 none\n"
+                     "box: Are you sure you want to Exit?\nSetup has not yet modified any files "
+                     "[Resume Setup|Exit Setup|-]\n" +
+                     first + ", shown 1\n");
 }
 
 // The builder's value callback, which nothing attaches: each line sets a

@@ -1,6 +1,6 @@
-// Small media for the tests of the graphical start, the maintenance dialog
-// and the custom options dialog: a setup description (with the recording
-// module in SetupFiles), package files, and an earlier installation of it,
+// Small media for the tests of the graphical start and the wizard's
+// dialogs: a setup description (with the recording module and the licence
+// text in SetupFiles), package files, and an earlier installation of it,
 // made by a command-line run of the real program or planted as a history
 // file alone; and the start as setup makes it, in a test's child.
 #ifndef MEDIA_FIXTURE_H
@@ -61,6 +61,7 @@ struct Medium {
         for (const char *module : {"run_record", "valid_env"})
             run("cp '" TRINST_FIXTURE_BUILD_DIR "/modules/" + std::string(module) + ".so' '" +
                 setupFiles + "/'");
+        trinst_test::writeFile(setupFiles + "/eula.txt", "The licence of Small Product.\n");
         trinst_test::writeFile(dir + "/files/tool", "tool\n");
         trinst_test::writeFile(dir + "/files/guide", "guide\n");
         trinst_test::writeFile(dir + "/files/extra", "extra\n");

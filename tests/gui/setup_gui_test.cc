@@ -22,6 +22,21 @@ const char *kLeave = "clickbox *mbMaintenance cancel\n"
                      "answer \"Are you sure\" \"Exit Setup\"\n"
                      "answer \"interrupted\" \"OK\"\n";
 
+// A first installation's first pages: welcome, licence, destination.
+const std::string kToDestination = "wait *mbWelcome\nclickbox *mbWelcome ok\n"
+                                   "wait *mbEULA\nclickbox *mbEULA ok\nwait *mbChangeDestination\n";
+
+// The ways out of the welcome and the destination pages: Exit Setup,
+// confirmed.
+const std::string kConfirmExit = "answer \"Are you sure\" \"Exit Setup\"\n"
+                                 "answer \"interrupted\" \"OK\"\n";
+const std::string kExitBoxes =
+    "box: Are you sure you want to Exit?\nSetup has not yet modified any files. "
+    "[Resume Setup|Exit Setup|-]\n"
+    "box:  Setup was interrupted before your\nnew software was fully installed [OK|-|-]\n";
+const std::string kLeaveWelcome = "wait *mbWelcome\nclickbox *mbWelcome cancel\n" + kConfirmExit;
+const std::string kLeaveDestination = "clickbox *mbChangeDestination cancel\n" + kConfirmExit;
+
 std::string listing(const std::string &dir)
 {
     // Beside the folder, never inside the tree being listed.
@@ -209,8 +224,8 @@ TEST(Setup, UnusableSetupDescriptionShowsItsBoxAndEndsWithOne)
 
 // The root destination of the graphical start: -dest (or the default)
 // unless the setup description names one, which wins. Where it holds the
-// earlier installation the maintenance dialog comes; otherwise the box
-// that says none was found, naming where it looked, and status 1.
+// earlier installation the maintenance dialog comes; otherwise the welcome
+// page, and after it the destination page shows the root.
 TEST(Setup, RootDestinationDecidesTheFirstPage)
 {
     struct Case {
@@ -240,18 +255,16 @@ TEST(Setup, RootDestinationDecidesTheFirstPage)
             args.push_back("-dest");
             args.push_back(c.destHoldsIt ? holds : empty);
         }
-        std::string looked = c.installDirectoryLine ? named + "/SmallProd/"
-                             : c.destGiven          ? (c.destHoldsIt ? holds : empty) + "/SmallProd/"
-                                                    : "/usr/Trevalis/SmallProd/";
+        std::string shown = c.installDirectoryLine ? named + "/"
+                            : c.destGiven          ? (c.destHoldsIt ? holds : empty) + "/"
+                                                   : "/usr/Trevalis/";
         std::string script = c.maintenance ? std::string("wait \"Small Product setup\"\n") + kLeave
-                                           : "answer \"No earlier installation\" \"OK\" setup_no_installation\n";
+                                           : kToDestination + "say text *tfChangeDestination\n" +
+                                                 kLeaveDestination;
         gui::ProgramResult r = gui::runDriven(args, script);
-        EXPECT_EQ(r.status, c.maintenance ? 10 : 1) << c.name << ": " << r.err << r.report;
+        EXPECT_EQ(r.status, 10) << c.name << ": " << r.err << r.report;
         if (!c.maintenance) {
-            EXPECT_EQ(r.report, "box: No earlier installation of Small Product was found in\n" + looked +
-                                    "\n\nThis version of Setup only maintains an installation:\n"
-                                    "run it with -cmdline to install. [OK|-|-]\n")
-                << c.name;
+            EXPECT_EQ(r.report, "text *tfChangeDestination: " + shown + "\n" + kExitBoxes) << c.name;
         }
     }
 }
@@ -318,8 +331,8 @@ TEST(Setup, EnvironmentIsPreparedForTheGraphicalRun)
         media::Medium m;
         std::string out = m.scratch / "env.out";
         m.write("Package \"env\" \"\"\nFunction \"writeEnvironment\" \"valid_env.so\" \"" + out + "\"\n");
-        gui::ProgramResult r = gui::runDriven(m.args(), "answer \"No earlier installation\" \"OK\"\n", c.env);
-        EXPECT_EQ(r.status, 1) << r.err << r.report;
+        gui::ProgramResult r = gui::runDriven(m.args(), kLeaveWelcome, c.env);
+        EXPECT_EQ(r.status, 10) << r.err << r.report;
         EXPECT_EQ(trinst_test::readFile(out),
                   "LD_LIBRARY_PATH=[]\n"
                   "PATH=/usr/local/sbin:/usr/sbin:/sbin:/bin:/sbin:/usr/bin:/usr/sbin:/usr/local/bin:"

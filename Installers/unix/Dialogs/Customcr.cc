@@ -41,15 +41,6 @@ Widget form(const char *name, Widget parent)
     return XtVaCreateManagedWidget(name, xmFormWidgetClass, parent, NULL);
 }
 
-Widget label(const char *name, Widget parent, unsigned char alignment, const char *text)
-{
-    Widget w = XtVaCreateManagedWidget(name, xmLabelWidgetClass, parent, XmNalignment, alignment,
-                                       NULL);
-    if (text != nullptr)
-        TR_instUpdateLabelString(w, text);
-    return w;
-}
-
 Dimension textHeight(Widget w)
 {
     XmRenderTable table = nullptr;
@@ -72,12 +63,12 @@ void valuePair(Widget parent, const char *suffix, const char *upper, const char 
                const char *value, Widget *upperValue, Widget *lowerValue)
 {
     std::string s = suffix;
-    *lowerValue = label(("laCustomAvailableValue" + s).c_str(), parent, XmALIGNMENT_END, value);
-    Widget lowerCaption = label(("laCustomAvailable" + s).c_str(), parent,
-                                XmALIGNMENT_BEGINNING, lower);
-    *upperValue = label(("laCustomRequiredValue" + s).c_str(), parent, XmALIGNMENT_END, value);
-    Widget upperCaption = label(("laCustomRequired" + s).c_str(), parent,
-                                XmALIGNMENT_BEGINNING, upper);
+    *lowerValue = trinst::CreateLabel(("laCustomAvailableValue" + s).c_str(), parent, value,
+                                      XmALIGNMENT_END);
+    Widget lowerCaption = trinst::CreateLabel(("laCustomAvailable" + s).c_str(), parent, lower);
+    *upperValue = trinst::CreateLabel(("laCustomRequiredValue" + s).c_str(), parent, value,
+                                      XmALIGNMENT_END);
+    Widget upperCaption = trinst::CreateLabel(("laCustomRequired" + s).c_str(), parent, upper);
     toForm(upperCaption, {kTopSide, kLeftSide}, 10);
     toForm(*upperValue, {kTopSide, kRightSide}, 10);
     AttachSide(*upperValue, kLeftSide, 10, upperCaption);
@@ -103,10 +94,9 @@ void descriptionArea(Widget foCustomDescription)
                                                xmPushButtonWidgetClass, item, NULL);
     TR_instUpdateLabelString(selectAll, "Select All");
     XtAddCallback(selectAll, XmNactivateCallback, TR_instCustomSelectAllCB, nullptr);
-    laCustomDescriptionItem = label("laCustomDescriptionItem", item, XmALIGNMENT_BEGINNING,
-                                    nullptr);
-    Widget caption = label("laCustomDescription", foCustomDescription, XmALIGNMENT_BEGINNING,
-                           "Description:");
+    laCustomDescriptionItem = trinst::CreateLabel("laCustomDescriptionItem", item, nullptr);
+    Widget caption = trinst::CreateLabel("laCustomDescription", foCustomDescription,
+                                         "Description:");
 
     toForm(caption, {kTopSide, kLeftSide, kRightSide}, 10);
     AttachSide(frame, kTopSide, 0, caption);
@@ -126,7 +116,7 @@ void optionsArea(Widget foCustomOptions)
     rcCustomOptions = XtVaCreateManagedWidget("rcCustomOptions", xmRowColumnWidgetClass,
                                               swCustomOptions, XmNresizeWidth, False, XmNwidth,
                                               375, NULL);
-    Widget caption = label("laCustomOptions", foCustomOptions, XmALIGNMENT_BEGINNING, "Options:");
+    Widget caption = trinst::CreateLabel("laCustomOptions", foCustomOptions, "Options:");
     toForm(caption, {kTopSide, kLeftSide, kRightSide}, 10);
     AttachSide(swCustomOptions, kTopSide, 0, caption);
     toForm(swCustomOptions, {kBottomSide, kLeftSide, kRightSide}, 10);
@@ -152,21 +142,20 @@ Widget createTree(Widget shell)
     Widget space = form("foCustomSpace", foCustom);
     valuePair(space, "", "Space required:", "Space available:", "0K", &laCustomRequiredValue,
               &laCustomAvailableValue);
-    Widget folder = label("laCustomFolder", foCustom, XmALIGNMENT_BEGINNING,
-                          "Folder for Currently Selected Options:");
+    Widget folder = trinst::CreateLabel("laCustomFolder", foCustom,
+                                        "Folder for Currently Selected Options:");
     Widget folderFrame = XtVaCreateManagedWidget("frCustomFolder", xmFrameWidgetClass, foCustom,
                                                  NULL);
     Widget folderForm = XtVaCreateManagedWidget("foCustomFolder", xmFormWidgetClass, folderFrame,
                                                 XmNresizePolicy, XmRESIZE_NONE, NULL);
-    laCustomFolderPath = label("laCustomFolderPath", folderForm, XmALIGNMENT_BEGINNING,
-                               "Destination path");
+    laCustomFolderPath = trinst::CreateLabel("laCustomFolderPath", folderForm, "Destination path");
     Widget description = XtVaCreateManagedWidget("foCustomDescription", xmFormWidgetClass,
                                                   foCustom, XmNwidth, 400, XmNheight, 260, NULL);
     descriptionArea(description);
     Widget options = XtVaCreateManagedWidget("foCustomOptions", xmFormWidgetClass, foCustom,
                                              XmNwidth, 400, XmNheight, 260, NULL);
     optionsArea(options);
-    Widget instructions = label("laCustom", foCustom, XmALIGNMENT_BEGINNING, kInstructions);
+    Widget instructions = trinst::CreateLabel("laCustom", foCustom, kInstructions);
 
     toForm(instructions, {kTopSide, kLeftSide, kRightSide}, 10);
     AttachSide(options, kTopSide, 10, instructions);
@@ -233,8 +222,8 @@ Widget CreatefoCustomOptionsItem(Widget parent, TR_InstConfigList *entry, const 
 {
     Widget row = XtVaCreateWidget("foCustomOptionsItem", xmFormWidgetClass, parent, NULL);
     XtAddCallback(row, XmNfocusCallback, TR_instCustomItemFocusCB, entry);
-    Widget sizeLabel = label("laCustomItemSize", row, XmALIGNMENT_END, size);
-    Widget nameLabel = label("laCustomItemName", row, XmALIGNMENT_END, name);
+    Widget sizeLabel = trinst::CreateLabel("laCustomItemSize", row, size, XmALIGNMENT_END);
+    Widget nameLabel = trinst::CreateLabel("laCustomItemName", row, name, XmALIGNMENT_END);
     XtSetSensitive(nameLabel, nameSensitive);
     Widget box = XtVaCreateManagedWidget("tbCustomItem", xmToggleButtonWidgetClass, row,
                                          XmNalignment, XmALIGNMENT_BEGINNING, XmNset,

@@ -187,3 +187,14 @@ void SetInstalledFlags(TR_InstConfigList *config, TR_instSuiteState value)
 }
 
 }  // extern "C"
+
+namespace trinst {
+
+void ShowMaintenance(Widget parent)
+{
+    CreatembMaintenance(parent);
+    TR_DisableAddButtonIfNecessary();
+    XtManageChild(mbMaintenance);
+}
+
+}  // namespace trinst

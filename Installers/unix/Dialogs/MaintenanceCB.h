@@ -58,6 +58,13 @@ void SetInstalledFlags(TR_InstConfigList *config, TR_instSuiteState value);
 
 #ifdef __cplusplus
 }
+
+namespace trinst {
+// The maintenance dialog as the first page of a maintenance road: created
+// on parent (mbMaintenance), Add/Remove... made insensitive where
+// configuration 2 leaves nothing to choose, shown.
+void ShowMaintenance(Widget parent);
+}  // namespace trinst
 #endif
 
 #endif

@@ -198,32 +198,15 @@ void _BrowseDialog(Widget parent, const char *start, XtCallbackProc ok)
     }
     std::string mask = directory + "/*";
 
-    Widget shell = XtVaCreatePopupShell("dsChangeDestinationSelection", xmDialogShellWidgetClass,
-                                        parent, XmNmwmInputMode, MWM_INPUT_FULL_APPLICATION_MODAL,
-                                        nullptr);
-    TR_instSetWindowTitle(shell);
-    XmString label = XmStringCreateLocalized(const_cast<char *>("Destination"));
-    XmString dirMask = XmStringCreateLocalized(&mask[0]);
-    Widget fsb = XtVaCreateWidget("fsbChangeDestinationSelection", xmFileSelectionBoxWidgetClass,
-                                  shell, XmNfileListLabelString, label, XmNdirMask, dirMask,
-                                  XmNfileTypeMask, XmFILE_DIRECTORY, XmNdialogStyle,
-                                  XmDIALOG_FULL_APPLICATION_MODAL, XmNwidth, 500, XmNheight, 450,
-                                  XmNautoUnmanage, False, nullptr);
-    XmStringFree(label);
-    XmStringFree(dirMask);
-    setFieldText(XmFileSelectionBoxGetChild(fsb, XmDIALOG_TEXT), startText.c_str());
-    XtUnmanageChild(XmFileSelectionBoxGetChild(fsb, XmDIALOG_HELP_BUTTON));
     // Only the callbacks close the chooser: a refused choice leaves it open.
-    XtAddCallback(fsb, XmNcancelCallback, _OnBrowseDialogCancel, nullptr);
-    XtAddCallback(fsb, XmNokCallback, ok, nullptr);
-    TR_instOnWindowClose(shell, _OnBrowseDialogCancel, nullptr);
-
+    Widget fsb = trinst::CreateFolderChooser(parent, mask, startText.c_str(), ok,
+                                             _OnBrowseDialogCancel);
     s_iBrowseDone = 0;
     s_browsing = true;
     XtManageChild(fsb);
-    TR_instMainLoop(shell, &s_iBrowseDone);
+    TR_instMainLoop(parent, &s_iBrowseDone);
     s_browsing = false;
-    XtDestroyWidget(shell);
+    XtDestroyWidget(XtParent(fsb));
 }
 
 void _OnBrowseDialogCancel(Widget, XtPointer, XtPointer)

@@ -1,4 +1,5 @@
-/* The openers of the wizard's choice dialogs. */
+/* The openers of the wizard's choice dialogs and the way back to a main
+ * dialog. */
 #ifndef TRINSTUICB_H
 #define TRINSTUICB_H
 
@@ -20,11 +21,18 @@ extern "C" {
  * standard error and nothing changes. */
 void TR_instConfigureCustomDlgCB(Widget w, XtPointer clientData, XtPointer callData);
 
+/* Opens the main dialog of the main dialog configuration clientData in
+ * place of the main dialog shown (its shell destroyed), on w's top-level
+ * shell: Cancel leads back, the configuration's pPrevious is linked to the
+ * last config, it is entered and shown. Registered on main dialog buttons.
+ * A configuration of another kind is refused on standard error and nothing
+ * changes. */
+void TR_instConfigureMainDlgCB(Widget w, XtPointer clientData, XtPointer callData);
+
 /* Shows the main dialog of config (a main dialog configuration that is
  * already the last config) on topLevel again: created, filled without a
- * save and managed. The way back from a custom dialog page to the main
- * dialog it came from. Until the main dialog is built, no page can lead
- * there: the body says so in a box and ends the process with status 1. */
+ * save and managed. The way back to a main dialog from a custom dialog page
+ * and from a nested main dialog. */
 void TR_instRebuildMainDlg(Widget topLevel, TR_InstConfigList *config);
 
 #ifdef __cplusplus

@@ -16,6 +16,8 @@
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 #include <Xm/DialogS.h>
+#include <Xm/Label.h>
+#include <Xm/MwmUtil.h>
 
 #include <string>
 
@@ -323,6 +325,50 @@ void AttachSide(Widget w, FormSide side, int offset, Widget to)
         XtVaSetValues(w, attachment[side], XmATTACH_WIDGET, offsets[side], offset, widgets[side],
                       to, nullptr);
     }
+}
+
+Widget CreateLabel(const char *name, Widget parent, const char *text, unsigned char alignment)
+{
+    Widget w = XtVaCreateManagedWidget(name, xmLabelWidgetClass, parent, XmNalignment, alignment,
+                                       nullptr);
+    if (text != nullptr)
+        TR_instUpdateLabelString(w, text);
+    return w;
+}
+
+Widget CreateFolderChooser(Widget parent, const std::string &mask, const char *text,
+                           XtCallbackProc ok, XtCallbackProc cancel)
+{
+    Widget shell = XtVaCreatePopupShell("dsChangeDestinationSelection", xmDialogShellWidgetClass,
+                                        parent, XmNmwmInputMode, MWM_INPUT_FULL_APPLICATION_MODAL,
+                                        nullptr);
+    TR_instSetWindowTitle(shell);
+    XmString label = XmStringCreateLocalized((char *)"Destination");
+    XmString dirMask = XmStringCreateLocalized((char *)mask.c_str());
+    Widget fsb = XtVaCreateWidget("fsbChangeDestinationSelection", xmFileSelectionBoxWidgetClass,
+                                  shell, XmNfileListLabelString, label, XmNdirMask, dirMask,
+                                  XmNfileTypeMask, XmFILE_DIRECTORY, XmNdialogStyle,
+                                  XmDIALOG_FULL_APPLICATION_MODAL, XmNwidth, 500, XmNheight, 450,
+                                  XmNautoUnmanage, False, nullptr);
+    XmStringFree(label);
+    XmStringFree(dirMask);
+    setSelectionText(XmFileSelectionBoxGetChild(fsb, XmDIALOG_TEXT), text != nullptr ? text : "");
+    XtUnmanageChild(XmFileSelectionBoxGetChild(fsb, XmDIALOG_HELP_BUTTON));
+    XtAddCallback(fsb, XmNokCallback, ok, nullptr);
+    XtAddCallback(fsb, XmNcancelCallback, cancel, nullptr);
+    TR_instOnWindowClose(shell, cancel, nullptr);
+    return fsb;
+}
+
+void ShowDestination(Widget spaceLabel, Widget folderField)
+{
+    char space[TR_SPACE_TEXT_MAX] = "";
+    TR_instGetFreeSpaceString(OrEmpty(TR_instGetDestinationDirectory()).c_str(), space);
+    if (spaceLabel != nullptr)
+        TR_instUpdateLabelString(spaceLabel, space);
+    std::string root = OrEmpty(TR_instGetRootDestinationDirectory());
+    if (folderField != nullptr)
+        XmTextFieldSetString(folderField, &root[0]);
 }
 
 void ClearWhenDestroyed(Widget *global)

@@ -67,6 +67,10 @@ char *GetDefaultUserHomeWithEnvVar(void);
 #ifdef __cplusplus
 }
 
+#include <Xm/Xm.h>
+
+#include <string>
+
 namespace trinst {
 
 enum FormSide { kTopSide, kBottomSide, kLeftSide, kRightSide };
@@ -75,6 +79,27 @@ enum FormSide { kTopSide, kBottomSide, kLeftSide, kRightSide };
 // (to NULL) or to the widget to (above it for the top side, below for the
 // bottom, beside it for left and right).
 void AttachSide(Widget w, FormSide side, int offset, Widget to = nullptr);
+
+// A managed label below parent with the text (through the compound-string
+// converter; none for NULL) and the alignment.
+Widget CreateLabel(const char *name, Widget parent, const char *text,
+                   unsigned char alignment = XmALIGNMENT_BEGINNING);
+
+// The folder chooser of the destination and migration pages: on parent, a
+// dialog shell "dsChangeDestinationSelection" titled "<product> setup"
+// holding the file selection box "fsbChangeDestinationSelection" (full
+// application modal, 500 by 450) that lists the folders of mask's
+// directory, with text as its selection and no Help. Its buttons never
+// close it by themselves: ok runs for OK (and Return), cancel for Cancel,
+// Escape and the window manager's Close; only they close it. The box,
+// unmanaged.
+Widget CreateFolderChooser(Widget parent, const std::string &mask, const char *text,
+                           XtCallbackProc ok, XtCallbackProc cancel);
+
+// The free space of the destination directory in spaceLabel and the root
+// destination in folderField (a text field), each when it is given: what
+// the destination page and the main dialog show of the destination.
+void ShowDestination(Widget spaceLabel, Widget folderField);
 
 // Clears *global the moment the widget it holds is destroyed (destruction
 // completes later, at the end of the dispatch); a newer widget stored there

@@ -11,7 +11,6 @@
 
 #include "HtmlHelp.h"
 #include "MaintenanceCB.h"
-#include "Maintenancecr.h"
 #include "TRcfunc.h"
 #include "TRinst.h"
 #include "TRinstGlobals.h"
@@ -19,6 +18,7 @@
 #include "TRinstParse.h"
 #include "TRinstSize.h"
 #include "TRinstText.h"
+#include "Welcomecr.h"
 #include "bxutils.h"
 #include "strprint.h"
 #include "uiut.h"
@@ -81,19 +81,6 @@ bool earlierInstallation()
                                  CDInstPtr->pProductName, CDInstPtr->pProductVersion) == 1;
 }
 
-// The first page of a first installation is the welcome page, which this
-// version does not have yet: the user is told how to install instead.
-[[noreturn]] void noEarlierInstallation(Widget shell)
-{
-    TR_instDisplayMessage(shell, "OK", nullptr, nullptr,
-                          "No earlier installation of %s was found in\n%s\n\n"
-                          "This version of Setup only maintains an installation:\n"
-                          "run it with -cmdline to install.",
-                          TR_instGetProductName(),
-                          trinst::OrEmpty(TR_instGetDestinationDirectory()).c_str());
-    std::exit(1);
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -119,11 +106,12 @@ int main(int argc, char **argv)
         failWith(shell, "Error during initialization of size calculation");
     setHelpDirectory(shell);
 
-    if (!earlierInstallation())
-        noEarlierInstallation(shell);
-    CreatembMaintenance(shell);
-    TR_DisableAddButtonIfNecessary();
-    XtManageChild(mbMaintenance);
+    // The first page decides the road: maintenance of the installation
+    // found, or a first installation from the welcome page.
+    if (earlierInstallation())
+        trinst::ShowMaintenance(shell);
+    else
+        XtManageChild(CreatembWelcome(shell));
     XtAppMainLoop(app);
     return 1;
 }

@@ -1,0 +1,28 @@
+/* The licence-agreement page's callbacks. */
+#ifndef EULACB_H
+#define EULACB_H
+
+#include <X11/Intrinsic.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Loads "eula.txt" from the "SetupFiles" folder beside the setup
+ * description into txEULA (plain text) and hides Help and the separator. A
+ * file that can't be read says so ("Error: could not read <path>") in a box
+ * whose "Exit setup" ends the process with status 1. */
+void TR_instEULAMapCB(Widget w, XtPointer clientData, XtPointer callData);
+/* I ACCEPT: the destination page takes this page's place. */
+void TR_instEULAAcceptCB(Widget w, XtPointer clientData, XtPointer callData);
+/* I DECLINE (also Escape and the window manager's Close): the process ends
+ * with status 0 at once. */
+void TR_instEULADeclineCB(Widget w, XtPointer clientData, XtPointer callData);
+/* Does nothing; nothing attaches it. */
+void TR_instEULADestroyCB(Widget w, XtPointer clientData, XtPointer callData);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
