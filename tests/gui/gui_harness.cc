@@ -2,6 +2,7 @@
 #include "gui_harness.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -146,6 +147,18 @@ ProgramResult runDriven(const std::vector<std::string> &argv, const std::string 
     static_cast<Result &>(r) = outcome(folder, status);
     r.report = readFile(reportPath);
     return r;
+}
+
+bool canStandIn()
+{
+    if (geteuid() != 0)
+        return false;
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(unshare(CLONE_NEWNS) == 0 ? 0 : 1);
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 App::App()
