@@ -625,3 +625,114 @@ TEST(UserInfo, UnwritableFolderStillLeadsOn)
     EXPECT_EQ(r.out, "mbChangeDestination\n");
     EXPECT_EQ(t.entries(), "");
 }
+
+// The real program on a medium that asks for user information (its
+// module sets the flag as the start sizes the packages) and whose package
+// opens the user-account update in its last install pass: welcome,
+// licence, name page, reseller page, destination, main choice, the run;
+// the installer child shows the update dialog in a window of its own,
+// where alice is picked from a stood-in password file and updated; then
+// the view-log dialog and the closing box, exit 0. Both user information
+// files hold what was typed, the product is installed, and alice's copy of
+// its user file is hers.
+TEST(UserInfo, RealProgramAsksForUserInformationOnItsRoadToTheRun)
+{
+    NEEDS_ROOT();
+    UsrTmp t;
+    const uid_t aliceUid = 4242;
+    const gid_t aliceGid = 4343;
+    media::Medium m("Package \"users\" \"User accounts\"\n"
+                    "Copy \"files/LUM_FILE\" \"LUM_FILE\" 22 0644 0 0\n"
+                    "Function \"askUserInformation\" \"update_user.so\" \"\"\n"
+                    "Function \"updateUsers\" \"update_user.so\" \"\"\n"
+                    "Suite \"Users\" users\n"
+                    "ConfigBegin\n1 MainDlg \"Setup\" \"Choose an installation\" \"\" 10\n"
+                    "2 CusDlg \"Custom\" \"\" \"\" 1 10\n3 CusDlg \"Typical\" \"\" \"\" 1 10\n"
+                    "10 Suite \"Users\" \"The accounts' files\" \"\" 1\nConfigEnd\n");
+    media::Medium::run("cp '" TRINST_FIXTURE_BUILD_DIR "/modules/update_user.so' '" + m.dir +
+                       "/SetupFiles/'");
+    writeFile(m.dir + "/files/LUM_FILE", "TR_HOME=/usr/Trevalis\n");
+    // alice's home in scratch, reachable by her; the password file that
+    // names her.
+    std::string home = t.dir / "alice", passwd = t.dir / "passwd", lists = t.dir / "lists";
+    chmod(t.dir.path().c_str(), 0755);
+    mkdir(home.c_str(), 0755);
+    mkdir(lists.c_str(), 0700);
+    ASSERT_EQ(0, chown(home.c_str(), aliceUid, aliceGid));
+    writeFile(passwd, "root:x:0:0:root:/root:/bin/bash\nalice:x:4242:4343:Alice:" + home +
+                          ":/bin/sh\n");
+    // No NIS: a ypwhich of the host is hidden in the scratch layer over /usr.
+    mkdir((t.upper + "/bin").c_str(), 0755);
+    mknod((t.upper + "/bin/ypwhich").c_str(), S_IFCHR, makedev(0, 0));
+
+    const std::string script = R"(
+wait *mbWelcome
+clickbox *mbWelcome ok
+wait *mbEULA
+clickbox *mbEULA ok
+wait *mbNameOrg
+shot userinfo_setup_name_page *mbNameOrg
+click *txNameOrgName
+type "Jane Doe"
+click *txNameOrgOrg
+type "Acme"
+clickbox *mbNameOrg ok
+wait *mbNameOrgConfirm
+say label *laNameOrgConfirmName
+clickbox *mbNameOrgConfirm ok
+wait *mbReseller
+say title *mbReseller
+click *txResellerName
+type "Bob's Shop"
+clickbox *mbReseller ok
+wait *mbResellerConfirm
+clickbox *mbResellerConfirm ok
+wait *mbChangeDestination
+clickbox *mbChangeDestination ok
+wait *mbMainDlg
+say label *laMainDlg1Product
+click *pbMainDlg1
+wait *mbViewlog 40000
+clickbox *mbViewlog ok
+answer "Setup completed" "OK"
+@ dodur Installer thread
+wait *mbUpdateUser 20000
+shot userinfo_setup_update_user "Update User"
+click *pbUpdateUserSelectUser
+wait *listUpdateUserUsernames
+say items *listUpdateUserUsernames
+item *listUpdateUserUsernames 1
+gone *tlsUpdateUserExistingUsers
+say text *txUpdateUserUsername
+click *mbUpdateUser.OK
+answer "alice" "OK"
+clickbox *mbUpdateUser cancel
+)";
+    gui::Result r = gui::run(
+        [&] {
+            t.enter();
+            if (mount(passwd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0)
+                gui::fail("can't stand in /etc/passwd");
+            gui::ProgramResult p = gui::runDriven(m.args(), script, {"TMPDIR=" + lists}, 100);
+            gui::say("status %d\n%s--\n%s--\n%s", p.status, p.report.c_str(), p.out.c_str(),
+                     p.err.c_str());
+        },
+        120);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "status 0\n"
+                     "label *laNameOrgConfirmName: Jane Doe\n"
+                     "title *mbReseller: Trevalis|LUM setup\n"
+                     "label *laMainDlg1Product: Users\n"
+                     "items *listUpdateUserUsernames: alice, root\n"
+                     "text *txUpdateUserUsername: alice\n"
+                     "box: User alice updated. [OK|-|-]\n"
+                     "box: Setup completed successfully\n [OK|-|-]\n--\n"
+                     "update_user: dialog returned for " + m.dest + "/\n--\n\n");
+    EXPECT_EQ(what(t.user), "[Jane Doe\nAcme\n]");
+    EXPECT_EQ(what(t.reseller), "[Bob's Shop\n\n\n]");
+    EXPECT_EQ(what(m.dest + "/LUM_FILE"), "[TR_HOME=/usr/Trevalis\n]");
+    EXPECT_EQ(what(home + "/LUM_FILE"), "[TR_HOME=/usr/Trevalis\n]");
+    struct stat st;
+    ASSERT_EQ(0, stat((home + "/LUM_FILE").c_str(), &st));
+    EXPECT_EQ(aliceUid, st.st_uid);
+}
