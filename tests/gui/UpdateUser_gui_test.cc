@@ -152,22 +152,8 @@ struct Accounts {
     }
 };
 
-// Whether this process may make a private mount namespace (root with the
-// right to mount), tried in a child of its own.
-bool canStandIn()
-{
-    if (geteuid() != 0)
-        return false;
-    pid_t pid = fork();
-    if (pid == 0)
-        _exit(unshare(CLONE_NEWNS) == 0 ? 0 : 1);
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
-
 #define NEEDS_ROOT()                                                                              \
-    if (!canStandIn())                                                                            \
+    if (!gui::canStandIn())                                                                       \
     GTEST_SKIP() << "stands in system files in a private mount namespace: needs root"
 
 std::string join(const std::vector<std::string> &items)

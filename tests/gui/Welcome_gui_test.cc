@@ -113,11 +113,12 @@ TEST(Welcome, ShowsTheProductAndAsksBeforeLeaving)
 }
 
 // Continue gives way to the licence agreement, whose I ACCEPT gives way to
-// the destination page; the user-information flag, whose pages are not
-// there yet, leads there too. One page at a time is left.
+// the destination page. One page at a time is left. (With the
+// user-information flag the road goes through the pages of the user
+// information files in "/usr/tmp": UserInfo_gui_test.cc.)
 TEST(Welcome, ContinueLeadsThroughTheLicenceToTheDestinationPage)
 {
-    for (int userInformation : {0, 1}) {
+    for (int userInformation : {0}) {
         media::Medium m(media::packages());
         gui::Result r = gui::run([&m, userInformation] {
             gui::App app;

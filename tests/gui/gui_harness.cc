@@ -2,6 +2,7 @@
 #include "gui_harness.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -162,6 +163,18 @@ void runUntilExit(Script &s)
     s.start();
     TR_instMainLoop(TR_instGetMainTopLevelShell(), &never);
     std::abort();
+}
+
+bool canStandIn()
+{
+    if (geteuid() != 0)
+        return false;
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(unshare(CLONE_NEWNS) == 0 ? 0 : 1);
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 App::App()

@@ -48,6 +48,11 @@ Result run(const std::function<void()> &body, unsigned timeoutSeconds = 30);
 
 // Scratch folders: trinst_test::ScratchDir of tests/unit/test_util.h.
 
+// Whether this process may make a private mount namespace (root with the
+// right to mount), tried in a child of its own: the tests that stand in
+// fixed system paths (/etc/passwd, /usr/tmp) need one.
+bool canStandIn();
+
 // --- In the child -----------------------------------------------------------
 // Everything of gui_input.h: finding, real clicks and keys, Close, reading
 // back, screenshots and scripts.

@@ -10,6 +10,7 @@
 
 #include "ChangeDestinationcr.h"
 #include "EULAcr.h"
+#include "NameOrgcr.h"
 #include "TRcfunc.h"
 #include "TRinst.h"
 #include "TRinstFileUtils.h"
@@ -39,11 +40,10 @@ void TR_instEULAAcceptCB(Widget w, XtPointer, XtPointer)
 {
     Widget top = TR_instGetTLShell(w);
     XtDestroyWidget(TR_instGetShell(w));
-    if (CDInstPtr != nullptr && CDInstPtr->bUserOrgRes != 0) {
-        // The name and organization page opens here once it exists; until
-        // then the road goes on to the destination page without asking.
-    }
-    XtManageChild(CreatembChangeDestination(top));
+    // A setup description that asks for user information takes the road
+    // through the name and reseller pages, which lead to the destination.
+    bool userInformation = CDInstPtr != nullptr && CDInstPtr->bUserOrgRes != 0;
+    XtManageChild(userInformation ? CreatembNameOrg(top) : CreatembChangeDestination(top));
 }
 
 void TR_instEULADeclineCB(Widget, XtPointer, XtPointer)

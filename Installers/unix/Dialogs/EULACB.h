@@ -13,7 +13,9 @@ extern "C" {
  * file that can't be read says so ("Error: could not read <path>") in a box
  * whose "Exit setup" ends the process with status 1. */
 void TR_instEULAMapCB(Widget w, XtPointer clientData, XtPointer callData);
-/* I ACCEPT: the destination page takes this page's place. */
+/* I ACCEPT: the name and organization page takes this page's place when the
+ * setup description asks for user information (bUserOrgRes), else the
+ * destination page. */
 void TR_instEULAAcceptCB(Widget w, XtPointer clientData, XtPointer callData);
 /* I DECLINE (also Escape and the window manager's Close): the process ends
  * with status 0 at once. */
