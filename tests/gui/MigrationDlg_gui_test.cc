@@ -275,7 +275,7 @@ TEST(Migration, NothingFoundLeavesTheListEmpty)
 }
 
 // The chooser beside the path field takes only a folder that holds
-// preferences; a new one joins the list, a listed one is selected; Cancel,
+// preferences; a new one joins the list, a listed one changes nothing; Cancel,
 // Escape and Close change nothing. A relative path is taken from the working
 // directory; when there is none, the internal-error box says so.
 TEST(Migration, PreferencesChooserTakesOnlyFoldersWithPreferences)
@@ -361,12 +361,12 @@ TEST(Migration, PreferencesChooserTakesOnlyFoldersWithPreferences)
                      "box: The selected directory does not seem to contain any valid preferences.\n"
                      "Please, choose another one. [OK|-|-]\n" +
                      all + other + "] path '" + other + "'\n" +
-                     all + alpha + "] path '" + alpha + "'\n" +
-                     all + alpha + "] path '" + alpha + "'\n" +
-                     all + alpha + "] path '" + alpha + "'\n" +
-                     all + alpha + "] path '" + alpha + "'\n"
+                     all + other + "] path '" + other + "'\n" +
+                     all + other + "] path '" + other + "'\n" +
+                     all + other + "] path '" + other + "'\n" +
+                     all + other + "] path '" + other + "'\n"
                      "box: Internal error:\n(TR_instChangeDestinationBrowseOkCB) can't build destination path [OK|-|-]\n" +
-                     all + alpha + "] path '" + alpha + "'\n");
+                     all + other + "] path '" + other + "'\n");
 }
 
 // The chooser beside the user folder: a missing folder is created after

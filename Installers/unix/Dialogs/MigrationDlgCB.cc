@@ -236,14 +236,16 @@ void OnBrowseButton(Widget w, XtPointer, XtPointer)
     std::string current = fieldText(textFieldPath);
     setPrefPath(strdup(current.c_str()));
     _BrowseDialog(TR_instGetShell(w), current.c_str(), _OnBrowseDialogPrefPathOk);
-    // The chosen folder (after Cancel, the one the field held) is the
-    // list's selection and the field's text; a new one joins the list.
+    // A folder the list lacks (after Cancel, the one the field held) joins
+    // it as its selection and the field's text; a listed one changes
+    // neither.
     if (g_pPrefPath != nullptr && migrationList != nullptr) {
         Item item(g_pPrefPath);
-        if (!XmListItemExists(migrationList, item.s))
+        if (!XmListItemExists(migrationList, item.s)) {
             XmListAddItemUnselected(migrationList, item.s, 0);
-        XmListSelectItem(migrationList, item.s, False);
-        setFieldText(textFieldPath, g_pPrefPath);
+            XmListSelectItem(migrationList, item.s, False);
+            setFieldText(textFieldPath, g_pPrefPath);
+        }
     }
     setPrefPath(nullptr);
 }

@@ -32,8 +32,9 @@ void OnToggleMigrateValueChanged(Widget w, XtPointer clientData, XtPointer callD
 void OnListBrowseSelect(Widget w, XtPointer clientData, XtPointer callData);
 
 /* Browse beside the path field: the chooser takes only a folder that holds
- * preferences; the chosen folder is selected in the list (added when new)
- * and shown in the path field. */
+ * preferences; a chosen folder that the list lacks (after Cancel, the path
+ * field's) is added, selected and shown in the path field; a listed one
+ * leaves the list and the field as they are. */
 void OnBrowseButton(Widget w, XtPointer clientData, XtPointer callData);
 /* Browse beside the user folder: the chooser takes an existing folder or
  * one it may create; it becomes the default user folder. */

@@ -29,10 +29,14 @@
 #include "strprint.h"
 #include "uiut.h"
 
-namespace {
+extern "C" {
 
 // The browser's done flag; one browser at a time.
 int g_iExitBrowseFlag = 0;
+
+}  // extern "C"
+
+namespace {
 
 // Handed to the OK callback for the life of the browser.
 struct BrowseRecord {

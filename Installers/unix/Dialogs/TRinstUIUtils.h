@@ -22,6 +22,9 @@ void TR_instSetWindowTitle(Widget w);
  * One browser at a time. */
 void TR_instBrowseForSource(const char *file, char **newDir, const char *dir);
 
+/* The source browser's done flag: 0 while it is open, 1 once closed. */
+extern int g_iExitBrowseFlag;
+
 /* The browser's OK and Cancel callbacks. */
 void TR_BrowseSourceOkCB(Widget w, XtPointer clientData, XtPointer callData);
 void TR_BrowseSourceExitCB(Widget w, XtPointer clientData, XtPointer callData);
