@@ -220,6 +220,14 @@ TEST(ExitConfirmation, CompletionBoxAndOlderFormAreComplete)
             for (const char *w : {"*pbExitExit", "*pbExitResume"})
                 gui::say("%s", gui::label(gui::need(w)).c_str());
             gui::say("%s|%s", gui::label(laExitStatus).c_str(), gui::label(laExitMessage).c_str());
+            WidgetList labels = nullptr;
+            Cardinal count = 0;
+            XtVaGetValues(gui::need("*foExit.foExitLabels"), XmNchildren, &labels, XmNnumChildren,
+                          &count, NULL);
+            std::string order;
+            for (Cardinal i = 0; i < count; ++i)
+                order += std::string(i ? " " : "") + XtName(labels[i]);
+            gui::say("%s", order.c_str());
             unsigned char type = 0;
             Pixmap picture = 0;
             XtVaGetValues(laExitPicture, XmNlabelType, &type, XmNlabelPixmap, &picture, NULL);
@@ -243,7 +251,8 @@ TEST(ExitConfirmation, CompletionBoxAndOlderFormAreComplete)
         gui::check(laExitMessage == nullptr && laExitPicture == nullptr, "labels kept");
     });
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "Trevalis Studio setup\nExit Setup\nResume Setup\nSetup status|Are you sure you want to Exit?\n");
+    EXPECT_EQ(r.out, "Trevalis Studio setup\nExit Setup\nResume Setup\nSetup status|Are you sure you want to Exit?\n"
+                     "laExitStatus laExitMessage laExitPicture\n");
 }
 
 }  // namespace

@@ -129,24 +129,28 @@ TEST(Maintenance, ShowsTheProductAndTwoActionsOfOneWidth)
 }
 
 // Where configuration 2 can't serve, Add/Remove... and Remove all say so
-// in a box and the dialog stays; nothing is removed. (Configuration 2 as a
-// custom dialog opens the custom options dialog: Custom_gui_test.cc.)
+// in a box and the dialog stays; nothing is removed. Without configuration
+// 2 Remove all goes on: the marks and the run refuse it with their own
+// messages, and the run's box ends the process with 1. (Configuration 2 as
+// a custom dialog opens the custom options dialog: Custom_gui_test.cc.)
 TEST(Maintenance, ActionsThatCantServeSaySoAndTheDialogStays)
 {
     struct Case {
-        const char *name, *configs, *addRemove, *removeAll, *shot;
+        const char *name, *configs, *addRemove, *removeAll, *shot, *printed, *err;
+        int status;
+        const char *after;
     };
     static const Case cases[] = {
         {"no configuration 2",
          "ConfigBegin\n3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n",
          "This setup offers no components to add or remove.",
-         "Setup can't remove the installation:\nits setup description names no components to remove.",
-         "maintenance_no_configuration_2"},
+         "Invalid arguments to CommandLineInstall\n", "maintenance_no_configuration_2",
+         "Error in SetSelectedFlafs\n", "Invalid arguments to CommandLineInstall\n", 1, ""},
         {"configuration 2 a main dialog",
          "ConfigBegin\n2 MainDlg \"Main\" \"\" \"\" 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n",
          "This setup offers no components to add or remove.",
          "Setup can't remove the installation:\nits setup description names no components to remove.",
-         nullptr},
+         nullptr, "", "", 0, "still shown 1\n"},
     };
     for (const Case &c : cases) {
         media::Medium m(media::packages() + c.configs);
@@ -171,12 +175,13 @@ TEST(Maintenance, ActionsThatCantServeSaySoAndTheDialogStays)
             s.start();
             TR_instMainLoop(app.main, &done);
         });
-        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
         std::string expected = "box: " + std::string(c.addRemove) + " [OK|-|-]\n";
         if (c.removeAll)
-            expected += "box: Remove all files - are you sure ? [Yes|No|-]\nbox: " +
-                        std::string(c.removeAll) + " [OK|-|-]\n";
-        EXPECT_EQ(r.out, expected + "still shown 1\n") << c.name;
+            expected += "box: Remove all files - are you sure ? [Yes|No|-]\n" + std::string(c.printed) +
+                        "box: " + c.removeAll + " [OK|-|-]\n";
+        EXPECT_EQ(r.out, expected + c.after) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
         EXPECT_TRUE(trinst_test::exists(m.dest + "/SetupFiles/.small.his")) << c.name;
     }
 }

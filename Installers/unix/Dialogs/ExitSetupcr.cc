@@ -171,20 +171,22 @@ Widget CreatefoExit(Widget parent)
         XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
         XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
         XmNbottomWidget, buttons, NULL);
+    // Made in the order they are named; the picture heads the texts, so
+    // the attachments follow once all three stand.
+    laExitStatus = createLabel("laExitStatus", labels);
+    TR_instUpdateLabelString(laExitStatus, "Setup status");
+    laExitMessage = createLabel("laExitMessage", labels);
+    TR_instUpdateLabelString(laExitMessage, "Are you sure you want to Exit?");
     laExitPicture = createLabel("laExitPicture", labels);
     XtVaSetValues(laExitPicture, XmNlabelType, XmPIXMAP, XmNlabelPixmap,
                   XPM_PIXMAP(labels, const_cast<char **>(kExitPicture)), XmNtopAttachment,
                   XmATTACH_FORM, XmNtopOffset, 10, XmNleftAttachment, XmATTACH_FORM,
                   XmNleftOffset, 10, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10,
                   NULL);
-    laExitStatus = createLabel("laExitStatus", labels);
-    TR_instUpdateLabelString(laExitStatus, "Setup status");
     XtVaSetValues(laExitStatus, XmNalignment, XmALIGNMENT_BEGINNING, XmNtopAttachment,
                   XmATTACH_FORM, XmNtopOffset, 10, XmNleftAttachment, XmATTACH_WIDGET,
                   XmNleftWidget, laExitPicture, XmNleftOffset, 10, XmNrightAttachment,
                   XmATTACH_FORM, XmNrightOffset, 10, NULL);
-    laExitMessage = createLabel("laExitMessage", labels);
-    TR_instUpdateLabelString(laExitMessage, "Are you sure you want to Exit?");
     XtVaSetValues(laExitMessage, XmNalignment, XmALIGNMENT_BEGINNING, XmNtopAttachment,
                   XmATTACH_WIDGET, XmNtopWidget, laExitStatus, XmNtopOffset, 10,
                   XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, laExitPicture,

@@ -98,11 +98,13 @@ void TR_instMaintenanceRemoveallCB(Widget w, XtPointer, XtPointer)
     if (TR_instOkCancelMessageBox(TR_instGetMainTopLevelShell(),
                                   "Remove all files - are you sure ?", "Yes", "No", nullptr) != 0)
         return;
-    // Only a suite or a custom list of suites can be removed: anything else
-    // would start a run that fails at once. Nothing has changed yet, so the
-    // dialog stays for Exit Setup.
+    // Only a suite or a custom list of suites can be removed: a run of
+    // anything else fails in every pass and still deletes the history file.
+    // Nothing has changed yet, so the dialog stays for Exit Setup. Without
+    // configuration 2 the marks and the run refuse it themselves, and the
+    // run's refusal ends the process.
     TR_InstConfigList *config = maintenanceConfig();
-    if (config == nullptr || (config->iType != TR_CONFIG_CUSDLG && config->iType != TR_CONFIG_SUITE)) {
+    if (config != nullptr && config->iType != TR_CONFIG_CUSDLG && config->iType != TR_CONFIG_SUITE) {
         tell(TR_instGetShell(w), "Setup can't remove the installation:\n"
                                  "its setup description names no components to remove.");
         return;

@@ -30,7 +30,8 @@ void TR_instMaintenaceExitCB(Widget w, XtPointer clientData, XtPointer callData)
  * in a box and the dialog stays. */
 void TR_instMaintenanceAddRemoveCB(Widget w, XtPointer clientData, XtPointer callData);
 /* Remove all: after "Yes" to its question, deselects the tree of
- * configuration 2 and starts the run that removes everything. */
+ * configuration 2 and starts the run that removes everything. A
+ * configuration 2 of another kind says so in a box and the dialog stays. */
 void TR_instMaintenanceRemoveallCB(Widget w, XtPointer clientData, XtPointer callData);
 /* Reinstalls the suites of configuration 2; nothing carries it. */
 void TR_instMaintenanceReinstallCB(Widget w, XtPointer clientData, XtPointer callData);

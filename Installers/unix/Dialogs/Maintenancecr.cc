@@ -35,11 +35,13 @@ Widget actionRow(const char *rowName, Widget parent, const char *buttonName,
     *row = XtVaCreateManagedWidget(rowName, xmRowColumnWidgetClass, parent, XmNorientation,
                                    XmHORIZONTAL, XmNspacing, 15, XmNentryAlignment,
                                    XmALIGNMENT_CENTER, NULL);
-    Widget button = labelled(buttonName, xmPushButtonWidgetClass, *row, buttonText);
-    XtVaSetValues(button, XmNalignment, XmALIGNMENT_CENTER, NULL);
+    Widget button = XtVaCreateManagedWidget(buttonName, xmPushButtonWidgetClass, *row,
+                                            XmNalignment, XmALIGNMENT_CENTER, NULL);
+    TR_instUpdateLabelString(button, buttonText);
     XtAddCallback(button, XmNactivateCallback, activate, nullptr);
     Widget textRow = XtVaCreateManagedWidget(textRowName, xmRowColumnWidgetClass, *row, NULL);
-    labelled(labelName, xmLabelWidgetClass, textRow, text);
+    TR_instUpdateLabelString(XtVaCreateManagedWidget(labelName, xmLabelWidgetClass, textRow, NULL),
+                             text);
     return button;
 }
 
