@@ -67,7 +67,10 @@ TEST(ProgressDialog, DrawsTheBarOnceShownAndAsTheRunGoesOn)
             TR_instProgressUpdate(150, nullptr);
         });
         s.shotWindow("progress_100", "*mbProgress");
-        s.then([] { gui::say("150: %s | %s", gui::bar().c_str(), gui::textSides(100).c_str()); });
+        s.then([] {
+            gui::say("150: %s | %s | %s", gui::bar().c_str(), gui::textSides(100).c_str(),
+                     gui::textAgainstBaseline(100).c_str());
+        });
         s.start();
         while (s.done() < s.size()) XtAppProcessEvent(app.context, XtIMAll);
     });
@@ -79,7 +82,8 @@ TEST(ProgressDialog, DrawsTheBarOnceShownAndAsTheRunGoesOn)
               "50: /root/Prod/lib/libtool.so | BBBB.... | light text on the bar, dark text beside it\n"
               "50 again: /root/Prod/lib/other.so | ........\n"
               "expose: BBBB....\n"
-              "150: BBBBBBBB | light text on the bar, no text beside it\n");
+              "150: BBBBBBBB | light text on the bar, no text beside it | ink above the "
+              "baseline, descender below it\n");
 }
 
 // The current-file line: up to 60 characters whole, a longer text as "..."

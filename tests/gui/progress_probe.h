@@ -66,6 +66,41 @@ inline std::string textSides(int percent)
            (fgOffBar ? "dark text beside it" : "no text beside it");
 }
 
+// Where the text sits against its baseline (half the text's height, as the
+// current-file label's fonts measure it, below the middle of the bar): its
+// ink from above the baseline and, for the descender of the "p" in
+// "completed", below it. The bar is full, so the text's ink is what shows
+// the background.
+inline std::string textAgainstBaseline(int percent)
+{
+    Dimension width = 0, height = 0;
+    Pixel bg = 0;
+    XmFontList fontList = nullptr;
+    XtVaGetValues(daProgress, XmNwidth, &width, XmNheight, &height, XmNbackground, &bg, nullptr);
+    XtVaGetValues(laProgressDestination, XmNfontList, &fontList, nullptr);
+    std::string text = std::to_string(percent) + "% completed";
+    XmString s = XmStringCreate(const_cast<char *>(text.c_str()),
+                                const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
+    Dimension textWidth = 0, textHeight = 0;
+    XmStringExtent(fontList, s, &textWidth, &textHeight);
+    XmStringFree(s);
+    int baseline = height / 2 + textHeight / 2;
+    XSync(XtDisplay(daProgress), False);
+    XImage *image = XGetImage(XtDisplay(daProgress), XtWindow(daProgress), 0, 0, width, height,
+                              AllPlanes, ZPixmap);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (XGetPixel(image, x, y) == bg) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+    XDestroyImage(image);
+    if (top < 0) return "no text";
+    return std::string(top < baseline ? "ink above the baseline" : "no ink above the baseline") +
+           ", " + (bottom >= baseline ? "descender below it" : "nothing below it");
+}
+
 }  // namespace gui
 
 #endif

@@ -80,6 +80,12 @@ void countBelow(TR_InstConfigList *config, const TR_InstConfigList *reference)
     });
 }
 
+void resetCounters()
+{
+    iAdditions = 0;
+    iRemovals = 0;
+}
+
 void showCount(Widget label, int count)
 {
     if (label != nullptr)
@@ -223,7 +229,7 @@ void TR_instCustomTBChangeCB(Widget w, XtPointer clientData, XtPointer callData)
     entry->trSelected = state->set == XmSET ? 1 : 0;
     if (entry->trSelected == 0 && isVitalSuite(entry))
         TR_instOkCancelMessageBox(TR_instGetShell(w), kVitalWarning, "OK", nullptr, nullptr);
-    TR_instCustomUpdateReset();
+    resetCounters();
     TR_instCustomUpdate(TR_InstGetLastConfig(), entry);
     TR_instCustomUpdateSpaceFields();
 }
@@ -243,14 +249,13 @@ void TR_instCustomUpdate(TR_InstConfigList *config, TR_InstConfigList *reference
 
 void TR_instCustomAddRemoveUpdate(TR_InstConfigList *config)
 {
-    TR_instCustomUpdateReset();
+    resetCounters();
     TR_instCustomUpdate(config, config);
 }
 
 void TR_instCustomUpdateReset(void)
 {
-    iAdditions = 0;
-    iRemovals = 0;
+    resetCounters();
 }
 
 void TR_instCustomUpdateSpaceFields(void)

@@ -75,8 +75,11 @@ void DrawBar(int percent)
     // text shows in the bar's colour, over the bar in the background's.
     XSetFunction(dpy, bar.gc, GXxor);
     XSetForeground(dpy, bar.gc, fill ^ areaBackground);
+    // Centred across; the baseline lies half the text's height below the
+    // middle, and the string is drawn from the top of its first line.
     Position left = (Position)(width / 2 - textWidth / 2);
-    Position top = (Position)(height / 2 - textHeight / 2);
+    int baseline = height / 2 + textHeight / 2;
+    Position top = (Position)(baseline - XmStringBaseline(fontList, label));
     XmStringDraw(dpy, window, fontList, label, bar.gc, left, top, textWidth,
                  XmALIGNMENT_BEGINNING, XmSTRING_DIRECTION_L_TO_R, nullptr);
     XmStringFree(label);
