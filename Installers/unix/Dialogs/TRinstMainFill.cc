@@ -60,7 +60,7 @@ Widget rowWidget(Widget w, const char *format, int n)
 void fillRow(Widget w, int n, int id)
 {
     if (id <= 0) {
-        XtUnmanageChild(rowWidget(w, "*rcMainDlg%d", n));
+        XtUnmanageChild(rowWidget(w, "*.rcMainDlg%d", n));
         // Only the first row is left: a single button to press.
         if (n == 2 && laMainDlg != nullptr)
             TR_instUpdateLabelString(laMainDlg, "To start intallation, click the large button");
@@ -68,11 +68,11 @@ void fillRow(Widget w, int n, int id)
     }
     TR_InstConfigList *config = TR_instGetConfigFromId(CDInstPtr, id);
     RowContent content = contentOf(config);
-    Widget button = rowWidget(w, "*pbMainDlg%d", n);
+    Widget button = rowWidget(w, "*.pbMainDlg%d", n);
     XtAddCallback(button, XmNactivateCallback, content.activate, config);
     TR_instSetPixmapOnWidget(button, config->pIcon);
-    TR_instUpdateLabelString(rowWidget(w, "*laMainDlg%dProduct", n), content.product.c_str());
-    TR_instUpdateLabelString(rowWidget(w, "*laMainDlg%dDescription", n),
+    TR_instUpdateLabelString(rowWidget(w, "*.laMainDlg%dProduct", n), content.product.c_str());
+    TR_instUpdateLabelString(rowWidget(w, "*.laMainDlg%dDescription", n),
                              content.description.c_str());
 }
 

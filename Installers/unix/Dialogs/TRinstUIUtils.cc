@@ -359,7 +359,9 @@ Widget CreateFolderChooser(Widget parent, const std::string &mask, const char *t
     setSelectionText(XmFileSelectionBoxGetChild(fsb, XmDIALOG_TEXT), text != nullptr ? text : "");
     XtUnmanageChild(XmFileSelectionBoxGetChild(fsb, XmDIALOG_HELP_BUTTON));
     XtAddCallback(fsb, XmNokCallback, ok, nullptr);
-    XtAddCallback(fsb, XmNcancelCallback, cancel, nullptr);
+    // On the Cancel button itself, which Escape presses too.
+    XtAddCallback(XmFileSelectionBoxGetChild(fsb, XmDIALOG_CANCEL_BUTTON), XmNactivateCallback,
+                  cancel, nullptr);
     TR_instOnWindowClose(shell, cancel, nullptr);
     return fsb;
 }
