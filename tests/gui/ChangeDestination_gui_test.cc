@@ -478,4 +478,33 @@ TEST(ChangeDestination, DecliningAnInstallationFoundElsewhereKeepsTheFolderChose
                      "states 1:00 2:10 3:10 10:10 11:00; source " + kept + "\n");
 }
 
+// An unusable history found by the search beyond a fresh folder does not
+// take the folder's place: the chooser closes on the folder chosen.
+TEST(ChangeDestination, UnusableHistoryFoundElsewhereKeepsTheFolderChosen)
+{
+    DestinationMedium m;
+    m.plantHistory({"core"});
+    trinst_test::writeFile(m.dest + "/SetupFiles/.small.his", "HistoryFileVersion 1\n");
+    const std::string kept = m.dest + "/Setup/medium";
+    const std::string other = m.scratch / "other";
+    media::Medium::run("mkdir -p '" + kept + "' '" + other + "' && cp -R '" + m.dir + "/.' '" +
+                       kept + "/'");
+    gui::Result r = gui::run([kept, other] {
+        gui::App app;
+        media::startWith({TRINST_SETUP, "-noroot", "-from", kept + "/cdinst.dat"}, false);
+        showPage();
+        gui::Script s;
+        s.waitFor(kPage);
+        openChooser(s);
+        s.then([other] { gui::type(chooserText(), other.c_str()); });
+        s.clickBox(kChooser, XmDIALOG_OK_BUTTON);
+        s.waitUntil("the chooser closed", [] { return gui::find(kChooser) == nullptr; });
+        s.then([] { gui::say("%s", where().c_str()); });
+        gui::runSteps(s);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "History file empty, corrupt, or out-of-date\nroot " + other + "/, page " +
+                         other + "/, chooser closed\n");
+}
+
 }  // namespace

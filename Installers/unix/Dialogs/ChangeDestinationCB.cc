@@ -203,6 +203,9 @@ void TR_instChangeDestinationBrowseOkCB(Widget w, XtPointer, XtPointer)
 
     HistoryMarks before;
     if (readHistory() == 0) {
+        // The search beyond the folder may have moved the root to a history
+        // it then found unusable: the folder chosen stays the destination.
+        before.restore();
         ChangeDestinationDone = 1;
         return;
     }
