@@ -443,24 +443,38 @@ TEST(ChangeDestination, FolderWithAnInstallationOffersMaintenance)
 // through the history's search when the folder chosen holds none, and the
 // root moves there for the question. Declined, the root is the folder
 // chosen again, not the installation's.
+// A copy of the medium kept inside the installed product, as an installer
+// run from there finds it: the history search looks two levels above it.
+// Also makes the scratch folder "other" to choose instead.
+std::string keepMediumInProduct(const DestinationMedium &m)
+{
+    const std::string kept = m.dest + "/Setup/medium";
+    media::Medium::run("mkdir -p '" + kept + "' '" + std::string(m.scratch / "other") +
+                       "' && cp -R '" + m.dir + "/.' '" + kept + "/'");
+    return kept;
+}
+
+// The page's chooser opened and the folder entered and accepted.
+void chooseFolder(gui::Script &s, const std::string &folder)
+{
+    s.waitFor(kPage);
+    openChooser(s);
+    s.then([folder] { gui::type(chooserText(), folder.c_str()); });
+    s.clickBox(kChooser, XmDIALOG_OK_BUTTON);
+}
+
 TEST(ChangeDestination, DecliningAnInstallationFoundElsewhereKeepsTheFolderChosen)
 {
     DestinationMedium m;
     m.plantHistory({"core"});
-    // The medium kept in the product: the search looks two levels above it.
-    const std::string kept = m.dest + "/Setup/medium";
+    const std::string kept = keepMediumInProduct(m);
     const std::string other = m.scratch / "other";
-    media::Medium::run("mkdir -p '" + kept + "' '" + other + "' && cp -R '" + m.dir + "/.' '" +
-                       kept + "/'");
     gui::Result r = gui::run([&m, kept, other] {
         gui::App app;
         media::startWith({TRINST_SETUP, "-noroot", "-from", kept + "/cdinst.dat"}, false);
         showPage();
         gui::Script s;
-        s.waitFor(kPage);
-        openChooser(s);
-        s.then([other] { gui::type(chooserText(), other.c_str()); });
-        s.clickBox(kChooser, XmDIALOG_OK_BUTTON);
+        chooseFolder(s, other);
         s.waitUntil("the question", [] {
             return gui::messageBoxWith("Previous installation found") != nullptr;
         });
@@ -485,19 +499,14 @@ TEST(ChangeDestination, UnusableHistoryFoundElsewhereKeepsTheFolderChosen)
     DestinationMedium m;
     m.plantHistory({"core"});
     trinst_test::writeFile(m.dest + "/SetupFiles/.small.his", "HistoryFileVersion 1\n");
-    const std::string kept = m.dest + "/Setup/medium";
+    const std::string kept = keepMediumInProduct(m);
     const std::string other = m.scratch / "other";
-    media::Medium::run("mkdir -p '" + kept + "' '" + other + "' && cp -R '" + m.dir + "/.' '" +
-                       kept + "/'");
     gui::Result r = gui::run([kept, other] {
         gui::App app;
         media::startWith({TRINST_SETUP, "-noroot", "-from", kept + "/cdinst.dat"}, false);
         showPage();
         gui::Script s;
-        s.waitFor(kPage);
-        openChooser(s);
-        s.then([other] { gui::type(chooserText(), other.c_str()); });
-        s.clickBox(kChooser, XmDIALOG_OK_BUTTON);
+        chooseFolder(s, other);
         s.waitUntil("the chooser closed", [] { return gui::find(kChooser) == nullptr; });
         s.then([] { gui::say("%s", where().c_str()); });
         gui::runSteps(s);
