@@ -183,6 +183,28 @@ TEST(History, AFileThatCantBeWrittenCountsAsAbsent)
     EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
+// Reading a FIFO planted in place of the file would wait for ever.
+TEST(History, AFifoInPlaceOfTheFileCountsAsAbsent)
+{
+    Product p;
+    p.writeHistory("");
+    unlink(p.historyPath().c_str());
+    ASSERT_EQ(0, mkfifo(p.historyPath().c_str(), 0644));
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(5);
+        Capture out(1);
+        int rc = p.read(p.dialog);
+        _exit(rc == 0 && out.text().empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status)) << "the reader waited on the FIFO";
+    EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
 // The root is the folder that holds the product directory in which the file
 // was found, not the first folder of the same name higher up.
 TEST(History, FoundAboveTheSourceDirectoryCutsTheRootAtItsProductDirectory)
@@ -258,6 +280,10 @@ TEST(History, NoSearchWhenTheCommandLineNamesTheDestination)
     free(setupPath);
     free(root);
     expectNothingFound(source);
+    // The next test in this process must not inherit the named destination.
+    ASSERT_EQ(0, TR_instProcessArgs(1, args, &setupPath, &root));
+    free(setupPath);
+    free(root);
 }
 
 TEST(History, ARefusedFileFoundBySearchStillMovesTheRoot)

@@ -108,6 +108,23 @@ void forEachChild(TR_instCDinst *setup, TR_InstConfigList *config, Visit visit)
         visit(TR_instGetConfigFromId(setup, ids[i]));
 }
 
+// The history file opened for reading and writing (so a file that can't be
+// rewritten counts as absent). Only a regular file counts: reading a FIFO or
+// a terminal planted there would wait for ever.
+FILE *openHistory(const std::string &path)
+{
+    int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    int flags = fcntl(fd, F_GETFL);
+    FILE *fp = nullptr;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 &&
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        fp = fdopen(fd, "r+");
+    if (fp == nullptr) close(fd);
+    return fp;
+}
+
 // Where the reader looks when the destination holds no history file: the
 // installation that a copy of the installer kept inside the product belongs
 // to. found receives the path of the file that opened.
@@ -132,10 +149,10 @@ FILE *searchElsewhere(TR_instCDinst *setup, const char *name, std::string *found
     }
     free(above);
     *found = dir + "/" + kSetupFiles + "/" + name;
-    FILE *fp = fopen(found->c_str(), "r+");
+    FILE *fp = openHistory(*found);
     if (fp == nullptr) {
         *found = dir + "/" + name;
-        fp = fopen(found->c_str(), "r+");
+        fp = openHistory(*found);
     }
     return fp;
 }
@@ -332,9 +349,8 @@ int TR_UpdateSuiteHistory(TR_instCDinst *setup, TR_InstConfigList *config,
     const char *name = TR_instGetHistoryFile();
     if (name == nullptr) return 0;
 
-    // Opened for writing too: a file we could not rewrite counts as absent.
     std::string path = historyPath(destination);
-    trinst::FileCloser file{fopen(path.c_str(), "r+")};
+    trinst::FileCloser file{openHistory(path)};
     if (file.fp == nullptr) {
         // A destination named on the command line is never replaced.
         if (TR_instDestinationGiven()) return 0;

@@ -60,7 +60,9 @@ int TR_instLockDestination(const char *destination);
  * it lies in <root>/<ProductDirectory>/[SetupFiles/]) and applies it:
  * source directory, installed packages, suites and configurations (below
  * config, which may be NULL). 1 when a valid file was read, else 0; a file
- * whose source line is empty or can't be resolved is corrupt. */
+ * whose source line is empty or can't be resolved is corrupt. A file that
+ * can't be opened for writing too, or is no regular file (a FIFO, a device),
+ * counts as absent. */
 int TR_UpdateSuiteHistory(TR_instCDinst *setup, TR_InstConfigList *config,
                           TR_InstSuiteList *suites, const char *destination,
                           const char *productName, const char *productVersion);
