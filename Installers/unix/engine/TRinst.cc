@@ -13,9 +13,11 @@
 #include "TRinstCmdline.h"
 #include "TRinstFileUtils.h"
 
+// The setup description's name beside the program.
+extern "C" const char defaultCdinstFile[] = "cdinst.dat";
+
 namespace {
 
-const char defaultCdinstFile[] = "cdinst.dat";
 const char defaultRootDestination[] = "/usr/Trevalis/";
 
 // Each accessor owns one text, overwritten by its next call.
@@ -48,11 +50,9 @@ char *composeDirectory(char (&buffer)[TR_PATH_MAX + 1], const char *root, const 
     std::string text = std::string(root) + "/";
     if (sub)
         text += std::string(sub) + "/";
-    std::string collapsed;
-    for (char c : text)
-        if (c != '/' || collapsed.empty() || collapsed.back() != '/')
-            collapsed += c;
-    return store(buffer, collapsed);
+    TR_instRemoveExtraSlash(&text[0]);
+    text.resize(std::strlen(text.c_str()));
+    return store(buffer, text);
 }
 
 const char *textOrEmpty(const char *text)

@@ -12,6 +12,10 @@
 extern "C" {
 #endif
 
+/* "cdinst.dat": the setup description beside the program when -from names
+ * none. */
+extern const char defaultCdinstFile[];
+
 /* "" when no setup description is loaded or the value is unset. */
 const char *TR_instGetProductName(void);
 const char *TR_instGetProductVersion(void);
