@@ -47,11 +47,11 @@ expect_eq "missing, then mended: exit status" 0 "$status"
 cmp "$SCRATCH/missing/medium/files/tool" "$SCRATCH/missing/root/SmallProd/bin/tool" ||
   fail "missing, then mended: bin/tool was not installed"
 
-# A missing CopyZ source: its copy does not count in the child's status, but
-# the run failed all the same.
+# A missing CopyZ source: its copy does not count, but the skipped file
+# fails the run, in the child's status and log too.
 small_medium "$SCRATCH/missingz/medium" 'CopyZ "files/manual.z" "" 3000 0444 0 0'
 echo "Copyfile can't open file: files/manual.zReturning Continue" > "$SCRATCH/missingz.out"
-run_fault missingz - <<'EOF'
+run_fault missingz "Error during the installation" <<'EOF'
 Error: Copyfile can't open file: files/manual.z
 Error: during installation
 EOF

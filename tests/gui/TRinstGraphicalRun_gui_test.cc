@@ -441,13 +441,35 @@ TEST(GraphicalRun, MissingSourceBrowsedInTheChildsWindow)
     EXPECT_TRUE(exists(m.history()));
 }
 
+namespace {
+
+// The two missing files as CopyZ lines, whose copies do not count in the
+// child's status: skipping them fails the run all the same.
+const char *kMissingZPackages =
+    "Package \"core\" \"\"\nCopy \"files/one\" \"bin/one\" 40000 0644 0 0\n"
+    "CopyZ \"two.dat\" \"\" 26 0644 0 0\n"
+    "CopyZ \"three.dat\" \"\" 6 0644 0 0\n"
+    "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+    "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n";
+
+}  // namespace
+
 // Continue in the child's window is not asked about again by the parent:
-// the log keeps what was skipped and the run ends as failed. Abort ends it
-// at once, without a question.
+// the log keeps what was skipped and the run ends as failed, also when the
+// skipped copies do not count. Abort ends it at once, without a question.
 TEST(GraphicalRun, MissingSourceContinuedOrAbortedInTheChildsWindow)
 {
-    for (bool abort : {false, true}) {
-        Medium m(kQuiet, kMissingPackages);
+    struct Case {
+        const char *what;
+        const char *packages;
+        bool abort;
+    };
+    for (const Case &c : {Case{"Continue", kMissingPackages, false},
+                          Case{"Continue CopyZ", kMissingZPackages, false},
+                          Case{"Abort", kMissingPackages, true}}) {
+        const bool abort = c.abort;
+        const char *what = c.what;
+        Medium m(kQuiet, c.packages);
         gui::Result r = gui::run([&m, abort] {
             m.load();
             gui::App app;
@@ -464,7 +486,6 @@ TEST(GraphicalRun, MissingSourceContinuedOrAbortedInTheChildsWindow)
             s.start();
             runFromPage(app, 10);
         });
-        const char *what = abort ? "Abort" : "Continue";
         EXPECT_EQ(r.status, 1) << what << ": " << r.err;
         expectNoFailedCheck(r);
         EXPECT_EQ(r.out, std::string("moved 0\nchild shows Trevalis Message\n") +
@@ -472,7 +493,7 @@ TEST(GraphicalRun, MissingSourceContinuedOrAbortedInTheChildsWindow)
                                            "box: Setup did not complete successfully\n [OK|-|-]\n"))
             << what;
         EXPECT_FALSE(exists(m.history())) << what;
-        EXPECT_FALSE(exists(m.dest + "bin/two.dat")) << what;
+        EXPECT_FALSE(exists(m.dest + "bin/two.dat") || exists(m.dest + "two.dat")) << what;
         // The parent appends what it is told while the child writes its
         // own lines: each is there, in no fixed order between the two.
         for (const char *skipped : {"\nCopyfile can't open file: two.dat\n",

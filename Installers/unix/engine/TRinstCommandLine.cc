@@ -266,6 +266,8 @@ void OwnDisplay()
         OwnDisplay();
 
     FILE *update = run.writeStream;
+    // Only what this run skips counts (a module may have asked before).
+    TR_instTakeSkippedSources();
     if (!run.removeAll) {
         TR_InitHistoryFile(run.destination.c_str(), run.setup->pProductName,
                            run.setup->pProductVersion);
@@ -285,6 +287,11 @@ void OwnDisplay()
     status |= Pass(run, TR_CUSTOM_REGISTRY, TR_INST_INSTALL_MODE);
     FlushedPhase(update, "# Done updating the registry\n");
     status |= Pass(run, TR_CUSTOM_POST, TR_INST_INSTALL_MODE);
+    // A skipped file fails the run even where the operation's result does
+    // not count (a CopyZ copy): the user was asked in the child's own window,
+    // so the parent saw no error line.
+    if (TR_instTakeSkippedSources() != 0)
+        status |= 1;
 
     if (status != 0) {
         TR_instUpdateLogfile("Error during the installation\n");

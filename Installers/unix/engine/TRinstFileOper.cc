@@ -26,6 +26,9 @@ namespace {
 std::string szSetupName;
 int iSetupBuilt = 0;
 
+// Missing sources answered Continue, until TR_instTakeSkippedSources.
+int skippedSources = 0;
+
 // One prefix of TR_instMkdir: exists as a directory, or is created now.
 int makeOneDirectory(const char *prefix, int permissions, FILE *update)
 {
@@ -171,6 +174,8 @@ int TR_instQueryForSource(FILE *update, const char *question, const char *file)
         // child's own window is not asked about it again: the log keeps it,
         // and the failed operation fails the run through the child's status.
         const char *q = question ? question : "", *f = file ? file : "";
+        if (answer != 2)
+            skippedSources++;
         if (answer == 2)
             TR_instSendUpdate(update, "-1 abort\n");
         else if (TR_instGetMainTopLevelShell() != nullptr)
@@ -179,6 +184,13 @@ int TR_instQueryForSource(FILE *update, const char *question, const char *file)
             TR_instSendUpdate(update, "-1 %s: %s\n", q, f);
         return 0;
     }
+}
+
+int TR_instTakeSkippedSources(void)
+{
+    int count = skippedSources;
+    skippedSources = 0;
+    return count;
 }
 
 long long TRinstGetFileSize(const char *path)

@@ -88,6 +88,12 @@ int TR_instAbortRetryMessageBox(FILE *update, const char *question, const char *
  * the user answered, the log line "#Log:<question>: <file>"). */
 int TR_instQueryForSource(FILE *update, const char *question, const char *file);
 
+/* How many missing sources were answered Continue in this process since the
+ * last call, which starts the count again at 0. The installer child fails
+ * its run on any: a file that was skipped is not installed, whether or not
+ * the operation's own result counts. */
+int TR_instTakeSkippedSources(void);
+
 /* Size of the file (a symbolic link itself), 0 when it can't be examined. */
 long long TRinstGetFileSize(const char *path);
 
