@@ -347,6 +347,36 @@ FILE *TR_instFopenForWrite(const char *path, const char *mode, int replaceLink)
     return fp;
 }
 
+FILE *TR_instFopenForRead(const char *path, int followLink)
+{
+    if (!path || !*path) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    int err = 0;
+    if (fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    } else {
+        int fl = fcntl(fd, F_GETFL);
+        if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0)
+            err = errno;
+    }
+    FILE *fp = err == 0 ? fdopen(fd, "r") : nullptr;
+    if (!fp) {
+        if (err == 0)
+            err = errno;
+        close(fd);
+        errno = err;
+    }
+    return fp;
+}
+
 int TR_instChmodNoFollow(const char *path, mode_t clear, mode_t set)
 {
     if (!path || !*path) {
