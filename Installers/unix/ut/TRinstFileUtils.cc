@@ -190,12 +190,16 @@ char *TR_instReadFileContent(const char *file)
 {
     if (!file || !*file)
         return nullptr;
-    int fd = open(file, O_RDONLY);
+    // A FIFO would hold the open, and then the read, until some writer came:
+    // it has no content of its own to give.
+    int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     char *text = nullptr;
     struct stat st;
-    if (fstat(fd, &st) == 0 && st.st_size >= 0) {
+    int fl = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) == 0 && st.st_size >= 0 && !S_ISFIFO(st.st_mode) && fl >= 0 &&
+        fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == 0) {
         size_t size = static_cast<size_t>(st.st_size);
         text = static_cast<char *>(std::malloc(size + 1));
         size_t got = 0;
