@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "TRinstLogfile.h"
@@ -65,24 +66,43 @@ TEST(LogViewer, ShowsTheLogUnchangedAndReturnsOnDone)
                          std::to_string(content.size()) + ")\nreturned, viewer left 0\n");
 }
 
-TEST(LogViewer, MissingLogShowsAnEmptyText)
+// A log that is missing, or that something other than a regular file has
+// taken the place of, shows an empty text: a FIFO is not waited on, a link
+// not followed.
+TEST(LogViewer, MissingOrForeignLogShowsAnEmptyText)
 {
     trinst_test::ScratchDir dir;
-    std::string log = dir / "no-such-dir/setup.log";
-    gui::Result r = gui::run([&] {
-        gui::App app;
-        gui::check(TR_instInitLogfile(log.c_str()) == -1, "set-up of a log that can't be made");
-        gui::Script s;
-        s.waitFor(viewer);
-        s.then([] { describeViewer(""); });
-        s.clickBox(viewer, XmDIALOG_OK_BUTTON);
-        s.start();
-        ViewLogfile(app.main);
-        gui::say("returned");
-    });
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "Unable to open " + log + "\ntitle " + log + " | message " + log +
-                         " | Done Help cancel 0 | editable 0 | text same (0)\nreturned\n");
+    const std::string other = dir / "other";
+    trinst_test::writeFile(other, "not the log\n");
+    const struct {
+        const char *name;
+        std::function<void(const std::string &)> plant;
+    } cases[] = {
+        {"no-such-dir/setup.log", [](const std::string &) {}},
+        {"fifo.log", [](const std::string &log) { gui::check(mkfifo(log.c_str(), 0644) == 0, "mkfifo"); }},
+        {"link.log",
+         [&](const std::string &log) { gui::check(symlink(other.c_str(), log.c_str()) == 0, "symlink"); }},
+    };
+    for (const auto &c : cases) {
+        const std::string log = dir / c.name;
+        gui::Result r = gui::run([&] {
+            gui::App app;
+            TR_instInitLogfile(log.c_str());
+            unlink(log.c_str());  // the set-up's own file, if it made one
+            c.plant(log);
+            gui::Script s;
+            s.waitFor(viewer);
+            s.then([] { describeViewer(""); });
+            s.clickBox(viewer, XmDIALOG_OK_BUTTON);
+            s.start();
+            ViewLogfile(app.main);
+            gui::say("returned");
+        }, 10);
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, "Unable to open " + log + "\ntitle " + log + " | message " + log +
+                             " | Done Help cancel 0 | editable 0 | text same (0)\nreturned\n")
+            << c.name;
+    }
 }
 
 TEST(LogViewer, HelpOpensTheOnlineHelpAndTheViewerStays)

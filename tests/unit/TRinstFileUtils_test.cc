@@ -284,6 +284,11 @@ TEST(Files, ReadFileContent)
     ASSERT_EQ(st.st_size, 0);
     EXPECT_EQ(TR_instReadFileContent("/proc/self/"), nullptr);
     EXPECT_EQ(TR_instReadFileContent((dir / "missing").c_str()), nullptr);
+    // A FIFO in place of the file is not waited on.
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    alarm(5);
+    EXPECT_EQ(TR_instReadFileContent((dir / "fifo").c_str()), nullptr);
+    alarm(0);
     EXPECT_EQ(TR_instReadFileContent(""), nullptr);
     EXPECT_EQ(TR_instReadFileContent(nullptr), nullptr);
 }

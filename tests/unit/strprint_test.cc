@@ -171,6 +171,18 @@ TEST(StrPrint, DecimalPointStaysAPointUnderAnotherLocale)
     std::setlocale(LC_NUMERIC, "C");
 }
 
+TEST(StrPrint, ConversionCharacterIsOneByteUnderAMultibyteLocale)
+{
+    // The wizard runs in the user's locale, often a UTF-8 one: the format is
+    // still read byte by byte there, as in the C locale.
+    if (!std::setlocale(LC_ALL, "C.UTF-8") && !std::setlocale(LC_ALL, "C.utf8"))
+        GTEST_SKIP() << "no UTF-8 locale";
+    const char *twoBytes = "a%\xc3\xa9z", *invalid = "a%\xffz";
+    EXPECT_EQ(fmt(twoBytes), "a\xa9z");  // '%' and the first byte are dropped
+    EXPECT_EQ(fmt(invalid), "az");
+    std::setlocale(LC_ALL, "C");
+}
+
 TEST(StrConcat, GrowsTheText)
 {
     Text t(TR_instStrConcat(nullptr, "a", "b", static_cast<char *>(nullptr)));

@@ -190,12 +190,16 @@ char *TR_instReadFileContent(const char *file)
 {
     if (!file || !*file)
         return nullptr;
-    int fd = open(file, O_RDONLY);
+    // A FIFO would hold the open, and then the read, until some writer came:
+    // it has no content of its own to give.
+    int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     char *text = nullptr;
     struct stat st;
-    if (fstat(fd, &st) == 0 && st.st_size >= 0) {
+    int fl = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) == 0 && st.st_size >= 0 && !S_ISFIFO(st.st_mode) && fl >= 0 &&
+        fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == 0) {
         size_t size = static_cast<size_t>(st.st_size);
         text = static_cast<char *>(std::malloc(size + 1));
         size_t got = 0;
@@ -341,6 +345,36 @@ FILE *TR_instFopenForWrite(const char *path, const char *mode, int replaceLink)
     FILE *fp = fdopen(fd, mode);
     if (!fp) {
         int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return fp;
+}
+
+FILE *TR_instFopenForRead(const char *path, int followLink)
+{
+    if (!path || !*path) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    int err = 0;
+    if (fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    } else {
+        int fl = fcntl(fd, F_GETFL);
+        if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0)
+            err = errno;
+    }
+    FILE *fp = err == 0 ? fdopen(fd, "r") : nullptr;
+    if (!fp) {
+        if (err == 0)
+            err = errno;
         close(fd);
         errno = err;
     }

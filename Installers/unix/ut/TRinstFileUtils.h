@@ -70,6 +70,12 @@ int TR_instOpenForWrite(const char *path, int flags, mode_t mode, int replaceLin
  * set on failure. */
 FILE *TR_instFopenForWrite(const char *path, const char *mode, int replaceLink);
 
+/* Opens a regular file for reading without blocking on a FIFO or a device
+ * and, unless followLink, never through a symbolic link at the last
+ * component: anything but a regular file gives NULL (errno ELOOP for a link,
+ * EISDIR for a directory, ENXIO for the rest). Caller fcloses. */
+FILE *TR_instFopenForRead(const char *path, int followLink);
+
 /* Changes the permission bits of a regular file or a directory to its
  * present ones less clear, plus set, never through a symbolic link at the
  * last component and without opening the file itself (no FIFO waited on, no

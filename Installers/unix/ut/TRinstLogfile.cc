@@ -58,10 +58,13 @@ static void MessageBoxCB(Widget w, XtPointer client_data, XtPointer)
 
 namespace {
 
-// The whole file as the viewer shows it; false when it can't be opened.
-bool readLog(const char *path, std::string &text)
+// The whole file as the viewer shows it; false when it can't be opened or
+// is no regular file: a FIFO or a device planted in its place would hold the
+// viewer for ever. The log itself is never read through a link, as it is
+// never written through one.
+bool readLog(const char *path, std::string &text, bool followLink)
 {
-    FILE *fp = std::fopen(path, "r");
+    FILE *fp = TR_instFopenForRead(path, followLink);
     if (!fp)
         return false;
     char piece[512];
@@ -179,7 +182,7 @@ void ViewLogfile(Widget parent)
 
     // Read once as a whole and shown unchanged, long lines included.
     std::string content;
-    if (!readLog(g_caLogName, content)) {
+    if (!readLog(g_caLogName, content, false)) {
         std::printf("Unable to open %s\n", g_caLogName);
         std::fflush(stdout);
     }
@@ -263,7 +266,7 @@ void TR_instCheckLogfile(XtPointer client_data, XtIntervalId *)
 {
     Widget text = static_cast<Widget>(client_data);
     std::string content;
-    if (viewerFile && readLog(viewerFile, content)) {
+    if (viewerFile && readLog(viewerFile, content, true)) {
         char *shown = XmTextGetString(text);
         if (!shown || content != shown) {
             XmTextSetString(text, const_cast<char *>(content.c_str()));

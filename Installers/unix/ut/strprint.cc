@@ -39,23 +39,41 @@ struct Regex {
     }
 };
 
-// Formats one numeric conversion with the C library, with '.' as the
-// decimal point whatever the process's locale is.
+// A pass runs in the C locale, whatever the process's locale is: the
+// pattern then matches bytes, not a multibyte locale's characters, so the
+// conversion character is one byte, and numbers keep '.' as their decimal
+// point.
+class CLocaleScope {
+public:
+    CLocaleScope() : previous(cLocale() ? uselocale(cLocale()) : static_cast<locale_t>(0)) {}
+    ~CLocaleScope()
+    {
+        if (previous)
+            uselocale(previous);
+    }
+    CLocaleScope(const CLocaleScope &) = delete;
+    CLocaleScope &operator=(const CLocaleScope &) = delete;
+
+private:
+    static locale_t cLocale()
+    {
+        static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+        return c;
+    }
+    locale_t previous;
+};
+
+// Formats one numeric conversion with the C library.
 template <typename T>
 bool formatNumber(std::string &out, const std::string &spec, T value)
 {
-    static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-    locale_t previous = cLocale ? uselocale(cLocale) : static_cast<locale_t>(0);
     int n = std::snprintf(nullptr, 0, spec.c_str(), value);
-    bool ok = n >= 0;
-    if (ok) {
-        out.resize(static_cast<size_t>(n) + 1);
-        std::snprintf(&out[0], out.size(), spec.c_str(), value);
-        out.resize(static_cast<size_t>(n));
-    }
-    if (previous)
-        uselocale(previous);
-    return ok;
+    if (n < 0)
+        return false;
+    out.resize(static_cast<size_t>(n) + 1);
+    std::snprintf(&out[0], out.size(), spec.c_str(), value);
+    out.resize(static_cast<size_t>(n));
+    return true;
 }
 
 // Produces the output of one conversion and takes its argument. False when
@@ -131,6 +149,7 @@ void copy_reg_match(char *target, const char *searched, regmatch_t match)
 
 int get_len_or_allocate(va_list args, const char *format, DynString *record, StrOper pass)
 {
+    CLocaleScope cLocale;
     Regex regex;
     if (!regex.ok)
         return 1;
