@@ -112,16 +112,7 @@ void writeShortcut(FILE *out, const std::string &text, const char *failure)
 // none yet.
 FILE *openShortcuts(const std::string &path)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    FILE *fp = nullptr;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fp = fdopen(fd, "r");
-    if (fp == nullptr) {
-        close(fd);
-        errno = ENXIO;
-    }
-    return fp;
+    return TR_instFopenForRead(path.c_str(), 0);
 }
 
 std::string itemLine(const char *name, const std::string &command)

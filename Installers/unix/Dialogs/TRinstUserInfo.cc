@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 
+#include "TRinstFileUtils.h"
 #include "TRinstUIUtils.h"
 #include "bxutils.h"
 #include "uiut.h"
@@ -47,20 +48,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 // looked at.
 File openRegular(const char *path)
 {
-    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat st;
-    int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    File fp(fdopen(fd, "r"));
-    if (fp == nullptr)
-        close(fd);
-    return fp;
+    return File(TR_instFopenForRead(path, 0));
 }
 
 // A new file beside path, made for this write alone (never one that was
