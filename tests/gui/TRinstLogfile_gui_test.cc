@@ -21,6 +21,15 @@
 namespace {
 
 const char *viewer = "*Interactive Message";
+const char *viewerText = "*Interactive Message*text";
+const char *viewerDone = "*Interactive Message.OK";
+
+// Moves the keyboard focus to the widget at path and waits until it is there.
+void focusOn(gui::Script &s, const char *path)
+{
+    s.then([path] { XmProcessTraversal(gui::find(path), XmTRAVERSE_CURRENT); });
+    s.waitFocus(path);
+}
 
 // Says what the viewer shows: title, message, buttons and whether its
 // text is the given content.
@@ -142,7 +151,9 @@ TEST(LogViewer, HelpOpensTheOnlineHelpAndTheViewerStays)
         << r.out;
 }
 
-TEST(LogViewer, WindowCloseEndsTheViewerAsDone)
+// A window-manager Close, and Escape with the focus on Done or in the text,
+// end the viewer as Done does.
+TEST(LogViewer, WindowCloseAndEscapeEndTheViewerAsDone)
 {
     trinst_test::ScratchDir dir;
     std::string log = dir / "setup.log";
@@ -150,15 +161,28 @@ TEST(LogViewer, WindowCloseEndsTheViewerAsDone)
     gui::Result r = gui::run([&] {
         gui::App app;
         TR_instInitLogfile(log.c_str());
-        gui::Script s;
-        s.waitFor(viewer);
-        s.close(viewer);
-        s.start();
-        ViewLogfile(app.main);
-        gui::say("returned, viewer left %d", gui::find(viewer) != nullptr);
-    }, 5);
+        const std::function<void(gui::Script &)> ways[] = {
+            [](gui::Script &s) { s.close(viewer); },
+            [](gui::Script &s) {
+                focusOn(s, viewerDone);
+                s.key("Escape");
+            },
+            [](gui::Script &s) {
+                focusOn(s, viewerText);
+                s.key("Escape");
+            },
+        };
+        for (const auto &way : ways) {
+            gui::Script s;
+            s.waitFor(viewer);
+            way(s);
+            s.start();
+            ViewLogfile(app.main);
+            gui::say("returned, viewer left %d", gui::find(viewer) != nullptr);
+        }
+    }, 10);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "returned, viewer left 0\n");
+    EXPECT_EQ(r.out, "returned, viewer left 0\nreturned, viewer left 0\nreturned, viewer left 0\n");
 }
 
 // The top-level window whose WM_NAME is name, 0 when there is none.

@@ -77,7 +77,8 @@ TEST(MessageBox, DisplayMessageFormatsIntoTheBox)
 }
 
 // Every way a user answers a box by keys: Return presses the focused
-// (first) button, Escape the Cancel, arrows move along the row.
+// (first) button, Escape the Cancel (OK in a box without one, and the next
+// box still cancels), arrows move along the row.
 TEST(MessageBox, KeysAnswerTheBox)
 {
     struct Case {
@@ -86,6 +87,9 @@ TEST(MessageBox, KeysAnswerTheBox)
     };
     static const Case cases[] = {
         {nullptr, nullptr, "Return", 0},
+        {"No", nullptr, "Escape", 1},
+        {nullptr, nullptr, "Escape", 0},
+        {nullptr, "Help", "Escape", 0},
         {"No", nullptr, "Escape", 1},
         {"No", "Help", "Right Return", 1},
         {"No", "Help", "Right Right Return", 2},

@@ -178,6 +178,8 @@ void ViewLogfile(Widget parent)
     XtSetArg(args[n], XmNsensitive, True), ++n;
     Widget text = XmCreateScrolledText(form, const_cast<char *>("text"), args, n);
     XtManageChild(text);
+    trinst::EscapeAnswersOK(box);
+    trinst::EscapeAnswersOK(text);
     XtManageChild(box);
 
     // Read once as a whole and shown unchanged, long lines included.

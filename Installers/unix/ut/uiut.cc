@@ -108,7 +108,30 @@ void showNow(Widget shell, Widget box)
     XFlush(dpy);
 }
 
+// Escape in a box without Cancel: the box's OK answer, from the box or a
+// widget inside it.
+void boxEscape(Widget w, XEvent *event, String *, Cardinal *)
+{
+    while (w && !XmIsMessageBox(w))
+        w = XtParent(w);
+    if (!w)
+        return;
+    XmAnyCallbackStruct cbs = {XmCR_OK, event};
+    XtCallCallbacks(w, XmNokCallback, &cbs);
+}
+
 }  // namespace
+
+namespace trinst {
+
+void EscapeAnswersOK(Widget w)
+{
+    static XtActionsRec escape = {const_cast<char *>("TRinstBoxEscape"), boxEscape};
+    XtAppAddActions(XtWidgetToApplicationContext(w), &escape, 1);
+    XtOverrideTranslations(w, XtParseTranslationTable("<Key>osfCancel: TRinstBoxEscape()"));
+}
+
+}  // namespace trinst
 
 extern "C" {
 
@@ -203,6 +226,7 @@ void MessageBoxCB(Widget w, XtPointer client_data, XtPointer)
         *answer->slot = answer->value;
 }
 
+
 int TR_instOkCancelMessageBox(Widget parent, const char *message, const char *ok,
                               const char *cancel, const char *help)
 {
@@ -225,6 +249,10 @@ int TR_instOkCancelMessageBox(Widget parent, const char *message, const char *ok
     setBoxButton(box, XmDIALOG_CANCEL_BUTTON, XmNcancelCallback, cancel, &answers[1]);
     setBoxButton(box, XmDIALOG_HELP_BUTTON, XmNhelpCallback, help, &answers[2]);
     TR_instOnWindowClose(box, MessageBoxCB, cancel ? &answers[1] : &answers[0]);
+    // Escape goes to the box's Cancel; without one it would leave the loop
+    // waiting, so it answers OK, as a Close does.
+    if (!cancel)
+        trinst::EscapeAnswersOK(box);
     XtManageChild(box);
     TR_instMainLoop(box, &answer);
     return answer - 1;

@@ -100,6 +100,14 @@ int TR_instOutputCmdInTextWidget(Widget text, const char *command);
 
 #include "strprint.h"
 
+namespace trinst {
+/* Escape on w (a message box, or a widget inside one that takes keys)
+ * answers as the box's OK: for boxes without a Cancel, whose Escape would
+ * otherwise do nothing. The box's buttons are gadgets, so the box itself
+ * takes their keys. */
+void EscapeAnswersOK(Widget w);
+}
+
 /* The format is checked as TR_instStrPrint's (strprint.h). */
 #define TR_INST_FORMAT_ARG5(parent, ok, cancel, help, format, ...) format
 #define TR_instDisplayMessage(...) \
