@@ -20,7 +20,8 @@ TEST(HelpDirectory, StoredAndAnOverlongOneRefused)
 
     testing::internal::CaptureStderr();
     TR_instSetHelpDirectory((longest + "x").c_str());
-    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: (TR_instSetHelpDirectory) help directory too long\n");
     EXPECT_EQ(helpDirectory, longest);
 }
 

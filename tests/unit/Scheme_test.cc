@@ -37,6 +37,8 @@ TEST(Scheme, NewArgvAppendsTheSchemeResources)
     TR_instFreeArgv(argc, argv);
 }
 
+// An entry after the null one left unfreed fails the sanitizer build's leak
+// check, which is this test's check.
 TEST(Scheme, FreeArgvSkipsNullEntries)
 {
     char **argv = static_cast<char **>(calloc(3, sizeof(char *)));

@@ -143,6 +143,11 @@ TEST_P(PreInstallCheck, RefusesWithABox)
     testing::internal::CaptureStdout();
     EXPECT_EQ(c.answer, TR_instPreInstallCheck(CDInstPtr, TR_instGetConfigFromId(CDInstPtr, 2)));
     EXPECT_EQ(runtest::ReplaceAll(c.box, "ROOT", root_), testing::internal::GetCapturedStdout());
+    // A run that may start has its destination made.
+    if (c.answer == 1) {
+        struct stat st;
+        EXPECT_TRUE(stat(dest_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) << dest_;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -453,7 +453,8 @@ TEST(Untar, ReadOnlyListedEntriesAreMadeWritableFirst)
                               TR_INST_INSTALL_MODE));
     EXPECT_EQ(0644u, modeOf(keep));
     EXPECT_EQ(std::string(10, 'a'), readFile(replaced));
-    EXPECT_EQ(2u, up.lines().size());
+    EXPECT_EQ((std::vector<std::string>{"+10 " + a.path + " " + replaced, "+3 " + a.path + " " + keep}),
+              up.lines());
 }
 
 // A link planted at a listed entry lends its read-only target no write

@@ -317,6 +317,7 @@ TEST(Files, SendUpdateWritesAndFlushesEachLine)
     TR_instSendUpdate(nullptr, "+%d %s\n", 1, "x");  // no stream: nothing, no crash
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);  // an unflushed line fails, not hangs
     FILE *w = fdopen(fds[1], "w");
     TR_instSendUpdate(w, "+%d %s %s\n", 10240, "/src/a", "/dst/a");
     // Flushed already: the bytes are in the pipe while the stream stays open.

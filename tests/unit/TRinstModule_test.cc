@@ -143,6 +143,9 @@ TEST_F(Modules, UnloadableModule)
 
     use("customSize", "missing.so", "1");
     EXPECT_EQ(100, call());
+    EXPECT_EQ("-1 Error: loading module broken.so\n-1 Error: loading module missing.so\n",
+              update.text());
+    EXPECT_EQ(nullptr, fn.pHandle);
 }
 
 TEST_F(Modules, MissingInitModuleClosesTheModuleEveryTime)

@@ -972,7 +972,11 @@ TEST_F(Parse, SampleDescription)
         ++count;
     EXPECT_EQ(4, count);
     EXPECT_EQ(1, TR_instGetSuiteFromName(setup, "Base")->iVital);
-    EXPECT_EQ(3, TR_instGetConfigFromId(setup, 3)->iId);
+    TR_InstConfigList *typical = TR_instGetConfigFromId(setup, 3);
+    ASSERT_NE(nullptr, typical);
+    EXPECT_EQ("The program alone", text(typical->pKindData.pDlgData->pDescription));
+    EXPECT_EQ(10, typical->pKindData.pDlgData->iChildIds[0]);
+    EXPECT_EQ(0, typical->pKindData.pDlgData->iChildIds[1]);
     // The module was checked and unloaded again; nothing entered the module list.
     std::string module = dir / "SetupFiles/valid_actions.so";
     EXPECT_EQ(nullptr, dlopen(module.c_str(), RTLD_LAZY | RTLD_NOLOAD));

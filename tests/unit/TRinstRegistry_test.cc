@@ -73,7 +73,8 @@ TEST(RegData, AFailingToolGivesTheErrorLine)
     std::string bare = p.scratch / "bare/";
     mkdir(bare.c_str(), 0755);
     EXPECT_EQ(TR_INST_ERROR, TR_instRegData(bare.c_str(), "R", "N", "V", "v", up2.fp()));
-    EXPECT_EQ(1u, up2.lines().size());
+    EXPECT_EQ(std::vector<std::string>{"-1 Error: adding rootkey=R keyname=N, keyvalue=V, value=v"},
+              up2.lines());
 }
 
 TEST(RegData, MissingFieldsAndNoDisplay)

@@ -154,6 +154,18 @@ protected:
         ASSERT_EQ(static_cast<ssize_t>(text.size()), write(fd, text.data(), text.size()));
     }
 
+    // In the writer: waits (at most 5 s) until the reader has printed text,
+    // that is, has taken everything written before it.
+    static bool Printed(const std::string &out, const std::string &text)
+    {
+        for (int i = 0; i < 500; i++) {
+            if (ReadText(out).find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
     std::string out_, err_;
     int writerStatus_ = -1;
 
@@ -167,12 +179,15 @@ protected:
 
 TEST_F(ReadPipe, LinesInOneReadAndLinesSplitAcrossReads)
 {
-    EXPECT_EQ(0, Run(100, [](int fd, const std::string &) {
+    EXPECT_EQ(0, Run(100, [](int fd, const std::string &out) {
         Write(fd, "+10 a\n+20 b\n+3");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The line's start must have been read before its end is written.
+        if (!Printed(out, "Status: 30.00%"))
+            return 1;
         Write(fd, "0 c\n-1 broken\n+40 never ended");
         return 0;
     }));
+    EXPECT_EQ(0, writerStatus_) << "the first read was never handled";
     EXPECT_EQ("Status: 10.00%\rStatus: 30.00%\rStatus: 60.00%\r", ReadText(out_));
     EXPECT_EQ("Error: broken\n", ReadText(err_));
 }
@@ -183,14 +198,10 @@ TEST_F(ReadPipe, StatusDoesNotLagBehindTheChild)
 {
     EXPECT_EQ(0, Run(100, [](int fd, const std::string &out) {
         Write(fd, "+10 a\n+20 b\n");
-        for (int i = 0; i < 500; i++) {
-            if (ReadText(out).find("Status: 30.00%") != std::string::npos) {
-                Write(fd, "+1 c\n");
-                return 0;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return 1;
+        if (!Printed(out, "Status: 30.00%"))
+            return 1;
+        Write(fd, "+1 c\n");
+        return 0;
     }));
     EXPECT_EQ(0, writerStatus_) << "the second line waited for more input";
     EXPECT_EQ("Status: 10.00%\rStatus: 30.00%\rStatus: 31.00%\r", ReadText(out_));
