@@ -378,11 +378,13 @@ TEST(Custom, VitalSuiteWarnsOncePerClearing)
         s.waitUntil("the warning", [warning] { return gui::messageBoxWith(warning) != nullptr; });
         s.shot("custom_vital_warning");
         s.answer(warning, "OK");
-        s.pause(300).then(noBox("cleared"));
-        s.click(row(1).c_str()).pause(300).then(noBox("checked"));
+        s.waitBoxGone(warning).then(noBox("cleared"));
+        s.click(row(1).c_str());
+        s.waitUntil("Base checked", [] { return gui::toggled(gui::need(row(1).c_str())); });
+        s.pause(300).then(noBox("checked"));  // time for a box that must not come
         s.click(row(1).c_str());
         s.answer(warning, "OK");
-        s.pause(300).then(noBox("cleared again"));
+        s.waitBoxGone(warning).then(noBox("cleared again"));
     });
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string box =
@@ -584,7 +586,7 @@ TEST(Custom, CancelUndoesTheChoicesOfThePageAndItsSubPages)
         s.clickBox(kDialog, XmDIALOG_OK_BUTTON);
         s.clickBox(kDialog, XmDIALOG_OK_BUTTON);
         s.answer("Nothing to Install/Remove", "OK");
-        s.pause(300);
+        s.waitBoxGone("Nothing to Install/Remove");
         s.then([] { gui::say("still shown %d", gui::viewable(mbCustom)); });
         s.clickBox(kDialog, XmDIALOG_CANCEL_BUTTON);
         leaveByExitSetup(s);
@@ -683,7 +685,7 @@ TEST(Custom, NotEnoughSpaceShowsTheBoxAndTheDialogStays)
                        "box " + text + " for " + required);
         });
         s.answer("Not Enough Disk Space", "OK");
-        s.pause(300);
+        s.waitBoxGone("Not Enough Disk Space");
         s.then([] {
             gui::say("still shown %d, Big %s, %s, progress %s", gui::viewable(mbCustom),
                      gui::toggled(gui::need(row(3).c_str())) ? "checked" : "cleared",
@@ -762,7 +764,7 @@ TEST(Custom, CancelGoesBackToTheMainDialogItCameFrom)
         s.then([previous] { gui::say("%s; previous of 4 %s", mainDlg().c_str(), previous(4).c_str()); });
         s.close("*mbMainDlg");
         s.answer("Are you sure", "Resume Setup");
-        s.pause(200);
+        s.waitBoxGone("Are you sure");
         s.then([] { gui::say("%s, shown %d", mainDlg().c_str(), gui::viewable(mbMainDlg)); });
         gui::runSteps(s);
     });

@@ -205,7 +205,7 @@ TEST(MainDlg, NestedMainDialogsGoBackOneByOne)
         });
         s.close(kDialog);
         s.answer("Are you sure", "Resume Setup", "main_dialog_exit_confirmation");
-        s.pause(200).then(say("resumed"));
+        s.waitBoxGone("Are you sure").then(say("resumed"));
         gui::runSteps(s);
     });
     EXPECT_EQ(r.status, 0) << r.err;
@@ -283,7 +283,7 @@ TEST(MainDlg, SuiteButtonWithNothingToInstallKeepsTheDialog)
         s.pause(300).waitFor(kDialog);
         s.click("*pbMainDlg2");
         s.answer("Nothing to Install/Remove", "OK");
-        s.pause(300).then([] {
+        s.waitBoxGone("Nothing to Install/Remove").then([] {
             gui::say("%s, shown %d, Extra selected %d", navigation().c_str(),
                      gui::viewable(mbMainDlg), config(13)->trSelected);
         });

@@ -921,6 +921,12 @@ Script &Script::waitBoxFocus(const std::string &message, int timeoutMs)
     }, timeoutMs);
 }
 
+Script &Script::waitBoxGone(const std::string &message, int timeoutMs)
+{
+    return waitUntil("wait until no box says " + message,
+                     [message] { return messageBoxWith(message) == nullptr; }, timeoutMs);
+}
+
 Script &Script::pause(int ms)
 {
     return add("pause " + std::to_string(ms) + " ms", [] {}, ms);
