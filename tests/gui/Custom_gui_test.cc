@@ -403,6 +403,17 @@ void focusMore(gui::Script &s)
     s.waitUntil("Change Option for More", [] { return XtIsSensitive(pbCustomChangeOption); });
 }
 
+// Keys that move the focus, and the wait until it has left the widget it
+// was on (the row's focus callback has run by then).
+void moveFocus(gui::Script &s, const char *keys)
+{
+    static Widget before;
+    s.then([] { before = gui::focused(); });
+    s.key(keys);
+    s.waitUntil(std::string("the focus moved by ") + keys,
+                [] { return gui::focused() != nullptr && gui::focused() != before; });
+}
+
 // Change Option on More: its sub-page.
 void openMore(gui::Script &s)
 {
@@ -426,9 +437,12 @@ TEST(Custom, ChangeOptionOpensASubPageAndItsOKComesBack)
             };
         };
         s.click(row(2).c_str()).click(row(2).c_str()).then(focus("a click on Docs"));
-        s.key("Tab").pause(200).then(focus("Tab"));
-        s.key("Tab").pause(200).then(focus("Tab"));
-        s.key("shift+Tab").pause(200).then(focus("shift+Tab"));
+        moveFocus(s, "Tab");
+        s.then(focus("Tab"));
+        moveFocus(s, "Tab");
+        s.then(focus("Tab"));
+        moveFocus(s, "shift+Tab");
+        s.then(focus("shift+Tab"));
         focusMore(s);
         s.then(focus("More"));
         s.click("*pbCustomChangeOption");
