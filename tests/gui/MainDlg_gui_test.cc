@@ -65,6 +65,15 @@ TR_InstConfigList *config(int id)
     return TR_instGetConfigFromId(CDInstPtr, id);
 }
 
+// Until the main dialog of configuration id is on screen (a nested one
+// takes the place of the one before, under the same name).
+void waitForDialog(gui::Script &s, int id)
+{
+    s.waitUntil("dialog " + std::to_string(id), [id] {
+        return TR_InstGetLastConfig()->iId == id && gui::viewable(mbMainDlg);
+    });
+}
+
 // As the destination page's OK shows it.
 void showFirst()
 {
@@ -186,18 +195,18 @@ TEST(MainDlg, NestedMainDialogsGoBackOneByOne)
         };
         s.waitFor(kDialog).then(say("first"));
         s.click("*pbMainDlg2");
-        s.waitUntil("dialog 5", [] { return TR_InstGetLastConfig()->iId == 5 && gui::viewable(mbMainDlg); });
+        waitForDialog(s, 5);
         s.then(say("row 2"));
         s.click("*pbMainDlg1");
-        s.waitUntil("dialog 6", [] { return TR_InstGetLastConfig()->iId == 6 && gui::viewable(mbMainDlg); });
+        waitForDialog(s, 6);
         s.shotWindow("main_dialog_nested", kDialog);
         s.then(say("row 1"));
         s.clickBox(kDialog, XmDIALOG_CANCEL_BUTTON);
-        s.waitUntil("dialog 5", [] { return TR_InstGetLastConfig()->iId == 5 && gui::viewable(mbMainDlg); });
+        waitForDialog(s, 5);
         s.then(say("cancel"));
         s.click("*mbMainDlg*laMainDlg");
         s.key("Escape");
-        s.waitUntil("dialog 1", [] { return TR_InstGetLastConfig()->iId == 1 && gui::viewable(mbMainDlg); });
+        waitForDialog(s, 1);
         s.then(say("escape"));
         s.then([] {
             gui::say("previous of 5 %s, of 6 %s", config(5)->pPrevious ? "set" : "none",
@@ -246,7 +255,7 @@ TEST(MainDlg, SuiteButtonInstallsItsSuite)
                 s.waitFor(kDialog);
                 for (size_t i = 0; i < c.clicks.size(); ++i) {
                     if (i > 0)
-                        s.pause(300).waitFor(kDialog);
+                        waitForDialog(s, 5);  // the only nested one clicked through
                     s.click(c.clicks[i]);
                 }
                 s.waitFor("*mbViewlog", 30000);
@@ -280,7 +289,7 @@ TEST(MainDlg, SuiteButtonWithNothingToInstallKeepsTheDialog)
         gui::Script s;
         s.waitFor(kDialog);
         s.click("*pbMainDlg2");
-        s.pause(300).waitFor(kDialog);
+        waitForDialog(s, 5);
         s.click("*pbMainDlg2");
         s.answer("Nothing to Install/Remove", "OK");
         s.waitBoxGone("Nothing to Install/Remove").then([] {
@@ -311,7 +320,7 @@ TEST(MainDlg, ChangeDestinationShowsTheFolderOrSwitchesToMaintenance)
         gui::Script s;
         s.waitFor(kDialog);
         s.click("*pbMainDlg2");
-        s.waitUntil("dialog 5", [] { return TR_InstGetLastConfig()->iId == 5 && gui::viewable(mbMainDlg); });
+        waitForDialog(s, 5);
         auto choose = [&s](const std::string &folder) {
             s.click("*pbMainDlgFolder");
             s.waitFor(kChooser);
