@@ -194,7 +194,8 @@ TEST(GraphicalRun, FirstInstallationFromShownDialogToTheClosingBox)
         gui::Script s;
         s.waitFor("*mbProgress");
         s.waitUntil("the start gate", [&m] { return m.reached("start"); });
-        s.pause(200);
+        // The child's last line before the gate, once the parent has read it.
+        s.waitUntil("the installing phase", [] { return action() == "Destination files:"; });
         s.then([] {
             gui::say("start: %s | %s | [%s] | %s", gui::title(mbProgress).c_str(), action().c_str(),
                      file().c_str(), gui::bar().c_str());
@@ -350,7 +351,7 @@ TEST(GraphicalRun, ErrorAnsweredNoInMaintenanceKeepsTheOldHistory)
         gui::Script s;
         s.waitFor("*mbProgress");
         s.waitUntil("the removal gate", [&m] { return m.reached("remove"); });
-        s.pause(200);
+        s.waitUntil("the removing phase", [] { return action() == "Removing files:"; });
         s.then([&m] {
             gui::say("removal: %s", action().c_str());
             m.open("remove");
@@ -723,7 +724,9 @@ TEST(GraphicalReader, LinesOfEveryKindAndTheEndOfThePipe)
         gui::Script s;
         s.then([send] { send("+100 /src/a /dest/a\n# Start installation\n# Removing files\n"); });
         s.waitFor("*mbProgress");
-        s.pause(200);
+        // The last line read, and the bar drawn by the first expose.
+        s.waitUntil("the lines read and drawn",
+                    [] { return action() == "Removing files:" && gui::bar() != "........"; });
         s.then([] { gui::say("%s | %s | %s", action().c_str(), file().c_str(), gui::bar().c_str()); });
         s.then([send, longLine] {
             send("# Installing files\n#installing files\n+400 mkdir /dest/dir\n+300\n" + longLine);
