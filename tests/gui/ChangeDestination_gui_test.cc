@@ -130,6 +130,7 @@ TEST(ChangeDestination, ShowsTheRootAndLeadsToTheMainDialog)
         s.click("*mbChangeDestination*label2");
         s.key("Escape");
         s.answer("Are you sure", "Resume Setup");
+        s.waitBoxGone("Are you sure");
         s.close(kPage);
         s.answer("Are you sure", "Resume Setup");
         s.waitBoxGone("Are you sure").then(page);
@@ -311,7 +312,7 @@ TEST(ChangeDestination, ChooserClosesUnchangedEveryWayOut)
                 s.close(kChooser);
             }
             s.waitGone(kChooser);
-            s.waitBoxGone("Unable to create").then([] { gui::say("%s", where().c_str()); });
+            s.pause(200).then([] { gui::say("%s", where().c_str()); });
         }
         openChooser(s);
         s.then([&m] {
@@ -321,7 +322,7 @@ TEST(ChangeDestination, ChooserClosesUnchangedEveryWayOut)
         s.clickBox(kChooser, XmDIALOG_OK_BUTTON);
         s.answer("does not exist", "Yes");
         s.answer("Unable to create", "OK");
-        s.waitBoxGone("Internal error").then([] { gui::say("%s", where().c_str()); });
+        s.waitBoxGone("Unable to create").then([] { gui::say("%s", where().c_str()); });
         s.clickBox(kChooser, XmDIALOG_CANCEL_BUTTON);
         s.waitGone(kChooser);
         s.then([gone] {
@@ -333,7 +334,7 @@ TEST(ChangeDestination, ChooserClosesUnchangedEveryWayOut)
         s.then([] { gui::type(chooserText(), "relative"); });
         s.clickBox(kChooser, XmDIALOG_OK_BUTTON);
         s.answer("Internal error", "OK", "destination_internal_error");
-        s.pause(200).then([] { gui::say("%s", where().c_str()); });
+        s.waitBoxGone("Internal error").then([] { gui::say("%s", where().c_str()); });
         s.clickBox(kChooser, XmDIALOG_CANCEL_BUTTON);
         s.waitGone(kChooser);
         gui::runSteps(s);
