@@ -340,13 +340,13 @@ TEST(Custom, CountersAndSpaceFollowEveryCheckBoxInMaintenance)
                 gui::check(rowSizes() == built, std::string("rows changed: ") + rowSizes());
             };
         };
-        s.click(row(2).c_str()).then(counted("Docs cleared"));
-        s.click(row(3).c_str()).then(counted("Big checked"));
+        s.click(row(2).c_str()).waitHandled().then(counted("Docs cleared"));
+        s.click(row(3).c_str()).waitHandled().then(counted("Big checked"));
         s.shotWindow("custom_maintenance", kDialog);
-        s.click(row(2).c_str()).then(counted("Docs checked"));
-        s.click(row(3).c_str()).then(counted("Big cleared"));
-        s.click(row(4).c_str()).then(counted("More cleared"));
-        s.click(row(4).c_str()).then(counted("More checked"));
+        s.click(row(2).c_str()).waitHandled().then(counted("Docs checked"));
+        s.click(row(3).c_str()).waitHandled().then(counted("Big cleared"));
+        s.click(row(4).c_str()).waitHandled().then(counted("More cleared"));
+        s.click(row(4).c_str()).waitHandled().then(counted("More checked"));
         s.then([] { gui::say("%s", states().c_str()); });
     });
     EXPECT_EQ(r.status, 0) << r.err;
@@ -436,7 +436,7 @@ TEST(Custom, ChangeOptionOpensASubPageAndItsOKComesBack)
                          gui::label(laCustomDescriptionItem).c_str(), changeOption().c_str());
             };
         };
-        s.click(row(2).c_str()).click(row(2).c_str()).then(focus("a click on Docs"));
+        s.click(row(2).c_str()).click(row(2).c_str()).waitHandled().then(focus("a click on Docs"));
         moveFocus(s, "Tab");
         s.then(focus("Tab"));
         moveFocus(s, "Tab");
@@ -449,7 +449,7 @@ TEST(Custom, ChangeOptionOpensASubPageAndItsOKComesBack)
         s.waitUntil("the sub-page", [] { return TR_InstGetLastConfig()->iId == 20; });
         s.shotWindow("custom_sub_page", kDialog);
         s.then(sayPage);
-        s.click(row(2).c_str());
+        s.click(row(2).c_str()).waitHandled();
         s.then([] { gui::say("Never checked: %s", counters().c_str()); });
         s.clickBox(kDialog, XmDIALOG_OK_BUTTON);
         s.waitUntil("page 2", [] { return TR_InstGetLastConfig()->iId == 2; });
@@ -486,7 +486,7 @@ TEST(Custom, SelectAllSelectsEveryRowAndTheNestedEntries)
     CustomMedium m;
     gui::Result r = onMaintenancePage(m, [](gui::Script &s) {
         s.click(row(2).c_str());
-        s.click("*pbCustomDescriptionItem");
+        s.click("*pbCustomDescriptionItem").waitHandled();
         s.then([] {
             sayPage();
             gui::say("%s", states().c_str());
@@ -542,7 +542,7 @@ TEST(Custom, SubPageSelectAllAndCancelLeaveTheLastConfigAsBefore)
         openMore(s);
         s.then([] { gui::say("sub-page: %s", navigation().c_str()); });
         s.clickBox(kDialog, XmDIALOG_OK_BUTTON);
-        s.click("*pbCustomDescriptionItem");
+        s.click("*pbCustomDescriptionItem").waitHandled();
         s.then([] { gui::say("select all: %s; %s", navigation().c_str(), states().c_str()); });
         s.key("Escape");
         s.waitFor("*mbMaintenance");
@@ -587,7 +587,7 @@ TEST(Custom, CancelUndoesTheChoicesOfThePageAndItsSubPages)
         openMore(s);
         s.click(row(2).c_str());
         s.clickBox(kDialog, XmDIALOG_OK_BUTTON);
-        s.click(row(3).c_str());
+        s.click(row(3).c_str()).waitHandled();
         s.then([] { gui::say("chosen: %s", states().c_str()); });
         s.close(kDialog);
         s.waitFor("*mbMaintenance");
@@ -647,7 +647,7 @@ TEST(Custom, ContinueOnTheMaintenancePageRemovesAndAdds)
         s.click(row(2).c_str());
         openMore(s);
         s.click(row(2).c_str());
-        s.clickBox(kDialog, XmDIALOG_OK_BUTTON);
+        s.clickBox(kDialog, XmDIALOG_OK_BUTTON).waitHandled();
         s.then([] { gui::say("%s", counters().c_str()); });
         s.clickBox(kDialog, XmDIALOG_OK_BUTTON);
         s.waitFor("*mbViewlog", 30000);

@@ -216,12 +216,12 @@ TEST(Migration, ListsTheFoldersWithPreferencesAndTheToggleOpensThem)
             saySensitivity();
             checkLayout();
         });
-        s.click("*toggleButtonMigrate");
+        s.click("*toggleButtonMigrate").waitHandled();
         s.then(saySensitivity);
         s.shotWindow("migration_toggled", kDialog);
-        s.clickItem("*migrationList", 3);
+        s.clickItem("*migrationList", 3).waitHandled();
         s.then(sayPreferences);
-        s.click("*toggleButtonMigrate");
+        s.click("*toggleButtonMigrate").waitHandled();
         s.then(saySensitivity);
         runScript(s, app.main);
     });
