@@ -707,6 +707,7 @@ gone *tlsUpdateUserExistingUsers
 say text *txUpdateUserUsername
 click *mbUpdateUser.OK
 answer "alice" "OK"
+boxgone "alice"
 clickbox *mbUpdateUser cancel
 )";
     gui::Result r = gui::run(
