@@ -391,11 +391,12 @@ TEST(MainDlg, WhatCantBeShownOrDoneEndsWithOne)
         gui::Result r = gui::run([&m, &c] {
             gui::App app;
             media::startLikeSetup(m);
+            gui::say("started");  // an end before the act is not its end
             c.act();
             gui::say("went on");
         });
         EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
-        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.out, "started\n") << c.name;
         EXPECT_EQ(r.err, c.err) << c.name;
     }
 }
