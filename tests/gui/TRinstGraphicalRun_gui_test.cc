@@ -384,16 +384,35 @@ const char *kMissingPackages =
     "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
     "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n";
 
+// The keyboard focus for another process's window, as the window manager
+// gives it to a window clicked; an error (the window gone meanwhile) is
+// let pass.
+void giveFocus(Window w)
+{
+    Display *dpy = XtDisplay(gui::roots().front());
+    XSync(dpy, False);
+    XErrorHandler old = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    XSetErrorHandler(old);
+}
+
 // Waits until the installer child's window titled title (another one than
 // *before, when given) is on screen and has the keyboard focus (the child
-// draws it on its own connection).
+// draws it on its own connection). On a loaded machine the parent's
+// progress dialog can be mapped after it and take the focus: a user would
+// click the question, so it is given the focus.
 void waitForChildWindow(gui::Script &s, const std::string &title, const std::string &shot,
                         Window *before = nullptr)
 {
     s.waitUntil("the child's window " + title, [title, before] {
         Window w = gui::foreignWindow(title);
-        if (w == 0 || !gui::focusWithin(w) || (before != nullptr && w == *before))
+        if (w == 0 || (before != nullptr && w == *before))
             return false;
+        if (!gui::focusWithin(w)) {
+            giveFocus(w);
+            return false;
+        }
         if (before != nullptr)
             *before = w;
         return true;
