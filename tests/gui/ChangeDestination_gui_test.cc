@@ -126,13 +126,14 @@ TEST(ChangeDestination, ShowsTheRootAndLeadsToTheMainDialog)
         });
         s.clickBox(kPage, XmDIALOG_CANCEL_BUTTON);
         s.answer("Are you sure", "Resume Setup");
-        s.pause(200).then(page);
+        s.waitBoxGone("Are you sure").then(page);
         s.click("*mbChangeDestination*label2");
         s.key("Escape");
         s.answer("Are you sure", "Resume Setup");
+        s.waitBoxGone("Are you sure");
         s.close(kPage);
         s.answer("Are you sure", "Resume Setup");
-        s.pause(200).then(page);
+        s.waitBoxGone("Are you sure").then(page);
         s.clickBox(kPage, XmDIALOG_OK_BUTTON);
         s.waitFor("*mbMainDlg");
         s.then([] {
@@ -250,7 +251,7 @@ TEST(ChangeDestination, ChooserTakesTheFolderEntered)
             }
             if (c.declineFirst) {
                 s.answer("does not exist", "No");
-                s.pause(200).then([] { gui::say("%s", where().c_str()); });
+                s.waitBoxGone("does not exist").then([] { gui::say("%s", where().c_str()); });
                 s.click("*fsbChangeDestinationSelection*Text");
                 s.key("Return");
             }
@@ -321,7 +322,7 @@ TEST(ChangeDestination, ChooserClosesUnchangedEveryWayOut)
         s.clickBox(kChooser, XmDIALOG_OK_BUTTON);
         s.answer("does not exist", "Yes");
         s.answer("Unable to create", "OK");
-        s.pause(200).then([] { gui::say("%s", where().c_str()); });
+        s.waitBoxGone("Unable to create").then([] { gui::say("%s", where().c_str()); });
         s.clickBox(kChooser, XmDIALOG_CANCEL_BUTTON);
         s.waitGone(kChooser);
         s.then([gone] {
@@ -333,7 +334,7 @@ TEST(ChangeDestination, ChooserClosesUnchangedEveryWayOut)
         s.then([] { gui::type(chooserText(), "relative"); });
         s.clickBox(kChooser, XmDIALOG_OK_BUTTON);
         s.answer("Internal error", "OK", "destination_internal_error");
-        s.pause(200).then([] { gui::say("%s", where().c_str()); });
+        s.waitBoxGone("Internal error").then([] { gui::say("%s", where().c_str()); });
         s.clickBox(kChooser, XmDIALOG_CANCEL_BUTTON);
         s.waitGone(kChooser);
         gui::runSteps(s);
@@ -409,7 +410,7 @@ TEST(ChangeDestination, FolderWithAnInstallationOffersMaintenance)
                     gui::say("after: %s", marks().c_str());
                 });
             } else {
-                s.pause(200).then([] {
+                s.waitBoxGone("Previous installation found").then([] {
                     gui::say("%s, mode %d", where().c_str(), TR_instInstallationMode);
                     gui::say("after: %s", marks().c_str());
                 });
@@ -480,7 +481,9 @@ TEST(ChangeDestination, DecliningAnInstallationFoundElsewhereKeepsTheFolderChose
         });
         s.then([] { gui::say("asked with %s", where().c_str()); });
         s.answer("Previous installation found", "No");
-        s.pause(200).then([] { gui::say("declined: %s; %s", where().c_str(), marks().c_str()); });
+        s.waitBoxGone("Previous installation found").then([] {
+            gui::say("declined: %s; %s", where().c_str(), marks().c_str());
+        });
         s.clickBox(kChooser, XmDIALOG_CANCEL_BUTTON);
         gui::runSteps(s);
     });

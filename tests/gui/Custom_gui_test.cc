@@ -340,13 +340,13 @@ TEST(Custom, CountersAndSpaceFollowEveryCheckBoxInMaintenance)
                 gui::check(rowSizes() == built, std::string("rows changed: ") + rowSizes());
             };
         };
-        s.click(row(2).c_str()).then(counted("Docs cleared"));
-        s.click(row(3).c_str()).then(counted("Big checked"));
+        s.click(row(2).c_str()).waitHandled().then(counted("Docs cleared"));
+        s.click(row(3).c_str()).waitHandled().then(counted("Big checked"));
         s.shotWindow("custom_maintenance", kDialog);
-        s.click(row(2).c_str()).then(counted("Docs checked"));
-        s.click(row(3).c_str()).then(counted("Big cleared"));
-        s.click(row(4).c_str()).then(counted("More cleared"));
-        s.click(row(4).c_str()).then(counted("More checked"));
+        s.click(row(2).c_str()).waitHandled().then(counted("Docs checked"));
+        s.click(row(3).c_str()).waitHandled().then(counted("Big cleared"));
+        s.click(row(4).c_str()).waitHandled().then(counted("More cleared"));
+        s.click(row(4).c_str()).waitHandled().then(counted("More checked"));
         s.then([] { gui::say("%s", states().c_str()); });
     });
     EXPECT_EQ(r.status, 0) << r.err;
@@ -378,11 +378,13 @@ TEST(Custom, VitalSuiteWarnsOncePerClearing)
         s.waitUntil("the warning", [warning] { return gui::messageBoxWith(warning) != nullptr; });
         s.shot("custom_vital_warning");
         s.answer(warning, "OK");
-        s.pause(300).then(noBox("cleared"));
-        s.click(row(1).c_str()).pause(300).then(noBox("checked"));
+        s.waitBoxGone(warning).then(noBox("cleared"));
+        s.click(row(1).c_str());
+        s.waitUntil("Base checked", [] { return gui::toggled(gui::need(row(1).c_str())); });
+        s.pause(300).then(noBox("checked"));  // time for a box that must not come
         s.click(row(1).c_str());
         s.answer(warning, "OK");
-        s.pause(300).then(noBox("cleared again"));
+        s.waitBoxGone(warning).then(noBox("cleared again"));
     });
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string box =
@@ -399,6 +401,17 @@ void focusMore(gui::Script &s)
     // Two clicks leave its choice as it was and the focus on it.
     s.click(row(4).c_str()).click(row(4).c_str());
     s.waitUntil("Change Option for More", [] { return XtIsSensitive(pbCustomChangeOption); });
+}
+
+// Keys that move the focus, and the wait until it has left the widget it
+// was on (the row's focus callback has run by then).
+void moveFocus(gui::Script &s, const char *keys)
+{
+    static Widget before;
+    s.then([] { before = gui::focused(); });
+    s.key(keys);
+    s.waitUntil(std::string("the focus moved by ") + keys,
+                [] { return gui::focused() != nullptr && gui::focused() != before; });
 }
 
 // Change Option on More: its sub-page.
@@ -423,17 +436,20 @@ TEST(Custom, ChangeOptionOpensASubPageAndItsOKComesBack)
                          gui::label(laCustomDescriptionItem).c_str(), changeOption().c_str());
             };
         };
-        s.click(row(2).c_str()).click(row(2).c_str()).then(focus("a click on Docs"));
-        s.key("Tab").pause(200).then(focus("Tab"));
-        s.key("Tab").pause(200).then(focus("Tab"));
-        s.key("shift+Tab").pause(200).then(focus("shift+Tab"));
+        s.click(row(2).c_str()).click(row(2).c_str()).waitHandled().then(focus("a click on Docs"));
+        moveFocus(s, "Tab");
+        s.then(focus("Tab"));
+        moveFocus(s, "Tab");
+        s.then(focus("Tab"));
+        moveFocus(s, "shift+Tab");
+        s.then(focus("shift+Tab"));
         focusMore(s);
         s.then(focus("More"));
         s.click("*pbCustomChangeOption");
         s.waitUntil("the sub-page", [] { return TR_InstGetLastConfig()->iId == 20; });
         s.shotWindow("custom_sub_page", kDialog);
         s.then(sayPage);
-        s.click(row(2).c_str());
+        s.click(row(2).c_str()).waitHandled();
         s.then([] { gui::say("Never checked: %s", counters().c_str()); });
         s.clickBox(kDialog, XmDIALOG_OK_BUTTON);
         s.waitUntil("page 2", [] { return TR_InstGetLastConfig()->iId == 2; });
@@ -470,7 +486,7 @@ TEST(Custom, SelectAllSelectsEveryRowAndTheNestedEntries)
     CustomMedium m;
     gui::Result r = onMaintenancePage(m, [](gui::Script &s) {
         s.click(row(2).c_str());
-        s.click("*pbCustomDescriptionItem");
+        s.click("*pbCustomDescriptionItem").waitHandled();
         s.then([] {
             sayPage();
             gui::say("%s", states().c_str());
@@ -526,7 +542,7 @@ TEST(Custom, SubPageSelectAllAndCancelLeaveTheLastConfigAsBefore)
         openMore(s);
         s.then([] { gui::say("sub-page: %s", navigation().c_str()); });
         s.clickBox(kDialog, XmDIALOG_OK_BUTTON);
-        s.click("*pbCustomDescriptionItem");
+        s.click("*pbCustomDescriptionItem").waitHandled();
         s.then([] { gui::say("select all: %s; %s", navigation().c_str(), states().c_str()); });
         s.key("Escape");
         s.waitFor("*mbMaintenance");
@@ -571,7 +587,7 @@ TEST(Custom, CancelUndoesTheChoicesOfThePageAndItsSubPages)
         openMore(s);
         s.click(row(2).c_str());
         s.clickBox(kDialog, XmDIALOG_OK_BUTTON);
-        s.click(row(3).c_str());
+        s.click(row(3).c_str()).waitHandled();
         s.then([] { gui::say("chosen: %s", states().c_str()); });
         s.close(kDialog);
         s.waitFor("*mbMaintenance");
@@ -584,7 +600,7 @@ TEST(Custom, CancelUndoesTheChoicesOfThePageAndItsSubPages)
         s.clickBox(kDialog, XmDIALOG_OK_BUTTON);
         s.clickBox(kDialog, XmDIALOG_OK_BUTTON);
         s.answer("Nothing to Install/Remove", "OK");
-        s.pause(300);
+        s.waitBoxGone("Nothing to Install/Remove");
         s.then([] { gui::say("still shown %d", gui::viewable(mbCustom)); });
         s.clickBox(kDialog, XmDIALOG_CANCEL_BUTTON);
         leaveByExitSetup(s);
@@ -631,7 +647,7 @@ TEST(Custom, ContinueOnTheMaintenancePageRemovesAndAdds)
         s.click(row(2).c_str());
         openMore(s);
         s.click(row(2).c_str());
-        s.clickBox(kDialog, XmDIALOG_OK_BUTTON);
+        s.clickBox(kDialog, XmDIALOG_OK_BUTTON).waitHandled();
         s.then([] { gui::say("%s", counters().c_str()); });
         s.clickBox(kDialog, XmDIALOG_OK_BUTTON);
         s.waitFor("*mbViewlog", 30000);
@@ -683,7 +699,7 @@ TEST(Custom, NotEnoughSpaceShowsTheBoxAndTheDialogStays)
                        "box " + text + " for " + required);
         });
         s.answer("Not Enough Disk Space", "OK");
-        s.pause(300);
+        s.waitBoxGone("Not Enough Disk Space");
         s.then([] {
             gui::say("still shown %d, Big %s, %s, progress %s", gui::viewable(mbCustom),
                      gui::toggled(gui::need(row(3).c_str())) ? "checked" : "cleared",
@@ -762,7 +778,7 @@ TEST(Custom, CancelGoesBackToTheMainDialogItCameFrom)
         s.then([previous] { gui::say("%s; previous of 4 %s", mainDlg().c_str(), previous(4).c_str()); });
         s.close("*mbMainDlg");
         s.answer("Are you sure", "Resume Setup");
-        s.pause(200);
+        s.waitBoxGone("Are you sure");
         s.then([] { gui::say("%s, shown %d", mainDlg().c_str(), gui::viewable(mbMainDlg)); });
         gui::runSteps(s);
     });

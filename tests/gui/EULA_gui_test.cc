@@ -142,7 +142,8 @@ TEST(EULA, DeclineEndsWithZeroEveryWay)
         gui::Result r = gui::run([&m, way] {
             gui::App app;
             gui::Script s;
-            s.waitFor(kPage);
+            // Said once the page is up: an end before it is no decline.
+            s.waitFor(kPage).then([] { gui::say("shown"); });
             if (way == kButton)
                 s.clickBox(kPage, XmDIALOG_CANCEL_BUTTON);
             else if (way == kClose)
@@ -154,7 +155,7 @@ TEST(EULA, DeclineEndsWithZeroEveryWay)
         });
         EXPECT_EQ(r.status, 0) << way << ": " << r.err;
         EXPECT_EQ(r.err.find("CHECK FAILED"), std::string::npos) << r.err;
-        EXPECT_EQ(r.out, "") << way;
+        EXPECT_EQ(r.out, "shown\n") << way;
     }
 }
 

@@ -138,6 +138,7 @@ TEST(HtmlHelp, LocatedBrowserStartsWithTheAddressAndIsKept)
         s.then([&] { gui::type(gui::child("*fsbHtmlBrowser", XmDIALOG_TEXT), missing.c_str()); });
         s.clickBox("*fsbHtmlBrowser", XmDIALOG_OK_BUTTON);
         s.answerBox(0, "help_browser_does_not_exist");
+        s.waitBoxGone("does not exist");
         s.then([] { gui::say("search still open %d", gui::viewable(gui::find("*fsbHtmlBrowser"))); });
         s.then([&] { gui::type(gui::child("*fsbHtmlBrowser", XmDIALOG_TEXT), browser.c_str()); });
         s.clickBox("*fsbHtmlBrowser", XmDIALOG_OK_BUTTON);

@@ -65,6 +65,15 @@ TR_InstConfigList *config(int id)
     return TR_instGetConfigFromId(CDInstPtr, id);
 }
 
+// Until the main dialog of configuration id is on screen (a nested one
+// takes the place of the one before, under the same name).
+void waitForDialog(gui::Script &s, int id)
+{
+    s.waitUntil("dialog " + std::to_string(id), [id] {
+        return TR_InstGetLastConfig()->iId == id && gui::viewable(mbMainDlg);
+    });
+}
+
 // As the destination page's OK shows it.
 void showFirst()
 {
@@ -186,18 +195,18 @@ TEST(MainDlg, NestedMainDialogsGoBackOneByOne)
         };
         s.waitFor(kDialog).then(say("first"));
         s.click("*pbMainDlg2");
-        s.waitUntil("dialog 5", [] { return TR_InstGetLastConfig()->iId == 5 && gui::viewable(mbMainDlg); });
+        waitForDialog(s, 5);
         s.then(say("row 2"));
         s.click("*pbMainDlg1");
-        s.waitUntil("dialog 6", [] { return TR_InstGetLastConfig()->iId == 6 && gui::viewable(mbMainDlg); });
+        waitForDialog(s, 6);
         s.shotWindow("main_dialog_nested", kDialog);
         s.then(say("row 1"));
         s.clickBox(kDialog, XmDIALOG_CANCEL_BUTTON);
-        s.waitUntil("dialog 5", [] { return TR_InstGetLastConfig()->iId == 5 && gui::viewable(mbMainDlg); });
+        waitForDialog(s, 5);
         s.then(say("cancel"));
         s.click("*mbMainDlg*laMainDlg");
         s.key("Escape");
-        s.waitUntil("dialog 1", [] { return TR_InstGetLastConfig()->iId == 1 && gui::viewable(mbMainDlg); });
+        waitForDialog(s, 1);
         s.then(say("escape"));
         s.then([] {
             gui::say("previous of 5 %s, of 6 %s", config(5)->pPrevious ? "set" : "none",
@@ -205,7 +214,7 @@ TEST(MainDlg, NestedMainDialogsGoBackOneByOne)
         });
         s.close(kDialog);
         s.answer("Are you sure", "Resume Setup", "main_dialog_exit_confirmation");
-        s.pause(200).then(say("resumed"));
+        s.waitBoxGone("Are you sure").then(say("resumed"));
         gui::runSteps(s);
     });
     EXPECT_EQ(r.status, 0) << r.err;
@@ -246,7 +255,7 @@ TEST(MainDlg, SuiteButtonInstallsItsSuite)
                 s.waitFor(kDialog);
                 for (size_t i = 0; i < c.clicks.size(); ++i) {
                     if (i > 0)
-                        s.pause(300).waitFor(kDialog);
+                        waitForDialog(s, 5);  // the only nested one clicked through
                     s.click(c.clicks[i]);
                 }
                 s.waitFor("*mbViewlog", 30000);
@@ -280,10 +289,10 @@ TEST(MainDlg, SuiteButtonWithNothingToInstallKeepsTheDialog)
         gui::Script s;
         s.waitFor(kDialog);
         s.click("*pbMainDlg2");
-        s.pause(300).waitFor(kDialog);
+        waitForDialog(s, 5);
         s.click("*pbMainDlg2");
         s.answer("Nothing to Install/Remove", "OK");
-        s.pause(300).then([] {
+        s.waitBoxGone("Nothing to Install/Remove").then([] {
             gui::say("%s, shown %d, Extra selected %d", navigation().c_str(),
                      gui::viewable(mbMainDlg), config(13)->trSelected);
         });
@@ -311,7 +320,7 @@ TEST(MainDlg, ChangeDestinationShowsTheFolderOrSwitchesToMaintenance)
         gui::Script s;
         s.waitFor(kDialog);
         s.click("*pbMainDlg2");
-        s.waitUntil("dialog 5", [] { return TR_InstGetLastConfig()->iId == 5 && gui::viewable(mbMainDlg); });
+        waitForDialog(s, 5);
         auto choose = [&s](const std::string &folder) {
             s.click("*pbMainDlgFolder");
             s.waitFor(kChooser);
@@ -382,11 +391,12 @@ TEST(MainDlg, WhatCantBeShownOrDoneEndsWithOne)
         gui::Result r = gui::run([&m, &c] {
             gui::App app;
             media::startLikeSetup(m);
+            gui::say("started");  // an end before the act is not its end
             c.act();
             gui::say("went on");
         });
         EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
-        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.out, "started\n") << c.name;
         EXPECT_EQ(r.err, c.err) << c.name;
     }
 }

@@ -105,7 +105,7 @@ TEST(Maintenance, ShowsTheProductAndTwoActionsOfOneWidth)
         // Exit Setup asks; Resume keeps the dialog as it was.
         s.clickBox(kDialog, XmDIALOG_CANCEL_BUTTON);
         s.answer("Setup has not yet modified any files", "Resume Setup", "maintenance_exit_confirmation");
-        s.pause(200);
+        s.waitBoxGone("Setup has not yet modified any files");
         s.then([] { gui::say("still shown %d", gui::viewable(gui::find(kDialog))); });
         s.start();
         static int done = 0;
@@ -168,7 +168,7 @@ TEST(Maintenance, ActionsThatCantServeSaySoAndTheDialogStays)
                 s.answer("Remove all files - are you sure ?", "Yes");
                 s.answer(c.removeAll, "OK", c.shot);
             }
-            s.pause(200);
+            s.waitBoxGone(c.removeAll ? c.removeAll : c.addRemove);
             s.then([] { gui::say("still shown %d", gui::viewable(gui::find(kDialog))); });
             static int done = 0;
             s.onStep([&s](size_t steps) { done = steps == s.size(); });

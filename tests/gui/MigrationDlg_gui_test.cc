@@ -216,12 +216,12 @@ TEST(Migration, ListsTheFoldersWithPreferencesAndTheToggleOpensThem)
             saySensitivity();
             checkLayout();
         });
-        s.click("*toggleButtonMigrate");
+        s.click("*toggleButtonMigrate").waitHandled();
         s.then(saySensitivity);
         s.shotWindow("migration_toggled", kDialog);
-        s.clickItem("*migrationList", 3);
+        s.clickItem("*migrationList", 3).waitHandled();
         s.then(sayPreferences);
-        s.click("*toggleButtonMigrate");
+        s.click("*toggleButtonMigrate").waitHandled();
         s.then(saySensitivity);
         runScript(s, app.main);
     });
@@ -307,6 +307,7 @@ TEST(Migration, PreferencesChooserTakesOnlyFoldersWithPreferences)
         s.then([&h] { gui::type(gui::child(kChooser, XmDIALOG_TEXT), (h.scratch / "empty").c_str()); });
         s.clickBox(kChooser, XmDIALOG_OK_BUTTON);
         s.answer("does not seem to contain", "OK", "migration_no_preferences_box");
+        s.waitBoxGone("does not seem to contain");
         s.waitFor(kChooser);
         s.then([] { gui::type(gui::child(kChooser, XmDIALOG_TEXT), ""); });
         s.click("*fsbChangeDestinationSelection*Text");
@@ -348,6 +349,7 @@ TEST(Migration, PreferencesChooserTakesOnlyFoldersWithPreferences)
         s.then([] { gui::type(gui::child(kChooser, XmDIALOG_TEXT), "gamma"); });
         s.clickBox(kChooser, XmDIALOG_OK_BUTTON);
         s.answer("Internal error", "OK", "migration_internal_error_box");
+        s.waitBoxGone("Internal error");
         s.waitFor(kChooser);
         s.clickBox(kChooser, XmDIALOG_CANCEL_BUTTON);
         s.waitGone(kChooser);
@@ -392,6 +394,7 @@ TEST(Migration, UserFolderChooserCreatesAMissingFolder)
         s.then([created] { gui::type(gui::child(kChooser, XmDIALOG_TEXT), created.c_str()); });
         s.clickBox(kChooser, XmDIALOG_OK_BUTTON);
         s.answer("does not exist", "No", "migration_create_folder_box");
+        s.waitBoxGone("does not exist");
         s.waitFor(kChooser);
         s.then([created] { gui::say("after No: created %d", exists(created)); });
         s.clickBox(kChooser, XmDIALOG_OK_BUTTON);
@@ -412,6 +415,7 @@ TEST(Migration, UserFolderChooserCreatesAMissingFolder)
         s.clickBox(kChooser, XmDIALOG_OK_BUTTON);
         s.answer("does not exist", "Yes");
         s.answer("Unable to create directory", "OK", "migration_cannot_create_box");
+        s.waitBoxGone("Unable to create directory");
         s.waitFor(kChooser);
         s.then([&h] { gui::type(gui::child(kChooser, XmDIALOG_TEXT), (h.home + "/").c_str()); });
         s.clickBox(kChooser, XmDIALOG_OK_BUTTON);
@@ -606,13 +610,16 @@ TEST(Migration, MigrationRunsOnlyInTheDestination)
         s.click("*toggleButtonMigrate");
         s.click("*pushButtonOk");
         s.answer("Nothing to Install/Remove", "OK");
+        s.waitBoxGone("Nothing to Install/Remove");
         s.click("*toggleButtonMigrate");
         s.click("*pushButtonOk");
         s.answer("Nothing to Install/Remove", "OK");
+        s.waitBoxGone("Nothing to Install/Remove");
         s.then([] { refused = 1; });
         s.click("*toggleButtonMigrate");
         s.click("*pushButtonOk");
         s.answer("Nothing to Install/Remove", "OK");
+        s.waitBoxGone("Nothing to Install/Remove");
         s.then([] { again = 1; });
         s.answer("Unable to migrate", "OK");
         s.answer("Unable to migrate", "OK");

@@ -38,7 +38,8 @@ TEST(ProgressDialog, DrawsTheBarOnceShownAndAsTheRunGoesOn)
         gui::Script s;
         s.then([] { XtManageChild(mbProgress); });
         s.waitFor("*mbProgress");
-        s.pause(200);
+        // Drawn by the first expose, which comes after the map.
+        s.waitUntil("the bar drawn", [] { return gui::bar() != "........"; });
         s.then([] {
             gui::say("shown: %s | file [%s] | ok %d help %d cancel %d | %s",
                      gui::title(mbProgress).c_str(), gui::label(laProgressDestination).c_str(),

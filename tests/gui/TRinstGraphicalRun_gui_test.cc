@@ -194,7 +194,8 @@ TEST(GraphicalRun, FirstInstallationFromShownDialogToTheClosingBox)
         gui::Script s;
         s.waitFor("*mbProgress");
         s.waitUntil("the start gate", [&m] { return m.reached("start"); });
-        s.pause(200);
+        // The child's last line before the gate, once the parent has read it.
+        s.waitUntil("the installing phase", [] { return action() == "Destination files:"; });
         s.then([] {
             gui::say("start: %s | %s | [%s] | %s", gui::title(mbProgress).c_str(), action().c_str(),
                      file().c_str(), gui::bar().c_str());
@@ -350,7 +351,7 @@ TEST(GraphicalRun, ErrorAnsweredNoInMaintenanceKeepsTheOldHistory)
         gui::Script s;
         s.waitFor("*mbProgress");
         s.waitUntil("the removal gate", [&m] { return m.reached("remove"); });
-        s.pause(200);
+        s.waitUntil("the removing phase", [] { return action() == "Removing files:"; });
         s.then([&m] {
             gui::say("removal: %s", action().c_str());
             m.open("remove");
@@ -383,16 +384,35 @@ const char *kMissingPackages =
     "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
     "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n";
 
+// The keyboard focus for another process's window, as the window manager
+// gives it to a window clicked; an error (the window gone meanwhile) is
+// let pass.
+void giveFocus(Window w)
+{
+    Display *dpy = XtDisplay(gui::roots().front());
+    XSync(dpy, False);
+    XErrorHandler old = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    XSetErrorHandler(old);
+}
+
 // Waits until the installer child's window titled title (another one than
 // *before, when given) is on screen and has the keyboard focus (the child
-// draws it on its own connection).
+// draws it on its own connection). On a loaded machine the parent's
+// progress dialog can be mapped after it and take the focus: a user would
+// click the question, so it is given the focus.
 void waitForChildWindow(gui::Script &s, const std::string &title, const std::string &shot,
                         Window *before = nullptr)
 {
     s.waitUntil("the child's window " + title, [title, before] {
         Window w = gui::foreignWindow(title);
-        if (w == 0 || !gui::focusWithin(w) || (before != nullptr && w == *before))
+        if (w == 0 || (before != nullptr && w == *before))
             return false;
+        if (!gui::focusWithin(w)) {
+            giveFocus(w);
+            return false;
+        }
         if (before != nullptr)
             *before = w;
         return true;
@@ -723,7 +743,9 @@ TEST(GraphicalReader, LinesOfEveryKindAndTheEndOfThePipe)
         gui::Script s;
         s.then([send] { send("+100 /src/a /dest/a\n# Start installation\n# Removing files\n"); });
         s.waitFor("*mbProgress");
-        s.pause(200);
+        // The last line read, and the bar drawn by the first expose.
+        s.waitUntil("the lines read and drawn",
+                    [] { return action() == "Removing files:" && gui::bar() != "........"; });
         s.then([] { gui::say("%s | %s | %s", action().c_str(), file().c_str(), gui::bar().c_str()); });
         s.then([send, longLine] {
             send("# Installing files\n#installing files\n+400 mkdir /dest/dir\n+300\n" + longLine);

@@ -221,7 +221,9 @@ std::string primarySelection(Widget w)
             XtFree(static_cast<char *>(value));
             done = true;
         },
-        nullptr, XtLastTimestampProcessed(XtDisplay(w)));
+        // CurrentTime: the viewer owns the selection from its key's time,
+        // later than any event this process has handled.
+        nullptr, CurrentTime);
     XtAppContext app = XtWidgetToApplicationContext(w);
     for (int i = 0; i < 500 && !done; ++i)
         if (XtAppPending(app))
@@ -286,14 +288,18 @@ TEST(FileViewer, ShowsTheFileInAProcessOfItsOwnAndQuitsFromItsMenu)
     gui::Result r = gui::run([&] {
         gui::App app;
         LiveViewer v = startViewer(app, file);
-        usleep(2000 * 1000);  // the viewer fills its text after 1.5 s
-        gui::screenshot("fileviewer");
         std::string id = std::to_string(v.window);
-        // Select all of the text (Ctrl+/) and read it back.
-        std::string keys = "xdotool windowfocus --sync " + id + " key ctrl+slash";
-        gui::check(std::system(keys.c_str()) == 0, "xdotool");
-        usleep(300 * 1000);
-        gui::say("[%s]", primarySelection(app.main).c_str());
+        // Select all of the text (Ctrl+/) and read it back, again until it
+        // is the file's: the viewer fills its text a while after it shows.
+        std::string keys = "xdotool windowfocus --sync " + id + " key ctrl+slash", selected;
+        for (int i = 0; i < 50 && selected != "first line\nsecond line\n"; ++i) {
+            if (i > 0)
+                usleep(200 * 1000);
+            gui::check(std::system(keys.c_str()) == 0, "xdotool");
+            selected = primarySelection(app.main);
+        }
+        gui::screenshot("fileviewer");
+        gui::say("[%s]", selected.c_str());
         // File > Quit from the keyboard: F10 arms the menu bar, Down posts
         // the File menu with Quit highlighted, Return activates it.
         keys = "xdotool windowfocus --sync " + id + " key F10 Down";

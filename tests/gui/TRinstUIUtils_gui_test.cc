@@ -139,6 +139,7 @@ TEST(SourceBrowser, OkWantsTheDirectoryThatHoldsTheFile)
         s.then([&m] { gui::type(gui::child(kBrowser, XmDIALOG_TEXT), m.src.c_str()); });
         s.clickBox(kBrowser, XmDIALOG_OK_BUTTON);
         s.answerBox(0, "source_browser_try_again");
+        s.waitBoxGone("Try Again");
         s.waitFor(kBrowser);  // still open for another choice
         s.then([&m] { gui::type(gui::child(kBrowser, XmDIALOG_TEXT), m.other.c_str()); });
         s.clickBox(kBrowser, XmDIALOG_OK_BUTTON);

@@ -276,6 +276,7 @@ TEST(UpdateUser, CopiesTheFileIntoTheHomeAsTheUser)
         chooseItem(s, 1);
         s.click("*mbUpdateUser.OK");
         s.answer("alice", "OK", "update_user_updated");
+        s.waitBoxGone("alice");  // the field is cleared once the box is answered
         s.then([&] {
             gui::say("field: [%s]; copy %s by %s", gui::text(gui::need(kField)).c_str(),
                      readFile(a.copy).c_str(), owner(a.copy).c_str());
@@ -284,6 +285,7 @@ TEST(UpdateUser, CopiesTheFileIntoTheHomeAsTheUser)
         chooseItem(s, 1);
         s.click("*mbUpdateUser.OK");
         s.answer("alice", "OK");
+        s.waitBoxGone("alice");
         clickContinue(s);
     });
     EXPECT_EQ(r.status, 0) << r.err;
@@ -347,6 +349,7 @@ TEST(UpdateUser, ReportsWhatItCanNotUpdate)
             chooseItem(s, c.pick);
             s.click("*mbUpdateUser.OK");
             s.answer(box.substr(0, 20), "OK", c.plant == SymbolicLink ? "update_user_link" : nullptr);
+            s.waitBoxGone(box.substr(0, 20));
             s.then([] { gui::say("field: [%s]", gui::text(gui::need(kField)).c_str()); });
             clickContinue(s);
         });
@@ -392,6 +395,7 @@ TEST(UpdateUser, NoUsersIsABoxAndTheDialogGoesOn)
     gui::Result r = runDialog(&a, a.dest, [](gui::Script &s) {
         s.click("*pbUpdateUserSelectUser");
         s.answer("No users", "OK", "update_user_no_users");
+        s.waitBoxGone("No users");
         s.then([] { gui::say("list window %d", gui::find(kListShell) != nullptr); });
         clickContinue(s);
     });

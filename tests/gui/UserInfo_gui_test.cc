@@ -363,6 +363,7 @@ TEST(UserInfo, BlankNameIsRefusedAndEmptyEntriesAreEmptyLines)
             typeInto(s, "*txNameOrgName", typed);
             s.clickBox(kName, XmDIALOG_OK_BUTTON);
             s.answer("A name is required", "OK", typed.empty() ? nullptr : "userinfo_name_required");
+            s.waitBoxGone("A name is required");
             s.then([&t] {
                 gui::say("%s; %s; user file %s", pagesShown().c_str(), nameFields().c_str(),
                          what(t.user).c_str());
@@ -706,6 +707,7 @@ gone *tlsUpdateUserExistingUsers
 say text *txUpdateUserUsername
 click *mbUpdateUser.OK
 answer "alice" "OK"
+boxgone "alice"
 clickbox *mbUpdateUser cancel
 )";
     gui::Result r = gui::run(

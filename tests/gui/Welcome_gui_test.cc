@@ -92,11 +92,11 @@ TEST(Welcome, ShowsTheProductAndAsksBeforeLeaving)
         });
         s.clickBox(kPage, XmDIALOG_CANCEL_BUTTON);
         s.answer("Are you sure", "Resume Setup", "welcome_exit_confirmation");
-        s.pause(200).then(page);
+        s.waitBoxGone("Are you sure").then(page);
         s.click("*mbWelcome*laWelcomeMiddle");
         s.key("Escape");
         s.answer("Are you sure", "Resume Setup");
-        s.pause(200).then(page);
+        s.waitBoxGone("Are you sure").then(page);
         s.close(kPage);
         s.answer("Are you sure", "Exit Setup");
         s.answer("interrupted", "OK");

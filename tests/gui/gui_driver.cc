@@ -23,6 +23,7 @@
 //   gone TARGET [ms]            until it is gone or off screen
 //   focus PATH [ms]             until PATH has the keyboard focus
 //   focusbox "MESSAGE PART" [ms]  until the focus is in that box
+//   boxgone "MESSAGE PART" [ms]   until no such box is on screen (after answer)
 //   click PATH                  a real click at its middle
 //   clickbox BOX ok|cancel|help|text|apply
 //   item LIST N                 a real click on item N (1 first) of a list
@@ -218,7 +219,8 @@ void addStep(gui::Script &s, const Line &line)
         return w[i];
     };
     int timeout = 10000;
-    if (cmd == "wait" || cmd == "gone" || cmd == "focus" || cmd == "focusbox") {
+    if (cmd == "wait" || cmd == "gone" || cmd == "focus" || cmd == "focusbox" ||
+        cmd == "boxgone") {
         if (w.size() > 2)
             timeout = number(w[2]);
         std::string t = arg(1);
@@ -228,6 +230,8 @@ void addStep(gui::Script &s, const Line &line)
             s.waitUntil("wait until gone " + t, [t] { return gui::target(t) == nullptr; }, timeout);
         else if (cmd == "focus")
             s.waitFocus(t.c_str(), timeout);
+        else if (cmd == "boxgone")
+            s.waitBoxGone(t, timeout);
         else
             s.waitBoxFocus(t, timeout);
     } else if (cmd == "click") {

@@ -921,6 +921,23 @@ Script &Script::waitBoxFocus(const std::string &message, int timeoutMs)
     }, timeoutMs);
 }
 
+Script &Script::waitBoxGone(const std::string &message, int timeoutMs)
+{
+    return waitUntil("wait until no box says " + message,
+                     [message] { return messageBoxWith(message) == nullptr; }, timeoutMs);
+}
+
+Script &Script::waitHandled(int timeoutMs)
+{
+    return waitUntil("wait until the input is handled", [] {
+        // The round trip brings in what the input made; none left queued
+        // means it has been dispatched.
+        Display *dpy = display();
+        XSync(dpy, False);
+        return XEventsQueued(dpy, QueuedAlready) == 0;
+    }, timeoutMs);
+}
+
 Script &Script::pause(int ms)
 {
     return add("pause " + std::to_string(ms) + " ms", [] {}, ms);

@@ -166,6 +166,12 @@ class Script {
     // Until the keyboard focus is inside the box whose message contains
     // `message` (boxes share their names; their texts tell them apart).
     Script &waitBoxFocus(const std::string &message, int timeoutMs = 10000);
+    // Until no box whose message contains `message` is on screen (an answer
+    // is a click: the box goes once the toolkit has handled it).
+    Script &waitBoxGone(const std::string &message, int timeoutMs = 10000);
+    // Until this process has handled every event the X server has sent it
+    // so far: after real input here, before reading what it did.
+    Script &waitHandled(int timeoutMs = 10000);
     Script &pause(int ms);
     Script &then(std::function<void()> action);
 

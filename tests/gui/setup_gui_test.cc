@@ -81,10 +81,13 @@ TEST(Setup, SampleMediumInstalledOpensTheMaintenanceDialog)
                     "say box *mbMaintenance\n"
                     "click *pbMaintenanceRemoveall\n"
                     "answer \"Remove all files - are you sure ?\" \"No\"\n"
+                    "boxgone \"Remove all files\"\n"
                     "clickbox *mbMaintenance cancel\n"
                     "answer \"Are you sure\" \"Resume Setup\"\n"
+                    "boxgone \"Are you sure\"\n"
                     "close \"TREVALIS Example Product setup\"\n"
                     "answer \"Are you sure\" \"Resume Setup\"\n"
+                    "boxgone \"Are you sure\"\n"
                     "click *pbMaintenanceRemoveall\n"
                     "answer \"Remove all files - are you sure ?\" \"No\"\n"
                     "focus *pbMaintenanceRemoveall\n"
@@ -339,6 +342,7 @@ TEST(Setup, DecliningMaintenanceInstallsEverythingIntoAnotherFolder)
             "type \"" + m.root + "\"\n"
             "key Return\n"
             "answer \"Previous installation found\" \"No\"\n"
+            "boxgone \"Previous installation found\"\n"
             "wait " + chooser + "\n"
             "click " + chooser + "*Text\n"
             "key ctrl+slash\n"
@@ -483,7 +487,7 @@ TEST(Setup, AddRemoveIsInsensitiveOnlyForASingleSuite)
         if (c.outcome == kOpens)
             script += "wait *mbCustom\nclickbox *mbCustom cancel\nwait *mbMaintenance\n";
         else if (c.outcome == kNone)
-            script += "answer \"offers no components\" \"OK\"\n";
+            script += "answer \"offers no components\" \"OK\"\nboxgone \"offers no components\"\n";
         else
             script += "pause 400\nshells\n";
         gui::ProgramResult r = gui::runDriven(m.args(), script + kLeave);

@@ -183,7 +183,7 @@ TEST(MessageBox, NestedBoxesEachGetTheirOwnAnswer)
         }, app.main);
         gui::Script s;
         s.answer("Inner question", "Cancel");
-        s.pause(200);
+        s.waitBoxGone("Inner question");  // a click on the outer one meanwhile is shielded
         s.answer("Outer question", "Yes");
         s.start();
         gui::say("outer=%d", TR_instOkCancelMessageBox(app.main, "Outer question", "Yes", "No", nullptr));
