@@ -470,7 +470,7 @@ TEST(ChangeDestination, DecliningAnInstallationFoundElsewhereKeepsTheFolderChose
     m.plantHistory({"core"});
     const std::string kept = keepMediumInProduct(m);
     const std::string other = m.scratch / "other";
-    gui::Result r = gui::run([&m, kept, other] {
+    gui::Result r = gui::run([kept, other] {
         gui::App app;
         media::startWith({TRINST_SETUP, "-noroot", "-from", kept + "/cdinst.dat"}, false);
         showPage();

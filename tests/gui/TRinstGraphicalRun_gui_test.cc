@@ -205,7 +205,7 @@ TEST(GraphicalRun, FirstInstallationFromShownDialogToTheClosingBox)
         s.then([&m] { m.open("start"); });
         s.waitUntil("the half gate", [&m] { return m.reached("half") && file() == m.dest + "bin/one"; });
         s.pause(200);
-        s.then([&m] { gui::say("half: %s | %s | %s", action().c_str(), gui::bar().c_str(),
+        s.then([] { gui::say("half: %s | %s | %s", action().c_str(), gui::bar().c_str(),
                                gui::textSides(50).c_str()); });
         s.shotWindow("run_progress_half", "*mbProgress");
         s.then([&m] { m.open("half"); });
@@ -446,7 +446,7 @@ TEST(GraphicalRun, MissingSourceBrowsedInTheChildsWindow)
         // the selection follows.
         s.key("Home Down Down Down Down");
         s.pause(300);
-        s.then([&m] { gui::foreignWindowShot("run_child_source_browser_other", gui::foreignWindow("Locate two.dat")); });
+        s.then([] { gui::foreignWindowShot("run_child_source_browser_other", gui::foreignWindow("Locate two.dat")); });
         s.key("Return");
         s.answer("Setup completed", "OK");
         s.start();

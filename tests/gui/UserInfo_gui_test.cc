@@ -414,7 +414,7 @@ TEST(UserInfo, ChangeEscapeAndCloseGoBackAndWriteNothing)
     NEEDS_ROOT();
     UsrTmp t;
     gui::Result r = runPages(t, CreatembNameOrg, [&t](gui::Script &s) {
-        auto back = [&s, &t](const char *page, const char *confirm, const char *field,
+        auto back = [&s](const char *page, const char *confirm, const char *field,
                              const char *ok, const char *file) {
             typeInto(s, field, "J");
             for (const char *way : {"Change", "Escape", "Close"}) {

@@ -21,6 +21,10 @@ using Text = std::unique_ptr<char, Freer>;
 // The formats are held in variables so that the compiler's printf checks,
 // which know length modifiers that this formatter deliberately lacks, stay
 // out of the way.
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wformat-nonliteral"
+#pragma clang diagnostic ignored "-Wformat-security"
+#endif
 template <typename... Args>
 std::string fmt(const char *format, Args... args)
 {
