@@ -303,15 +303,7 @@ TEST(ChangeDestination, ChooserClosesUnchangedEveryWayOut)
         for (int way = 0; way < 3; ++way) {
             openChooser(s);
             s.then([&m] { gui::type(chooserText(), (m.scratch / "elsewhere").c_str()); });
-            if (way == 0) {
-                s.clickBox(kChooser, XmDIALOG_CANCEL_BUTTON);
-            } else if (way == 1) {
-                s.click("*fsbChangeDestinationSelection*Text");
-                s.key("Escape");
-            } else {
-                s.close(kChooser);
-            }
-            s.waitGone(kChooser);
+            gui::leaveFolderChooser(s, way);
             s.pause(200).then([] { gui::say("%s", where().c_str()); });
         }
         openChooser(s);

@@ -327,15 +327,7 @@ TEST(Migration, PreferencesChooserTakesOnlyFoldersWithPreferences)
             s.click("*pushButtonBrowse");
             s.waitFor(kChooser);
             s.then([&h] { gui::type(gui::child(kChooser, XmDIALOG_TEXT), h.at("gamma").c_str()); });
-            if (way == 0) {
-                s.clickBox(kChooser, XmDIALOG_CANCEL_BUTTON);
-            } else if (way == 1) {
-                s.click("*fsbChangeDestinationSelection*Text");
-                s.key("Escape");
-            } else {
-                s.close(kChooser);
-            }
-            s.waitGone(kChooser);
+            gui::leaveFolderChooser(s, way);
             s.then(sayPreferences);
         }
         // No working directory: a relative choice can't be made absolute.

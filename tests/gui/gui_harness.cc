@@ -165,6 +165,20 @@ void runUntilExit(Script &s)
     std::abort();
 }
 
+void leaveFolderChooser(Script &s, int way)
+{
+    const char *chooser = "*fsbChangeDestinationSelection";
+    if (way == 0) {
+        s.clickBox(chooser, XmDIALOG_CANCEL_BUTTON);
+    } else if (way == 1) {
+        s.click("*fsbChangeDestinationSelection*Text");
+        s.key("Escape");
+    } else {
+        s.close(chooser);
+    }
+    s.waitGone(chooser);
+}
+
 bool canStandIn()
 {
     if (geteuid() != 0)

@@ -53,6 +53,11 @@ Result run(const std::function<void()> &body, unsigned timeoutSeconds = 30);
 // fixed system paths (/etc/passwd, /usr/tmp) need one.
 bool canStandIn();
 
+// The shared folder chooser of the destination and migration pages, left
+// without a choice in one of its three ways: 0 Cancel, 1 Escape in its
+// text, 2 the window manager's Close; then waits until it is gone.
+void leaveFolderChooser(Script &s, int way);
+
 // --- In the child -----------------------------------------------------------
 // Everything of gui_input.h: finding, real clicks and keys, Close, reading
 // back, screenshots and scripts.
