@@ -276,7 +276,8 @@ const char *kErrorPackages =
 }  // namespace
 
 // "Yes" to an error line: its text goes to the log, the run goes on, and
-// its end says it did not complete; no history is put in place.
+// its end says it did not complete; the history records the installation
+// without the package that failed.
 TEST(GraphicalRun, ErrorAnsweredYesGoesOnAndEndsAsFailed)
 {
     Medium m(kQuiet, kErrorPackages);
@@ -298,7 +299,8 @@ TEST(GraphicalRun, ErrorAnsweredYesGoesOnAndEndsAsFailed)
         << m.log();
     EXPECT_NE(std::string::npos, m.log().find("Error during the installation\n")) << m.log();
     EXPECT_TRUE(exists(m.dest + "bin/two"));
-    EXPECT_FALSE(exists(m.history()));
+    EXPECT_EQ("HistoryFileVersion 2\nSmall Product\n3\n" + m.medium + "\nFailed \"core\"\n",
+              readFile(m.history()));
 }
 
 // "No" ends the run: the child is killed, and a first installation leaves
@@ -512,7 +514,11 @@ TEST(GraphicalRun, MissingSourceContinuedOrAbortedInTheChildsWindow)
                              (abort ? "" : "child shows Trevalis Message\n"
                                            "box: Setup did not complete successfully\n [OK|-|-]\n"))
             << what;
-        EXPECT_FALSE(exists(m.history())) << what;
+        // A run that went on records core as not installed; Abort broke it off.
+        EXPECT_EQ(abort ? "" : "HistoryFileVersion 2\nSmall Product\n3\n" + m.medium +
+                                   "\nFailed \"core\"\n",
+                  exists(m.history()) ? readFile(m.history()) : "")
+            << what;
         EXPECT_FALSE(exists(m.dest + "bin/two.dat") || exists(m.dest + "two.dat")) << what;
         // The parent appends what it is told while the child writes its
         // own lines: each is there, in no fixed order between the two.
@@ -647,6 +653,34 @@ TEST(GraphicalRun, ChildGoneEndsWithTheFailedBox)
         EXPECT_EQ(r.out, "moved 0\nbox: Setup did not complete successfully\n [OK|-|-]\n") << what;
         EXPECT_FALSE(exists(m.history())) << what;
     }
+}
+
+// The run ends with its pipe, not with a completion line: a module writes
+// one early, then an error line and more than the pipe holds. Every line is
+// read, the error asked about, and the end says the run did not complete.
+TEST(GraphicalRun, AnEarlyCompletionLineDoesNotEndTheRun)
+{
+    Medium m(kQuiet,
+             "Package \"core\" \"\"\nCopy \"files/one\" \"bin/one\" 40000 0644 0 0\n"
+             "Function \"record_say\" \"run_record.so\" "
+             "\"1|# Installation completed|-1 late trouble\"\n"
+             "Function \"record_say\" \"run_record.so\" \"8000|+0 padding-past-the-pipe\"\n"
+             "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+             "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n");
+    gui::Result r = gui::run([&m] {
+        m.load();
+        gui::App app;
+        gui::Script s;
+        s.answer("late trouble", "Yes");
+        s.answer("Setup did not complete", "OK");
+        s.start();
+        runFromPage(app, 10);
+    }, 20);
+    EXPECT_EQ(r.status, 1) << r.err;
+    expectNoFailedCheck(r);
+    EXPECT_EQ(r.out, "moved 0\nbox: late trouble\nDo you wish to continue? [Yes|No|-]\n"
+                     "box: Setup did not complete successfully\n [OK|-|-]\n");
+    EXPECT_NE(std::string::npos, readFile(m.history()).find("Package \"core\" Installed"));
 }
 
 // A run that can't start once its page is gone says why in a box and ends

@@ -313,11 +313,11 @@ const std::string kBadMedium = std::string(kRunMedium) +
                                "Suite \"Bad\" bad\nConfigBegin\n4 CusDlg \"All\" \"\" \"\" 1 10 11 12\n"
                                "12 Suite \"Bad\" \"\" \"\" 1\nConfigEnd\n";
 
-// A failed or broken-off run leaves the history file that was there before:
-// none after a first installation, the old one after a maintenance run
-// (suites it removed stay listed, so a later run can remove them again) and
-// after remove all (the installation is still found).
-TEST_F(WholeRun, FailedFirstInstallationLeavesNoHistory)
+// A run that reaches its end with failures records what it left installed:
+// every package it installed or kept, none whose install failed (a line
+// 'Failed' names those for a later command-line run), and the packages of
+// the history before that are still there. It still fails.
+TEST_F(WholeRun, AFailedFirstInstallationRecordsWhatItInstalled)
 {
     ASSERT_NE(nullptr, Load(kBadMedium));
     TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 1);
@@ -325,14 +325,23 @@ TEST_F(WholeRun, FailedFirstInstallationLeavesNoHistory)
     EXPECT_EQ(1, Install(4, 0));
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(Exists(dest_ + "extra/g.txt"));
-    EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
+    std::string pass = "Package \"base\" Installed\nPackage \"shared\" Installed\n"
+                       "Package \"extra\" Installed\nPackage \"shared\" Installed\n";
+    EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\n" + pass + pass +
+                  "Failed \"bad\"\n",
+              History());
     EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his.new"));
+
+    // The next start finds the installation, with the failed suite not in it.
+    ASSERT_EQ(1, LoadInstalled(kBadMedium, 4));
+    EXPECT_EQ(1, TR_instGetConfigFromId(CDInstPtr, 10)->trInstalled);
+    EXPECT_EQ(1, TR_instGetConfigFromId(CDInstPtr, 11)->trInstalled);
+    EXPECT_EQ(0, TR_instGetConfigFromId(CDInstPtr, 12)->trInstalled);
 }
 
-TEST_F(WholeRun, FailedMaintenanceRunKeepsTheHistory)
+TEST_F(WholeRun, AFailedMaintenanceRunRecordsWhatItLeft)
 {
     FirstInstall();
-    std::string before = History();
     ASSERT_EQ(1, LoadInstalled(kBadMedium, 4));
     TR_instGetConfigFromId(CDInstPtr, 11)->trSelected = 0;
     TR_instGetConfigFromId(CDInstPtr, 12)->trSelected = 1;
@@ -341,15 +350,18 @@ TEST_F(WholeRun, FailedMaintenanceRunKeepsTheHistory)
     EXPECT_EQ(1, Install(4, 0));
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(Exists(dest_ + "extra"));
-    EXPECT_EQ(before, History());
-    EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his.new"));
+    std::string kept = "Package \"base\" Installed\nPackage \"shared\" Installed\n";
+    EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\n" + kept + kept +
+                  "Failed \"bad\"\n",
+              History());
 }
 
-TEST_F(WholeRun, FailedRemoveAllKeepsTheHistory)
+// Remove all keeps in the record what it could not remove, so that a later
+// run finds it again; everything else is gone from it.
+TEST_F(WholeRun, AFailedRemoveAllKeepsWhatItCouldNotRemove)
 {
     FirstInstall();
     WriteText(dest_ + "SetupFiles/.prod.his", History() + "Package \"bad\" Installed\n");
-    std::string before = History();
     ASSERT_EQ(1, LoadInstalled(kBadMedium, 4));
     TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 0);
     mbMaintenance = reinterpret_cast<Widget>(this);
@@ -359,11 +371,13 @@ TEST_F(WholeRun, FailedRemoveAllKeepsTheHistory)
               "Error: record_fail: x failed in pass 5\n",
               testing::internal::GetCapturedStderr());
     EXPECT_FALSE(Exists(dest_ + "extra"));
-    EXPECT_EQ(before, History());
+    EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\nPackage \"bad\" Installed\n",
+              History());
 }
 
 // An error line fails the run even when the operation that wrote it does not
-// count in the child's status (a CopyZ copy here).
+// count in the child's status (a CopyZ copy here); its package is not
+// recorded as installed.
 TEST_F(WholeRun, AnErrorLineFailsTheRunTheChildCallsDone)
 {
     ASSERT_NE(nullptr, Load("Package \"z\" \"\"\nCopyZ \"gone.z\" \"\" 10 0644 0 0\n"
@@ -374,7 +388,64 @@ TEST_F(WholeRun, AnErrorLineFailsTheRunTheChildCallsDone)
     EXPECT_EQ(1, Install(3, 0));
     EXPECT_EQ("Error: Copyfile can't open file: gone.z\n", testing::internal::GetCapturedStderr());
     EXPECT_EQ(1, installError);
+    EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\nFailed \"z\"\n", History());
+}
+
+// The user declined the installation found in a folder and kept the folder:
+// what was installed there before is still there, so the first installation
+// keeps it in its record, and Remove all later removes it too.
+TEST_F(WholeRun, AFirstInstallationOverADeclinedOneKeepsItsPackages)
+{
+    FirstInstall();
+    ASSERT_NE(nullptr, Load(kRunMedium));  // no history read: as after the refusal
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
+    TR_instGetConfigFromId(CDInstPtr, 11)->trSelected = 0;
+    EXPECT_EQ(0, Install(3, 0));
+    std::string base = "Package \"base\" Installed\nPackage \"shared\" Installed\n";
+    EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\n" + base + base +
+                  "Package \"extra\" Installed\n",
+              History());
+
+    ASSERT_EQ(1, LoadInstalled());
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 2), 0);
+    mbMaintenance = reinterpret_cast<Widget>(this);
+    EXPECT_EQ(0, Install(2, 1));
+    EXPECT_FALSE(Exists(dest_ + "extra"));
+    EXPECT_FALSE(Exists(dest_ + "dir"));
     EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
+}
+
+// The end of the run is the end of its pipe: a line after an early
+// completion line (a module wrote one) is read like any other.
+TEST_F(WholeRun, LinesAfterAnEarlyCompletionLineStillCount)
+{
+    ASSERT_NE(nullptr, Load("Package \"say\" \"\"\n"
+                            "Function \"record_say\" \"run_record.so\" "
+                            "\"1|# Installation completed|-1 late trouble\"\n"
+                            "Suite \"S\" say\nConfigBegin\n3 CusDlg \"T\" \"\" \"\" 1 10\n"
+                            "10 Suite \"S\" \"\" \"\" 1\nConfigEnd\n"));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Install(3, 0));
+    EXPECT_EQ("Error: late trouble\n", testing::internal::GetCapturedStderr());
+    EXPECT_NE(std::string::npos, History().find("Package \"say\" Installed\n"));
+}
+
+// A history that can't be written fails the run, and what stood in its way
+// never becomes the history file.
+TEST_F(WholeRun, AHistoryThatCantBeWrittenFailsTheRun)
+{
+    ASSERT_NE(nullptr, Load(kRunMedium));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
+    ASSERT_EQ(0, std::system(("mkdir -p '" + dest_ + "SetupFiles/.prod.his.new'").c_str()));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Install(3, 0));
+    std::string scratch = dest_ + "/SetupFiles/.prod.his.new";
+    EXPECT_EQ("Error: Unable to open " + scratch + "\nError: can't update the history file " +
+                  dest_ + "/SetupFiles/.prod.his\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
+    EXPECT_NE(std::string::npos, Log().find("Error during the installation\n"));
 }
 
 // A second run into a destination whose lock is held changes nothing.

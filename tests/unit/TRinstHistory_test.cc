@@ -10,8 +10,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <vector>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "TRinst.h"
 #include "TRinstFileOper_testutil.h"
@@ -340,8 +341,9 @@ TEST(History, WritersReportWhatTheyCantOpen)
     Capture out(1);
     TR_InitHistoryFile(dest.c_str(), "Prod", "3");
     TR_UpdateHistoryFile(dest.c_str(), nullptr);
+    // Once the head is lost the run's history is: said once, not per suite.
     std::string path = dest + "/SetupFiles/.Prod.his.new";
-    EXPECT_EQ("Unable to open " + path + "\nUnable to open " + path + "\n", out.text());
+    EXPECT_EQ("Unable to open " + path + "\n", out.text());
 }
 
 // What a run leaves: the commit puts the new file in place (remove all
@@ -362,12 +364,13 @@ TEST(History, CommitAndDiscard)
     }
     EXPECT_EQ("the file from before\n", readFile(p.historyPath()));
 
-    // A link planted in the way is replaced, never written through.
+    // A link planted in place of the history is replaced, never written
+    // through; a stale scratch file of a run broken off is replaced too.
     std::string victim = p.scratch / "victim";
     writeFile(victim, "keep\n");
     ASSERT_EQ(0, unlink(p.historyPath().c_str()));
     ASSERT_EQ(0, symlink(victim.c_str(), p.historyPath().c_str()));
-    ASSERT_EQ(0, symlink(victim.c_str(), (p.historyPath() + ".new").c_str()));  // stale scratch
+    writeFile(p.historyPath() + ".new", "stale\n");
     TR_InitHistoryFile(p.dest.c_str(), "Prod", "3");
     TR_UpdateHistoryFile(p.dest.c_str(), p.b);
     EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 0));
@@ -375,9 +378,56 @@ TEST(History, CommitAndDiscard)
     EXPECT_EQ("HistoryFileVersion 2\nProd\n3\n" + realDir(p.src) + "\nPackage \"p3\" Installed\n",
               readFile(p.historyPath()));
 
+    // Remove all: a new history without packages (everything went) deletes
+    // the file; without the run's scratch file nothing is decided.
+    {
+        Capture err(2);
+        EXPECT_EQ(-1, TR_instCommitHistoryFile(p.dest.c_str(), 1));
+    }
+    EXPECT_TRUE(opstest::exists(p.historyPath()));
+    TR_InitHistoryFile(p.dest.c_str(), "Prod", "3");
     EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 1));
     EXPECT_FALSE(opstest::exists(p.historyPath()));
+    EXPECT_FALSE(opstest::exists(p.historyPath() + ".new"));
+    TR_InitHistoryFile(p.dest.c_str(), "Prod", "3");
     EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 1));  // already gone
+}
+
+// Nothing but a regular file that a run made is ever put in place: a
+// directory, a FIFO or a link planted at the scratch path is left alone, the
+// writers say they can't open it, and the commit refuses it.
+TEST(History, APlantedScratchIsNeverPutInPlace)
+{
+    const struct {
+        const char *what;
+        std::function<int(const std::string &)> plant;
+    } cases[] = {
+        {"directory", [](const std::string &at) { return mkdir(at.c_str(), 0755); }},
+        {"fifo", [](const std::string &at) { return mkfifo(at.c_str(), 0644); }},
+        {"link", [](const std::string &at) { return symlink("victim", at.c_str()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Product p;
+        p.writeHistory("the file from before\n");
+        std::string scratch = p.historyPath() + ".new";
+        writeFile(p.scratch / "victim", "keep\n");
+        ASSERT_EQ(0, c.plant(scratch));
+        {
+            Capture out(1);
+            TR_InitHistoryFile(p.dest.c_str(), "Prod", "3");
+            TR_UpdateHistoryFile(p.dest.c_str(), p.b);
+            EXPECT_EQ("Unable to open " + p.dest + "/SetupFiles/.Prod.his.new\n", out.text());
+        }
+        {
+            Capture err(2);
+            EXPECT_EQ(-1, TR_instCommitHistoryFile(p.dest.c_str(), 0));
+            EXPECT_EQ(-1, TR_instCommitHistoryFile(p.dest.c_str(), 1));
+        }
+        EXPECT_EQ("the file from before\n", readFile(p.historyPath()));
+        EXPECT_TRUE(opstest::exists(scratch));
+        EXPECT_EQ("keep\n", readFile(p.scratch / "victim"));
+    }
 }
 
 // Appends never create the scratch file: without its head the commit fails

@@ -74,6 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-1", "", "Error: \n"},
                   {"-7    blanks go", "", "Error: blanks go\n"},
                   {"+0 a", "Status: 50.00%\r", ""}}},
+        LineCase{"every line that begins with '-' is an error line",
+                 100,
+                 {{"+50 a", "Status: 50.00%\r", ""},
+                  {"-0 zero is no count", "", "Error: zero is no count\n"},
+                  {"-x no number", "", "Error: x no number\n"},
+                  {"- a blank first", "", "Error: a blank first\n"},
+                  {"-", "", "Error: \n"},
+                  {"+0 a", "Status: 50.00%\r", ""}}},
         LineCase{"a sum above the total shows more than 100",
                  10,
                  {{"+15 a", "Status:150.00%\r", ""}}},
@@ -108,8 +116,27 @@ TEST(ProcessUpdateOutcome, ErrorLinesMarkTheRunFailed)
     EXPECT_EQ(1, installError);
     TR_instProcessUpdate("+5 a b", 100);
     EXPECT_EQ(1, installError);
+    installError = 0;
+    TR_instProcessUpdate("-0 x", 100);
+    EXPECT_EQ(1, installError);
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
+}
+
+// The completion line only marks that the child reached its end; the reset
+// of a new run forgets it.
+TEST(ProcessUpdateOutcome, TheCompletionLineIsNoted)
+{
+    testing::internal::CaptureStdout();
+    TR_instProcessUpdate(nullptr, 0);
+    TR_instProcessUpdate("# Installation complete", 100);
+    EXPECT_EQ(0, TR_instUpdateCompleted());
+    TR_instProcessUpdate("# Installation completed", 100);
+    TR_instProcessUpdate("+5 a b", 100);
+    EXPECT_EQ(1, TR_instUpdateCompleted());
+    TR_instProcessUpdate(nullptr, 0);
+    EXPECT_EQ(0, TR_instUpdateCompleted());
+    testing::internal::GetCapturedStdout();
 }
 
 // Runs the reader over a pipe whose writer is a child process, with standard

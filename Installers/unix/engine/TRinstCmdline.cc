@@ -12,6 +12,7 @@
 #include "TRinstText.h"
 #include "TRinstCommandLine.h"
 #include "TRinstHistory.h"
+#include "TRinstHistoryInternal.h"
 #include "TRinstParse.h"
 #include "TRinstSize.h"
 
@@ -21,6 +22,37 @@ using trinst::CText;
 using trinst::OrEmpty;
 
 int cpt = 0;
+
+bool holdsFailed(const TR_InstSuiteList *suite)
+{
+    const std::unordered_set<std::string> &failed = trinst::FailedInLastRun();
+    for (TR_InstPackageNode *node = suite->pPackageList; node != nullptr; node = node->pNext)
+        if (node->pPackage != nullptr && node->pPackage->pName != nullptr &&
+            failed.count(node->pPackage->pName) != 0)
+            return true;
+    return false;
+}
+
+// The suites below config that hold a package whose install failed in the
+// run that wrote the history are selected again: this run installs what that
+// one left out (its other packages are installed and skipped).
+void selectFailedSuites(TR_InstConfigList *config, int depth = 0)
+{
+    if (config == nullptr || depth > TR_CONFIG_MAX_DEPTH)
+        return;
+    if (config->iType == TR_CONFIG_SUITE) {
+        TR_InstSuiteData *data = config->pKindData.pSuiteData;
+        if (data != nullptr && data->pSuite != nullptr && data->pSuite->iInstalled == 0 &&
+            holdsFailed(data->pSuite))
+            config->trSelected = 1;
+        return;
+    }
+    const int *ids = config->iType == TR_CONFIG_CUSDLG && config->pKindData.pDlgData != nullptr
+                         ? config->pKindData.pDlgData->iChildIds : nullptr;
+    for (int i = 0; ids != nullptr && i < TR_CUSDLG_MAX_CHILDREN && ids[i] > 0; i++)
+        if (ids[i] > config->iId)
+            selectFailedSuites(TR_instGetConfigFromId(CDInstPtr, ids[i]), depth + 1);
+}
 
 // Ends the command-line run: the record keeps the root destination it was
 // given, so that text goes only when nothing took it over.
@@ -67,8 +99,13 @@ void TR_instRunCmdline(char *setupPath, char *rootDestination)
     // A valid history file resets the selection to what is installed, so a
     // run over an existing installation installs and removes nothing.
     std::string destination = OrEmpty(TR_instGetDestinationDirectory());
-    TR_UpdateSuiteHistory(CDInstPtr, config, CDInstPtr->pSuiteList, destination.c_str(),
-                          CDInstPtr->pProductName, CDInstPtr->pProductVersion);
+    if (TR_UpdateSuiteHistory(CDInstPtr, config, CDInstPtr->pSuiteList, destination.c_str(),
+                              CDInstPtr->pProductName, CDInstPtr->pProductVersion) == 1)
+        selectFailedSuites(config);
+    if (trinst::HistorySourceHeldNewline()) {
+        std::fputs("Error: the source directory holds a newline\n", stderr);
+        finish(1, setupPath, rootDestination, true);
+    }
 
     if (TR_instCommandLineInstall(CDInstPtr, config, 0) != 0) {
         std::fputs("Error: during installation\n", stderr);

@@ -25,6 +25,7 @@
 #include "TRinstFileUtils.h"
 #include "TRinstGraphicalRun.h"
 #include "TRinstHistory.h"
+#include "TRinstHistoryInternal.h"
 #include "TRinstLogfile.h"
 #include "TRinstPass.h"
 #include "TRinstSize.h"
@@ -268,6 +269,7 @@ void OwnDisplay()
     FILE *update = run.writeStream;
     // Only what this run skips counts (a module may have asked before).
     TR_instTakeSkippedSources();
+    trinst::BeginRunHistory(run.destination.c_str());
     if (!run.removeAll) {
         TR_InitHistoryFile(run.destination.c_str(), run.setup->pProductName,
                            run.setup->pProductVersion);
@@ -292,6 +294,10 @@ void OwnDisplay()
     // so the parent saw no error line.
     if (TR_instTakeSkippedSources() != 0)
         status |= 1;
+    // The history of what this run leaves installed; one that can't be
+    // written fails the run.
+    if (trinst::FinishRunHistory(run.setup, run.destination.c_str(), run.removeAll, update) != 0)
+        status |= 1;
 
     if (status != 0) {
         TR_instUpdateLogfile("Error during the installation\n");
@@ -303,39 +309,46 @@ void OwnDisplay()
     std::fclose(update);
     TR_instChangeResgitryPermission(run.destination.c_str());
     // The history file is put in place (or, for remove all, deleted) by the
-    // parent, which alone sees every error line.
+    // parent, which alone knows whether the run was broken off.
     // An exit code keeps only the low 8 bits: never let a failure read as 0.
     std::exit(status == 0 ? 0 : (status & 0xff) != 0 ? status & 0xff : 1);
 }
 
-// 0 when the child ended with status 0; a failure or a death by a signal is
-// never reported as success.
+// How the child ended: 0 with status 0, 1 with another status (a run that
+// reached its end with failures), -1 killed or not to be had (nothing
+// vouches for its history).
 int WaitForChild()
 {
     if (childPid <= 0)
-        return 1;  // no child of this run: nothing vouches for it
+        return -1;
     int status = 0;
     pid_t got;
     do {
         got = waitpid(childPid, &status, 0);
     } while (got < 0 && errno == EINTR);
-    if (got != childPid)
-        return 1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    if (got != childPid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 
-// The end of a run: the history is committed only when the child ended
-// with status 0 and no error line came (operations whose result does not
-// count in the child's status still report their failures as error lines);
-// otherwise the one from before stays.
-int SettleHistory(int childFailed)
+// The end of a run, once its pipe has ended. A run broken off (the child
+// died, or the pipe ended before the child's last line) leaves the history
+// from before: -1. Otherwise the child's history is put in place, failures
+// and all (it lists what the run left installed): 0 for a clean run, 1 when
+// anything failed.
+int SettleHistory(bool completed, int child)
 {
-    if (childFailed)
+    if (!completed || child < 0) {
         installError = 1;
-    if (!installError && TR_instCommitHistoryFile(runDestination.c_str(), sRemoveAll) != 0)
-        installError = 1;
-    if (installError)
         TR_instDiscardHistoryFile(runDestination.c_str());
+        return -1;
+    }
+    if (child != 0)
+        installError = 1;
+    if (TR_instCommitHistoryFile(runDestination.c_str(), sRemoveAll) != 0) {
+        installError = 1;
+        TR_instDiscardHistoryFile(runDestination.c_str());
+    }
     return installError ? 1 : 0;
 }
 
@@ -343,14 +356,15 @@ int CommandLineParent(Run &run)
 {
     std::fclose(run.writeStream);
     TR_instProcessUpdate(nullptr, 0);
-    int broken = TR_instReadUpdatePipe(fileno(run.readStream), s_ulTotalSize) != 0;
+    bool read = TR_instReadUpdatePipe(fileno(run.readStream), s_ulTotalSize) == 0;
     std::fclose(run.readStream);
     std::putchar('\n');
     std::fflush(stdout);
-    int childFailed = WaitForChild();
-    int failed = SettleHistory(childFailed || broken);
+    // The pipe has ended: the child writes no more and can be waited for.
+    int child = WaitForChild();
+    int failed = SettleHistory(read && TR_instUpdateCompleted() != 0, child);
     ReleaseLock();
-    return failed;
+    return failed != 0 ? 1 : 0;
 }
 
 // The graphical parent hands the pipe to the progress dialog's input
@@ -592,7 +606,7 @@ unsigned int GetProgressBarTotalSize(void)
 
 int TR_instSettleRun(void)
 {
-    return SettleHistory(WaitForChild());
+    return SettleHistory(true, WaitForChild());
 }
 
 void TR_instBreakOffRun(pid_t child)

@@ -17,9 +17,10 @@ extern "C" {
 
 /* The outcome of the run as the parent sees it: 0 after the fork; 1 once a
  * reader of the update pipe has met an error line or the run's error phase
- * line, or the child failed. A run ends clean only while it is 0: the
- * parent then commits the history file (TR_instCommitHistoryFile), otherwise
- * discards the new one (TR_instDiscardHistoryFile). */
+ * line, or the child failed. A run ends clean only while it is 0. The
+ * history the child wrote (which leaves out the packages whose install
+ * failed) is committed (TR_instCommitHistoryFile) whenever the run reached
+ * its end; only a run broken off discards it (TR_instDiscardHistoryFile). */
 extern int installError;
 
 /* 1 when the run may go ahead; 0 after a box (printed without a display)
@@ -32,10 +33,11 @@ int TR_instPreInstallCheck(TR_instCDinst *setup, TR_InstConfigList *config);
  * history file included). The destination is locked for the run (until the
  * process ends in a graphical run): a second run into it is refused with
  * "Error: another installation into <dest> is running". Command line:
- * returns once the child has closed the pipe, 0 when the child ended with
- * status 0 and no error line came (the history file is then committed), 1
- * when the run could not be started, an error line came, or the child failed
- * or was killed (the history file from before stays). Graphical (a main
+ * returns once the pipe has ended, 0 when the child ended with status 0 and
+ * no error line came, 1 when the run could not be started, an error line
+ * came, or the child failed or was killed. The history file of a run that
+ * reached its end is committed, failures and all; that of a child that died
+ * before its end is discarded (the history from before stays). Graphical (a main
  * top-level shell exists): returns 0 once the child runs, the progress
  * dialog following it (TRinstGraphicalRun.h); a run that can't be started
  * shows why in a box and ends the process with status 1, since its caller's
@@ -43,10 +45,11 @@ int TR_instPreInstallCheck(TR_instCDinst *setup, TR_InstConfigList *config);
  * does. */
 int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, int removeAll);
 
-/* The end of a graphical run that reported "# Installation completed":
- * waits for the child, commits the history file when the child ended with
- * status 0 and no error was seen, discards the new one otherwise. The
- * outcome: installError. The destination stays locked. */
+/* The end of a graphical run whose pipe ended after "# Installation
+ * completed": waits for the child and commits its history file; 0 for a
+ * clean run, 1 when an error was seen or the child failed. -1, the new
+ * history discarded, when the child was killed after all. The destination
+ * stays locked. */
 int TR_instSettleRun(void);
 
 /* A run broken off (the user declined to go on, Abort, Cancel, the pipe

@@ -26,8 +26,10 @@ namespace {
 std::string szSetupName;
 int iSetupBuilt = 0;
 
-// Missing sources answered Continue, until TR_instTakeSkippedSources.
+// Missing sources answered Continue, until TR_instTakeSkippedSources, and
+// in the whole process.
 int skippedSources = 0;
+int skippedInProcess = 0;
 
 // One prefix of TR_instMkdir: exists as a directory, or is created now.
 int makeOneDirectory(const char *prefix, int permissions, FILE *update)
@@ -53,6 +55,11 @@ int makeOneDirectory(const char *prefix, int permissions, FILE *update)
 }  // namespace
 
 namespace trinst {
+
+int skippedSourcesSoFar()
+{
+    return skippedInProcess;
+}
 
 FILE *openFromSource(const char *firstDirectory, const char *name, const char *question,
                      FILE *update, std::string *fullPath)
@@ -174,8 +181,10 @@ int TR_instQueryForSource(FILE *update, const char *question, const char *file)
         // child's own window is not asked about it again: the log keeps it,
         // and the failed operation fails the run through the child's status.
         const char *q = question ? question : "", *f = file ? file : "";
-        if (answer != 2)
+        if (answer != 2) {
             skippedSources++;
+            skippedInProcess++;
+        }
         if (answer == 2)
             TR_instSendUpdate(update, "-1 abort\n");
         else if (TR_instGetMainTopLevelShell() != nullptr)

@@ -17,6 +17,10 @@ namespace trinst {
 FILE *openFromSource(const char *firstDirectory, const char *name, const char *question,
                      FILE *update, std::string *fullPath);
 
+// Missing sources answered Continue in this process so far (a count that
+// TR_instTakeSkippedSources does not reset).
+int skippedSourcesSoFar();
+
 // Index of the last of count archive entries whose bytes are all handed to
 // tar after fed of size bytes: the entries are taken to fill equal parts of
 // the archive in list order, so all of them are fed with the last byte.

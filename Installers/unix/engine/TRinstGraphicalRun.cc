@@ -41,6 +41,10 @@ int g_fp = -1;
 XtInputId inputId = 0;
 bool watching = false;
 pid_t childPid = -1;
+// The child wrote "# Installation completed": it reached the end of its run.
+// The run is settled only when the pipe ends, so that nothing the child
+// writes after it (or after an early one that a module wrote) goes unread.
+bool completed = false;
 
 Widget Shell()
 {
@@ -87,17 +91,14 @@ void DebugBox(const char *message)
     std::exit(status);
 }
 
-// The pipe ended before the run said it was complete: whatever became of
-// the child, the run did not complete.
-[[noreturn]] void PipeEnded()
+// A run that did not reach its end: its windows go, and the box says so.
+[[noreturn]] void NotCompleted()
 {
-    StopWatching();
     if (mbProgress != nullptr) {
         XtDestroyWidget(TR_instGetShell(mbProgress));
         mbProgress = nullptr;
     }
     TR_instRemoveMessageBox();
-    TR_instBreakOffRun(childPid);
     Box("Setup did not complete successfully\n");
     std::exit(1);
 }
@@ -125,15 +126,28 @@ void ProgressLine(const char *line)
         TR_instProgressUpdate(shown, second[0] != '\0' ? second : first);
 }
 
-// "# Installation completed": the history settled, the closing dialogs,
-// the end of the process.
+// The end of a run that reached "# Installation completed": the history
+// settled, the closing dialogs, the end of the process.
 [[noreturn]] void Completed()
 {
-    StopWatching();
     int failed = TR_instSettleRun();
+    if (failed < 0)
+        NotCompleted();  // the child died after all: collected, its history gone
     TR_instPopupAfterMoveDataDialogs(Shell());
     Box(failed ? "Setup did not complete successfully\n" : "Setup completed successfully\n");
     std::exit(failed ? 1 : 0);
+}
+
+// Only the child holds the write end: its end is the pipe's, and the end of
+// the run.
+[[noreturn]] void PipeEnded()
+{
+    StopWatching();
+    if (completed)
+        Completed();
+    // Whatever became of the child, the run did not complete.
+    TR_instBreakOffRun(childPid);
+    NotCompleted();
 }
 
 void PhaseLine(const char *line)
@@ -165,7 +179,7 @@ void PhaseLine(const char *line)
         installError = 1;
         DebugBox("Error 1");
     } else if (std::strcmp(line, "# Installation completed") == 0) {
-        Completed();
+        completed = true;
     }
 }
 
@@ -252,7 +266,6 @@ void UpdateProgressBar(XtPointer, int *, XtInputId *)
         Box("Internal error: UpdateProgressBar");
         std::exit(1);
     }
-    // Only the child holds the write end: its end is the pipe's.
     if (got == 0)
         PipeEnded();
     lines.used += static_cast<size_t>(got);

@@ -31,13 +31,14 @@ int TR_instMoveFiles(Widget w, TR_InstConfigList *config);
  * longer one is handled by that many characters, the rest dropped. */
 #define TR_GRAPHICAL_LINE_MAX 5000
 
-/* The toolkit's input procedure on the pipe's read end. Ends the process:
- * exit 0 after "# Installation completed" and the closing dialogs of a
- * clean run, exit 1 after them when an error was seen, exit 1 when the user
- * declines to go on after an error line, after "-1 abort", and when the pipe
- * ends before "# Installation completed" (the child crashed, was killed or
- * could not open its display; the box "Setup did not complete successfully"
- * says so). */
+/* The toolkit's input procedure on the pipe's read end. Every line is
+ * handled until the pipe ends; "# Installation completed" only marks that
+ * the child reached its end. Ends the process when the pipe ends: after
+ * that line, exit 0 after the closing dialogs of a clean run, exit 1 after
+ * them when an error was seen; without it (the child crashed, was killed or
+ * could not open its display) exit 1 after the box "Setup did not complete
+ * successfully". Also exit 1 when the user declines to go on after an error
+ * line, and after "-1 abort". */
 void UpdateProgressBar(XtPointer clientData, int *source, XtInputId *id);
 
 /* What the graphical parent of a run does: creates the progress dialog

@@ -4,6 +4,7 @@
 #include "TRinstHistory.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,6 +21,7 @@
 #include "TRinstFileOper.h"
 #include "TRinstFileOperInternal.h"
 #include "TRinstFileUtils.h"
+#include "TRinstHistoryInternal.h"
 #include "strprint.h"
 #include "uiut.h"
 
@@ -65,14 +67,23 @@ void makeSetupFiles(const char *destination)
     (void)TR_instMkdir(dir.c_str(), 0755, nullptr);
 }
 
-// The scratch history as a stream: made anew (a stale one removed first, so
-// that nothing planted there redirects the write) or appended to (never
-// created: lines without the head would make a corrupt file). Only a regular
-// file is reached, never through a link.
+// Removes a stale scratch history (a regular file that a run broken off
+// left). Anything else there (a directory, a FIFO, a link) was not left by
+// a run: it is refused, not removed, and the run's history with it.
+bool removeStaleScratch(const std::string &path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode) && unlink(path.c_str()) == 0;
+}
+
+// The scratch history as a stream: made anew (a stale one removed first) or
+// appended to (never created: lines without the head would make a corrupt
+// file). Only a regular file is reached, never through a link.
 FILE *openScratch(const std::string &path, bool fresh)
 {
     if (path.empty()) return nullptr;
-    if (fresh && unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+    if (fresh && !removeStaleScratch(path)) return nullptr;
     int flags = fresh ? O_WRONLY | O_CREAT | O_EXCL : O_WRONLY | O_APPEND;
     int fd = TR_instOpenForWrite(path.c_str(), flags, 0666, 0);
     if (fd < 0) return nullptr;
@@ -81,14 +92,35 @@ FILE *openScratch(const std::string &path, bool fresh)
     return fp;
 }
 
-// A scratch history that could not be written whole is removed, so that the
-// commit fails instead of recording part of the run.
+// Set once a writer of this run failed: the scratch history is then gone
+// (or was never this run's), and the run fails at its end.
+bool writeFailed = false;
+
+// A scratch history that could not be written whole is removed (when it is
+// the run's own regular file), so that the commit fails instead of recording
+// part of the run. Said once per run.
 void unableToWrite(const std::string &path)
 {
-    if (!path.empty()) unlink(path.c_str());
+    struct stat st;
+    if (!path.empty() && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        unlink(path.c_str());
+    if (writeFailed) return;
+    writeFailed = true;
     printf("Unable to open %s\n", path.c_str());
     fflush(stdout);
 }
+
+// What the run did to a package (the executor's notes), by package.
+struct Outcome {
+    bool installFailed = false;
+    bool removed = false;  // its removal's file pass ran
+    bool removalFailed = false;
+};
+std::unordered_map<const TR_InstPackage *, Outcome> outcomes;
+
+// What the reader took from the last file it read.
+std::unordered_set<std::string> failedInLastRun;
+bool sourceHeldNewline = false;
 
 // Ends a write: true when every line reached the file.
 bool closeScratch(FILE *fp)
@@ -214,6 +246,76 @@ bool packageName(const char *line, std::string *name)
     return true;
 }
 
+// A line 'Failed "<name>"': a package whose install failed in the run that
+// wrote the file.
+bool failedName(const char *line, std::string *name)
+{
+    const char *blanks = " \t\r\n";
+    const char *word = line + strspn(line, blanks);
+    if (strncmp(word, "Failed", 6) != 0 || strchr(blanks, word[6]) == nullptr) return false;
+    const char *open = strchr(word, '"');
+    const char *close = open != nullptr ? strchr(open + 1, '"') : nullptr;
+    if (close == nullptr) return false;
+    name->assign(open + 1, close - open - 1);
+    return true;
+}
+
+// The lines of a regular file reached without following a link, without
+// their newlines; false when it can't be read.
+bool readLines(const std::string &path, std::vector<std::string> *lines)
+{
+    FILE *fp = TR_instFopenForRead(path.c_str(), 0);
+    if (fp == nullptr) return false;
+    trinst::FileCloser closer{fp};
+    std::string line;
+    int c;
+    while ((c = fgetc(fp)) != EOF) {
+        if (c == '\n') {
+            lines->push_back(line);
+            line.clear();
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    if (!line.empty()) lines->push_back(line);
+    return ferror(fp) == 0;
+}
+
+// The packages that the history file from before the run lists, in its
+// order, each once; none when it is not a history of this product.
+std::vector<std::string> earlierPackages(const char *destination, const char *productName)
+{
+    std::vector<std::string> lines, names;
+    if (!readLines(historyPath(destination), &lines) || lines.size() < 4) return names;
+    char word[kLinePiece];
+    int version = 0;
+    if (sscanf(lines[0].c_str(), "%255s %d", word, &version) != 2 ||
+        strcmp(word, g_cHistoryVersion) != 0 || version != g_iHistoryVersion ||
+        lines[1].find(orEmpty(productName)) == std::string::npos)
+        return names;
+    std::unordered_set<std::string> seen;
+    std::string name;
+    for (size_t i = 4; i < lines.size(); i++)
+        if (packageName(lines[i].c_str(), &name) && seen.insert(name).second)
+            names.push_back(name);
+    return names;
+}
+
+// Names of the packages whose outcome passes the test.
+template <typename Test>
+std::unordered_set<std::string> namesWhere(Test test)
+{
+    std::unordered_set<std::string> names;
+    for (const auto &entry : outcomes)
+        if (entry.first->pName != nullptr && test(entry.second)) names.insert(entry.first->pName);
+    return names;
+}
+
+std::string packageLine(const std::string &name)
+{
+    return "Package \"" + name + "\" Installed";
+}
+
 // The walk of TR_instFindAndMarkConfig for every suite that wanted accepts
 // at once: the reader marks all fully installed suites in one walk instead
 // of one walk per suite, with the same marks (each mark only sets states
@@ -259,6 +361,7 @@ extern "C" {
 void TR_InitHistoryFile(const char *destination, const char *productName,
                         const char *productVersion)
 {
+    writeFailed = false;  // a history begun afresh
     makeSetupFiles(destination);
     std::string path = besideHistory(destination, kScratchEnding);
     FILE *fp = openScratch(path, true);
@@ -276,6 +379,7 @@ void TR_InitHistoryFile(const char *destination, const char *productName,
 void TR_UpdateHistoryFile(const char *destination, TR_InstSuiteList *suite)
 {
     std::string path = besideHistory(destination, kScratchEnding);
+    if (writeFailed) return;  // the run's history is lost already: said once
     FILE *fp = openScratch(path, false);
     if (fp == nullptr) {
         unableToWrite(path);
@@ -294,13 +398,24 @@ int TR_instCommitHistoryFile(const char *destination, int removeAll)
     std::string path = historyPath(destination);
     std::string scratch = besideHistory(destination, kScratchEnding);
     if (path.empty()) return -1;
-    int result;
-    if (removeAll) {
-        unlink(scratch.c_str());
-        result = remove(path.c_str()) == 0 || errno == ENOENT ? 0 : -1;
-    } else {
-        // rename replaces a link in the way, never what it points to.
-        result = rename(scratch.c_str(), path.c_str());
+    // Only the regular file that the run made is put in place: a link, a
+    // FIFO or a directory planted there (the run could not write past it)
+    // never becomes the history file.
+    std::vector<std::string> lines;
+    int result = -1;
+    if (readLines(scratch, &lines)) {
+        bool packages = false;
+        std::string name;
+        for (size_t i = 4; i < lines.size() && !packages; i++)
+            packages = packageName(lines[i].c_str(), &name);
+        if (removeAll && !packages) {
+            // Everything went: so does the history.
+            unlink(scratch.c_str());
+            result = remove(path.c_str()) == 0 || errno == ENOENT ? 0 : -1;
+        } else {
+            // rename replaces a link in the way, never what it points to.
+            result = rename(scratch.c_str(), path.c_str());
+        }
     }
     if (result != 0) fprintf(stderr, "Error: can't update the history file %s\n", path.c_str());
     return result;
@@ -344,6 +459,8 @@ int TR_UpdateSuiteHistory(TR_instCDinst *setup, TR_InstConfigList *config,
                           TR_InstSuiteList *suites, const char *destination,
                           const char *productName, const char *productVersion)
 {
+    failedInLastRun.clear();
+    sourceHeldNewline = false;
     if (setup == nullptr || suites == nullptr || destination == nullptr || *destination == '\0')
         return 0;
     const char *name = TR_instGetHistoryFile();
@@ -390,6 +507,14 @@ int TR_UpdateSuiteHistory(TR_instCDinst *setup, TR_InstConfigList *config,
         fflush(stdout);
         return 0;
     }
+    // The source becomes a part of every copy line of the pipe and of the
+    // next history: one whose real path holds a newline would write lines
+    // of its own into both. The callers say so and refuse the destination.
+    char resolved[PATH_MAX];
+    if (realpath(source, resolved) != nullptr && strchr(resolved, '\n') != nullptr) {
+        sourceHeldNewline = true;
+        return 0;
+    }
     TR_instSetSourceDirectory(source);
 
     if (config != nullptr) TR_instResetAllConfig(setup, config, 0);
@@ -402,6 +527,7 @@ int TR_UpdateSuiteHistory(TR_instCDinst *setup, TR_InstConfigList *config,
             byName[node->pPackage->pName].push_back(node->pPackage);
     std::string package;
     while (fgets(line, sizeof line, file.fp) != nullptr) {
+        if (failedName(line, &package)) failedInLastRun.insert(package);
         if (!packageName(line, &package)) continue;
         auto found = byName.find(package);
         if (found == byName.end()) continue;
@@ -473,3 +599,102 @@ int TR_instFindAndMarkConfig(TR_instCDinst *setup, TR_InstConfigList *config,
 }
 
 }  // extern "C"
+
+namespace trinst {
+
+void BeginRunHistory(const char *destination)
+{
+    outcomes.clear();
+    writeFailed = false;
+    std::string path = besideHistory(destination, kScratchEnding);
+    if (path.empty() || !removeStaleScratch(path)) unableToWrite(path);
+}
+
+void NotePackageRun(const TR_InstPackage *package, TR_InstMode mode, TR_CustomPass pass,
+                    bool failed)
+{
+    if (package == nullptr) return;
+    Outcome &outcome = outcomes[package];
+    if (mode == TR_INST_INSTALL_MODE) {
+        outcome.installFailed = outcome.installFailed || failed;
+    } else if (mode == TR_INST_DELETE_MODE) {
+        outcome.removalFailed = outcome.removalFailed || failed;
+        if (pass == TR_CUSTOM_INIT) outcome.removed = true;
+    }
+}
+
+int FinishRunHistory(TR_instCDinst *setup, const char *destination, int removeAll, FILE *update)
+{
+    std::string path = besideHistory(destination, kScratchEnding);
+    std::vector<std::string> lines;
+    if (!writeFailed && removeAll) {
+        // Remove all starts no history: the head is the one a run writes.
+        lines = {std::string(g_cHistoryVersion) + " " + std::to_string(g_iHistoryVersion),
+                 orEmpty(setup->pProductName), orEmpty(setup->pProductVersion),
+                 orEmpty(TR_instGetSourceDirectory())};
+    } else if (!writeFailed && (!readLines(path, &lines) || lines.size() < 4)) {
+        unableToWrite(path);
+    }
+    if (writeFailed) {
+        TR_instSendUpdate(update, "-1 Unable to open %s\n", path.c_str());
+        return -1;
+    }
+
+    std::unordered_set<std::string> installFailed =
+        namesWhere([](const Outcome &o) { return o.installFailed; });
+    std::unordered_set<std::string> removed =
+        namesWhere([](const Outcome &o) { return o.removed && !o.removalFailed; });
+    std::unordered_set<std::string> removalFailed =
+        namesWhere([](const Outcome &o) { return o.removalFailed; });
+    std::unordered_set<std::string> declared, listed;
+    for (TR_InstPackageNode *node = setup->pPackageList; node; node = node->pNext)
+        if (node->pPackage != nullptr && node->pPackage->pName != nullptr)
+            declared.insert(node->pPackage->pName);
+
+    // The run's own lines, less the packages it failed to install.
+    std::vector<std::string> out(lines.begin(), lines.begin() + 4);
+    std::string name;
+    for (size_t i = 4; i < lines.size(); i++) {
+        if (packageName(lines[i].c_str(), &name)) {
+            if (installFailed.count(name) != 0) continue;
+            listed.insert(name);
+        }
+        out.push_back(lines[i]);
+    }
+    // What was installed before and is still there.
+    for (const std::string &earlier : earlierPackages(destination, setup->pProductName)) {
+        bool keep = removeAll ? removalFailed.count(earlier) != 0
+                              : declared.count(earlier) != 0 && listed.count(earlier) == 0 &&
+                                    removed.count(earlier) == 0 &&
+                                    installFailed.count(earlier) == 0;
+        if (keep) out.push_back(packageLine(earlier));
+    }
+    // In the order of the setup description, each once.
+    std::unordered_set<std::string> said;
+    for (TR_InstPackageNode *node = setup->pPackageList; node; node = node->pNext)
+        if (node->pPackage != nullptr && node->pPackage->pName != nullptr &&
+            installFailed.count(node->pPackage->pName) != 0 &&
+            said.insert(node->pPackage->pName).second)
+            out.push_back(std::string("Failed \"") + node->pPackage->pName + "\"");
+
+    FILE *fp = openScratch(path, true);
+    if (fp != nullptr) {
+        for (const std::string &line : out) fprintf(fp, "%s\n", line.c_str());
+        if (closeScratch(fp)) return 0;
+    }
+    unableToWrite(path);
+    TR_instSendUpdate(update, "-1 Unable to open %s\n", path.c_str());
+    return -1;
+}
+
+const std::unordered_set<std::string> &FailedInLastRun()
+{
+    return failedInLastRun;
+}
+
+bool HistorySourceHeldNewline()
+{
+    return sourceHeldNewline;
+}
+
+}  // namespace trinst

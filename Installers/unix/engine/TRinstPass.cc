@@ -13,7 +13,9 @@
 #include "TRinstText.h"
 #include "TRinstFileOper.h"
 #include "TRinstFileUtils.h"
+#include "TRinstFileOperInternal.h"
 #include "TRinstHistory.h"
+#include "TRinstHistoryInternal.h"
 #include "TRinstModule.h"
 #include "TRinstRegistry.h"
 #include "uiut.h"
@@ -168,14 +170,16 @@ int RunCopy(PackRun &run, TR_InstOper *oper)
 }
 
 // A CopyZ file is copied unchanged; only its removal counts.
-int RunCopyZ(PackRun &run, TR_InstOper *oper)
+int RunCopyZ(PackRun &run, TR_InstOper *oper, bool *failed)
 {
     TR_InstCopyOper *copy = &oper->uOper.trCopy;
     CText path = UnderDestination(run.destination, copy->pSource);
     if (run.Removal())
         return TR_instUncompress(copy->pSource, path.get(), copy->iMode, oper->iSize,
                                  run.update, run.mode);
-    TR_instCopyFile(copy->pSource, path.get(), copy->iMode, oper->iSize, run.update, run.mode);
+    if (TR_instCopyFile(copy->pSource, path.get(), copy->iMode, oper->iSize, run.update,
+                        run.mode) != 0)
+        *failed = true;
     return 0;
 }
 
@@ -204,27 +208,34 @@ int RunLink(PackRun &run, TR_InstOper *oper)
                            run.update, run.mode);
 }
 
-int RunRegistry(PackRun &run, TR_InstOper *oper)
+// Registry commands never count in the status; a failed one still marks its
+// package as not installed.
+int RunRegistry(PackRun &run, TR_InstOper *oper, bool *failed)
 {
     if (run.Removal())
         return 0;
+    int result = 0;
     if (oper->iType == TR_OPER_REGDATA) {
         if (run.pass == TR_CUSTOM_REGISTRY) {
             TR_InstRegDataOper *reg = &oper->uOper.trRegData;
-            TR_instRegData(run.destination, reg->pRootKey, reg->pKeyName, reg->pKeyValue,
-                           reg->pValue, run.update);
+            result = TR_instRegData(run.destination, reg->pRootKey, reg->pKeyName,
+                                    reg->pKeyValue, reg->pValue, run.update);
         }
-        return 0;
+    } else {
+        std::string commonDest = OrEmpty(TR_instGetCommonDestinationDirectory());
+        result = TR_instSelfReg(commonDest.c_str(), run.destination, oper->uOper.trSelfReg.pFile,
+                                run.update, run.pass);
     }
-    std::string commonDest = OrEmpty(TR_instGetCommonDestinationDirectory());
-    TR_instSelfReg(commonDest.c_str(), run.destination, oper->uOper.trSelfReg.pFile, run.update,
-                   run.pass);
+    if (result != 0)
+        *failed = true;
     return 0;
 }
 
 // Result of one operation to OR into the status; *unknown is set for a type
-// the executor does not know.
-int RunOperation(PackRun &run, TR_InstPackage *package, TR_InstOper *oper, bool *unknown)
+// the executor does not know, *failed when an operation whose result does
+// not count failed all the same.
+int RunOperation(PackRun &run, TR_InstPackage *package, TR_InstOper *oper, bool *unknown,
+                 bool *failed)
 {
     switch (oper->iType) {
     case TR_OPER_FUNCTION:
@@ -233,7 +244,7 @@ int RunOperation(PackRun &run, TR_InstPackage *package, TR_InstOper *oper, bool 
         return 0;
     case TR_OPER_REGDATA:
     case TR_OPER_SELFREG:
-        return RunRegistry(run, oper);
+        return RunRegistry(run, oper, failed);
     case TR_OPER_COPY:
     case TR_OPER_COPYZ:
     case TR_OPER_UNTAR:
@@ -256,7 +267,7 @@ int RunOperation(PackRun &run, TR_InstPackage *package, TR_InstOper *oper, bool 
     case TR_OPER_COPY:
         return RunCopy(run, oper);
     case TR_OPER_COPYZ:
-        return RunCopyZ(run, oper);
+        return RunCopyZ(run, oper, failed);
     case TR_OPER_UNTAR:
     case TR_OPER_UNTARZ:
         return RunUntar(run, oper, run.destination);
@@ -371,13 +382,24 @@ int TR_instInstallPackList(TR_InstPackageNode *nodes, const char *sourceDirector
         if (package == nullptr || !TakesUp(run, package))
             continue;
         if (package->iLastPass < pass) {
+            // A package failed when one of its operations failed or reported
+            // a failure (an error line, a source skipped), counted or not.
+            unsigned long errorLines = TR_instErrorLinesSent();
+            int skipped = trinst::skippedSourcesSoFar();
+            bool failed = false;
             for (TR_InstOper *oper = package->pOperList; oper != nullptr; oper = oper->pNext) {
                 DispatchPendingEvents();
                 bool unknown = false;
-                result |= RunOperation(run, package, oper, &unknown);
+                int status = RunOperation(run, package, oper, &unknown, &failed);
+                result |= status;
+                if (status != 0)
+                    failed = true;
                 if (unknown)
                     return 1;
             }
+            failed = failed || TR_instErrorLinesSent() != errorLines ||
+                     trinst::skippedSourcesSoFar() != skipped;
+            trinst::NotePackageRun(package, mode, pass, failed);
         }
         package->iLastPass = pass;
     }

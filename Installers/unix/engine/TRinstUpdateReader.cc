@@ -18,6 +18,8 @@ namespace {
 
 // Sum of the counts received in this run, wide enough for any run.
 int64_t val = 0;
+// Whether the child wrote the line that ends its run.
+bool completed = false;
 
 // Waits at most a second at a time until fd is readable. 1 readable, -1 on
 // failure; an interrupted wait is repeated.
@@ -44,15 +46,24 @@ void TR_instProcessUpdate(const char *line, unsigned int total)
 {
     if (line == nullptr) {
         val = 0;
+        completed = false;
         return;
     }
     if (*line == '\0')
         return;
+    if (std::strcmp(line, "# Installation completed") == 0)
+        completed = true;
     char *rest = nullptr;
     long number = std::strtol(line, &rest, 10);
-    if (rest == line)
+    if (rest == line) {
         number = 0;
-    if (number < 0) {
+        // "-x ...", "- ...": an error line without a number; its text
+        // follows the '-'.
+        if (*line == '-')
+            rest = const_cast<char *>(line) + 1;
+    }
+    // "-0 ..." is an error line too: the kind is the first character.
+    if (number < 0 || *line == '-') {
         while (std::isspace(static_cast<unsigned char>(*rest)))
             rest++;
         std::fprintf(stderr, "Error: %s\n", rest);
@@ -65,6 +76,11 @@ void TR_instProcessUpdate(const char *line, unsigned int total)
     double percent = total == 0 ? 100.0 : static_cast<double>(val) / total * 100.0;
     std::printf("Status:%6.2f%%\r", percent);
     std::fflush(stdout);
+}
+
+int TR_instUpdateCompleted(void)
+{
+    return completed ? 1 : 0;
 }
 
 int TR_instReadUpdatePipe(int fd, unsigned int total)

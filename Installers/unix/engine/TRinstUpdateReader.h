@@ -14,12 +14,19 @@ extern "C" {
  * TR_UPDATE_LINE_MAX - 2 characters before their newline arrive whole. */
 #define TR_UPDATE_LINE_MAX 4096
 
-/* One update line without its newline. NULL: resets the sum; "": nothing.
- * A line whose leading number is negative prints "Error: <rest>" on standard
- * error and sets installError; any other adds its leading number (0 when it
- * has none) to the 64-bit sum and rewrites "Status:" with the sum against
- * total (100% for a total of 0). */
+/* One update line without its newline. NULL: resets the sum and the
+ * completion mark; "": nothing. An error line (one that begins with '-', or
+ * whose leading number is negative) prints "Error: <rest>" on standard error,
+ * the rest being what follows its leading number and blanks, and sets
+ * installError; any other adds its leading number (0 when it has none) to the
+ * 64-bit sum and rewrites "Status:" with the sum against total (100% for a
+ * total of 0). */
 void TR_instProcessUpdate(const char *line, unsigned int total);
+
+/* 1 when a line "# Installation completed" came since the last reset: the
+ * child reached the end of its run. Lines after it are read like any other;
+ * only the end of the pipe ends the run. */
+int TR_instUpdateCompleted(void);
 
 /* Reads update lines from the descriptor until its end and hands each one to
  * TR_instProcessUpdate, every complete line already read before waiting

@@ -19,6 +19,9 @@ namespace {
 // One read of the line reader takes at most sizeof(buff) - 1 characters.
 char buff[102400];
 
+// Error lines written through TR_instSendUpdate.
+unsigned long errorLinesSent = 0;
+
 char *dupString(const std::string &s)
 {
     char *copy = static_cast<char *>(std::malloc(s.size() + 1));
@@ -232,11 +235,18 @@ void TR_instSendUpdate(FILE *fp, const char *format, ...)
 {
     if (!fp || !format)
         return;
+    if (format[0] == '-')
+        errorLinesSent++;
     va_list ap;
     va_start(ap, format);
     std::vfprintf(fp, format, ap);
     va_end(ap);
     std::fflush(fp);
+}
+
+unsigned long TR_instErrorLinesSent(void)
+{
+    return errorLinesSent;
 }
 
 char **TR_instSplitStringOn(const char *text, char separator, int *count)

@@ -49,6 +49,11 @@ char *TR_instReadFileContent(const char *file);
 void TR_instSendUpdate(FILE *fp, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 
+/* How many error lines (a format beginning with '-') TR_instSendUpdate has
+ * written in this process: the installer child tells by it which package's
+ * operations reported a failure, whatever their results say. */
+unsigned long TR_instErrorLinesSent(void);
+
 /* Pieces between separators, empty ones included; NULL-terminated array of
  * new texts, freed with TR_instFreeStringArray. The count receives the number
  * of pieces (0 on failure). */
