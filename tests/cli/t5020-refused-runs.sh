@@ -46,3 +46,29 @@ Error: the setup description path holds a newline
 EOF
 expect_eq "newline: toolchest" "" "$(cat "$HOME/.auxchestrc" 2>/dev/null)"
 [ ! -e "$SCRATCH/root-nl" ] || fail "newline in -from: the destination was made"
+
+# The same through a link: the program uses the setup description's folder
+# resolved, and the folder the link leads to holds a newline.
+ln -s "med${nl}ium" "$SCRATCH/medlink"
+install_cmdline "$SCRATCH/medlink" "$SCRATCH/root-link"
+expect_eq "newline behind -from: exit status" 1 "$status"
+expect_err <<'EOF2'
+Error: the setup description path holds a newline
+EOF2
+[ ! -e "$SCRATCH/root-link" ] || fail "newline behind -from: the destination was made"
+
+# An earlier installation whose history names, as its source, a folder that
+# resolves to a name holding a newline: refused, and nothing written.
+install_cmdline "$SCRATCH/plain" "$SCRATCH/root-his"
+expect_eq "history source: first run" 0 "$status"
+his=$SCRATCH/root-his/SmallProd/SetupFiles/.SmallProd.his
+sed -i "4s|.*|$SCRATCH/medlink|" "$his"
+cp "$his" "$SCRATCH/his.before"
+cp "$SCRATCH/root-his/SmallProd/SetupFiles/setup.log" "$SCRATCH/log.before"
+install_cmdline "$SCRATCH/plain" "$SCRATCH/root-his"
+expect_eq "history source: exit status" 1 "$status"
+expect_err <<'EOF2'
+Error: the source directory holds a newline
+EOF2
+expect_file_eq "$SCRATCH/his.before" "$his"
+expect_file_eq "$SCRATCH/log.before" "$SCRATCH/root-his/SmallProd/SetupFiles/setup.log"

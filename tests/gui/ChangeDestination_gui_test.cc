@@ -512,3 +512,52 @@ TEST(ChangeDestination, UnusableHistoryFoundElsewhereKeepsTheFolderChosen)
 }
 
 }  // namespace
+
+namespace {
+
+// A folder whose name holds a newline, and one whose installation came from
+// a folder that resolves to such a name, are refused with a box: the
+// chooser stays open and the root stays what it was.
+TEST(ChangeDestination, FoldersThatWouldCarryANewlineAreRefused)
+{
+    struct Case {
+        const char *what, *message;
+    };
+    for (const Case &c : {Case{"name", "Error: the destination holds a newline"},
+                          Case{"source", "Error: the source directory holds a newline"}}) {
+        DestinationMedium m;
+        const std::string elsewhere = m.scratch / "elsewhere";
+        const std::string named = m.scratch / "a\nb";
+        media::Medium::run("mkdir -p '" + elsewhere + "' '" + named + "'");
+        if (std::string(c.what) == "source") {
+            m.plantHistory({"core", "docs"});
+            const std::string link = m.scratch / "source";
+            gui::check(symlink(named.c_str(), link.c_str()) == 0, "the link");
+            media::Medium::run("sed -i '4s|.*|" + link + "|' '" + m.dest + "/SetupFiles/.small.his'");
+        }
+        const std::string chosen = std::string(c.what) == "name" ? named : m.root;
+        const std::string message = c.message;
+        const std::string shot = std::string("destination_newline_") + c.what;
+        gui::Result r = gui::run([&m, elsewhere, chosen, message, shot] {
+            gui::App app;
+            media::startWith({TRINST_SETUP, "-noroot", "-from", m.cdinst(), "-dest", elsewhere});
+            showPage();
+            gui::Script s;
+            chooseFolder(s, chosen);
+            s.answer(message, "OK", shot.c_str());
+            s.waitBoxGone(message).then([] {
+                gui::say("%s; %s", where().c_str(), marks().c_str());
+            });
+            s.clickBox(kChooser, XmDIALOG_CANCEL_BUTTON);
+            s.waitGone(kChooser);
+            gui::runSteps(s);
+        });
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_EQ(r.out, "box: " + message + " [OK|-|-]\nroot " + elsewhere + "/, page " +
+                             elsewhere + "/, chooser open; installed; states 1:00 2:10 3:10 "
+                             "10:10 11:00; source " + m.dir + "\n")
+            << c.what;
+    }
+}
+
+}  // namespace

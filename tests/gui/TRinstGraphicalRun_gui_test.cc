@@ -463,6 +463,48 @@ TEST(GraphicalRun, MissingSourceBrowsedInTheChildsWindow)
     EXPECT_TRUE(exists(m.history()));
 }
 
+// A folder that resolves to a name holding a newline is refused in the
+// child's browser (every copy line would carry it): a box says so, the
+// browser stays open, and another folder can be chosen. (The browser's
+// text field drops a newline itself; a link leads past it.)
+TEST(GraphicalRun, ABrowsedFolderHoldingANewlineIsRefused)
+{
+    Medium m(kQuiet, kMissingPackages);
+    Medium::run("cp '" + m.medium + "/cdinst.dat' '" + m.other + "/'");
+    const std::string named = m.scratch / "deep/a\nb";
+    Medium::run("mkdir -p '" + named + "' && cp '" + m.other + "/'* '" + named + "/' && ln -s '" +
+                named + "' '" + std::string(m.scratch / "hop") + "'");
+    gui::Result r = gui::run([&m] {
+        m.load();
+        gui::App app;
+        gui::Script s;
+        static Window question = 0;
+        waitForChildWindow(s, "Trevalis Message", "run_child_source_question", &question);
+        s.key("Right Return");  // Browse...
+        waitForChildWindow(s, "Locate two.dat", "run_child_source_browser");
+        // ".", "..", deep, gates, hop (the link), medium, other, root.
+        s.key("Home Down Down Down Down");
+        s.pause(300);
+        s.key("Return");
+        waitForChildWindow(s, "Trevalis Message", "run_child_source_newline", &question);
+        s.key("Return");
+        waitForChildWindow(s, "Locate two.dat", "run_child_source_browser_again");
+        s.key("Down Down");
+        s.pause(300);
+        s.key("Return");
+        s.answer("Setup completed", "OK");
+        s.start();
+        runFromPage(app, 10);
+    }, 30);
+    EXPECT_EQ(r.status, 0) << r.err;
+    expectNoFailedCheck(r);
+    EXPECT_EQ(r.out, "moved 0\nchild shows Trevalis Message\nchild shows Locate two.dat\n"
+                     "child shows Trevalis Message\nchild shows Locate two.dat\n"
+                     "box: Setup completed successfully\n [OK|-|-]\n");
+    EXPECT_EQ("two from the other folder\n", readFile(m.dest + "bin/two.dat"));
+    EXPECT_EQ(std::string::npos, readFile(m.history()).find("a\nb"));
+}
+
 namespace {
 
 // The two missing files as CopyZ lines, whose copies do not count in the

@@ -411,6 +411,25 @@ TEST(Setup, UnusableSetupDescriptionShowsItsBoxAndEndsWithOne)
     }
 }
 
+// An earlier installation whose history names as its source a folder that
+// resolves to a name holding a newline (every copy line and the next
+// history would carry it): the start says so in a box and ends with 1,
+// leaving the installation as it was.
+TEST(Setup, AHistorySourceHoldingANewlineEndsTheStart)
+{
+    media::Medium m(media::packages() + kConfigs);
+    m.plantHistory({"core", "docs"});
+    const std::string named = m.scratch / "a\nb", link = m.scratch / "source";
+    media::Medium::run("mkdir -p '" + named + "' && ln -s '" + named + "' '" + link + "'");
+    media::Medium::run("sed -i '4s|.*|" + link + "|' '" + m.dest + "/SetupFiles/.small.his'");
+    const std::string before = trinst_test::readFile(m.dest + "/SetupFiles/.small.his");
+    gui::ProgramResult r = gui::runDriven(
+        m.args(), "answer \"holds a newline\" \"OK\" setup_history_source_newline\n");
+    EXPECT_EQ(r.status, 1) << r.err << r.report;
+    EXPECT_EQ(r.report, "box: Error: the source directory holds a newline [OK|-|-]\n");
+    EXPECT_EQ(before, trinst_test::readFile(m.dest + "/SetupFiles/.small.his"));
+}
+
 // The root destination of the graphical start: -dest (or the default)
 // unless the setup description names one, which wins. Where it holds the
 // earlier installation the maintenance dialog comes; otherwise the welcome

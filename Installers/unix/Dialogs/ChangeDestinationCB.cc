@@ -24,6 +24,7 @@
 #include "TRinstFileOper.h"
 #include "TRinstFileUtils.h"
 #include "TRinstHistory.h"
+#include "TRinstHistoryInternal.h"
 #include "TRinstMainFill.h"
 #include "TRinstText.h"
 #include "TRinstUIUtils.h"
@@ -191,18 +192,35 @@ void TR_instChangeDestinationBrowseOkCB(Widget w, XtPointer, XtPointer)
     XtFree(typed);
 
     std::string path = absoluteEntry(shell, entry);
-    if (path.empty() || !existsOrMade(shell, path))
+    if (path.empty())
+        return;
+    // Every update line and the history and toolchest lines carry the
+    // destination: a folder whose name holds a newline is refused.
+    if (TR_instPathHoldsNewline(path.c_str(), 0)) {
+        tell(shell, "Error: the destination holds a newline");
+        return;
+    }
+    if (!existsOrMade(shell, path))
         return;
     char *copy = strdup(path.c_str());
     if (copy == nullptr) {
         tell(shell, std::string(kInternalError) + "can't duplicate destination path");
         return;
     }
+    HistoryMarks unchosen;
     std::free(CDInstPtr->pInstallDirectory);
     CDInstPtr->pInstallDirectory = copy;
 
     HistoryMarks before;
-    if (readHistory() == 0) {
+    int found = readHistory();
+    if (found == 0 && trinst::HistorySourceHeldNewline()) {
+        // The installation there came from a folder that can't be used:
+        // the folder is refused, and the destination stays as it was.
+        unchosen.restore();
+        tell(shell, "Error: the source directory holds a newline");
+        return;
+    }
+    if (found == 0) {
         // The search beyond the folder may have moved the root to a history
         // it then found unusable: the folder chosen stays the destination.
         before.restore();

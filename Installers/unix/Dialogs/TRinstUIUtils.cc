@@ -279,6 +279,12 @@ void TR_BrowseSourceOkCB(Widget w, XtPointer clientData, XtPointer callData)
     std::string path = directory + "/" + record->pFile;
     struct stat st;
     Widget shell = TR_instGetShell(w);
+    // The source goes into every copy line of the pipe and into the history.
+    if (TR_instPathHoldsNewline(directory.c_str(), 1)) {
+        TR_instOkCancelMessageBox(shell, "Error: the source directory holds a newline", "OK",
+                                  nullptr, nullptr);
+        return;
+    }
     if (stat(path.c_str(), &st) != 0) {
         TR_instDisplayMessage(shell, "OK", nullptr, nullptr,
                               "File:\n     '%s'\nDoes not exist in directory:\n     '%s'.\nTry Again",

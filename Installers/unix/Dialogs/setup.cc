@@ -15,6 +15,7 @@
 #include "TRinst.h"
 #include "TRinstGlobals.h"
 #include "TRinstHistory.h"
+#include "TRinstHistoryInternal.h"
 #include "TRinstParse.h"
 #include "TRinstSize.h"
 #include "TRinstText.h"
@@ -110,6 +111,8 @@ int main(int argc, char **argv)
     // found, or a first installation from the welcome page.
     if (earlierInstallation())
         trinst::ShowMaintenance(shell);
+    else if (trinst::HistorySourceHeldNewline())
+        failWith(shell, "Error: the source directory holds a newline");
     else
         XtManageChild(CreatembWelcome(shell));
     XtAppMainLoop(app);

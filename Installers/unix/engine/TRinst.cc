@@ -124,6 +124,12 @@ char *TR_instSetSourceDirectory(const char *directory)
         }
         directory = resolved;
     }
+    // Every copy line and the next history carry the source: the dialogs
+    // refuse such a folder before it comes here.
+    if (TR_instPathHoldsNewline(directory, 1)) {
+        std::fputs("Error: the source directory holds a newline\n", stderr);
+        std::exit(1);
+    }
     char *copy = strdup(directory);
     if (!copy) {
         std::fputs("Internal error (memory allocation) while setting source directory\n", stderr);
@@ -226,7 +232,7 @@ void refuseIrregularDescription(Args &args)
 // holding a newline would write a line of its own into them.
 void refuseNewline(Args &args, const char *what, const char *path)
 {
-    if (std::strchr(path, '\n'))
+    if (TR_instPathHoldsNewline(path, 0))
         args.fail("Error: the %s holds a newline\n", what);
 }
 
@@ -306,6 +312,13 @@ extern "C" int TR_instProcessArgs(int argc, char **argv, char **setupPath, char 
 
     refuseNewline(args, "destination", args.destination);
     refuseNewline(args, "setup description path", args.setupPath);
+    // The setup description's folder is the source, which the program uses
+    // resolved: a link on the way may lead to a name holding a newline.
+    char *sourceDir = TR_instDirname(args.setupPath);
+    bool sourceNewline = TR_instPathHoldsNewline(sourceDir, 1) != 0;
+    std::free(sourceDir);
+    if (sourceNewline)
+        args.fail("Error: the %s holds a newline\n", "setup description path");
 
     if (cmdline)
         TR_instRunCmdline(args.setupPath, args.destination);

@@ -4,7 +4,6 @@
 #include "TRinstHistory.h"
 
 #include <errno.h>
-#include <limits.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -510,8 +509,7 @@ int TR_UpdateSuiteHistory(TR_instCDinst *setup, TR_InstConfigList *config,
     // The source becomes a part of every copy line of the pipe and of the
     // next history: one whose real path holds a newline would write lines
     // of its own into both. The callers say so and refuse the destination.
-    char resolved[PATH_MAX];
-    if (realpath(source, resolved) != nullptr && strchr(resolved, '\n') != nullptr) {
+    if (TR_instPathHoldsNewline(source, 1)) {
         sourceHeldNewline = true;
         return 0;
     }

@@ -244,6 +244,16 @@ void TR_instSendUpdate(FILE *fp, const char *format, ...)
     std::fflush(fp);
 }
 
+int TR_instPathHoldsNewline(const char *path, int resolve)
+{
+    if (!path)
+        return 0;
+    if (std::strchr(path, '\n'))
+        return 1;
+    char resolved[TR_PATH_MAX + 1];
+    return resolve && realpath(path, resolved) && std::strchr(resolved, '\n') ? 1 : 0;
+}
+
 unsigned long TR_instErrorLinesSent(void)
 {
     return errorLinesSent;

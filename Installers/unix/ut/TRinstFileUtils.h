@@ -45,6 +45,12 @@ char *TR_instGetline(FILE *fp, int *counter);
 /* Whole file, NUL-terminated. Caller frees. NULL on any failure. */
 char *TR_instReadFileContent(const char *file);
 
+/* 1 when path holds a newline or, with resolve, its real path does (a
+ * path that can't be resolved counts by its text); 0 otherwise. Paths reach
+ * the update pipe, the history file and the toolchest line, which are read
+ * line by line: such a path would write lines of its own into them. */
+int TR_instPathHoldsNewline(const char *path, int resolve);
+
 /* printf onto the update stream and flush; nothing for a NULL stream. */
 void TR_instSendUpdate(FILE *fp, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
