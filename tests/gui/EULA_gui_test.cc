@@ -157,18 +157,18 @@ TEST(EULA, DeclineEndsWithZeroAtOnce)
 }
 
 // Escape (on the buttons or in the licence text) and the window manager's
-// Close are no decline: they ask the exit confirmation, as on every other
+// Close (sent to the page, or mwm's own on Alt+F4) are no decline: they ask the exit confirmation, as on every other
 // page. Resume Setup gives the page back, which takes input again (its I
 // DECLINE then ends with 0); Exit Setup ends with 10 through the
 // interrupted box.
 TEST(EULA, EscapeAndCloseAskBeforeLeaving)
 {
-    enum Way { kEscape, kEscapeInText, kClose };
-    const char *names[] = {"Escape", "Escape in the text", "Close"};
+    enum Way { kEscape, kEscapeInText, kClose, kAltF4 };
+    const char *names[] = {"Escape", "Escape in the text", "Close", "Alt+F4 to mwm"};
     const std::string confirmation =
         "box: Are you sure you want to Exit?\nSetup has not yet modified any files. "
         "[Resume Setup|Exit Setup|-]\n";
-    for (Way way : {kEscape, kEscapeInText, kClose}) {
+    for (Way way : {kEscape, kEscapeInText, kClose, kAltF4}) {
         for (bool resume : {true, false}) {
             LicenceMedium m("Terms.\n");
             gui::Result r = gui::run([&m, way, resume] {
@@ -177,6 +177,8 @@ TEST(EULA, EscapeAndCloseAskBeforeLeaving)
                 s.waitFor(kPage).then([] { gui::say("shown"); });
                 if (way == kClose)
                     s.close(kPage);
+                else if (way == kAltF4)
+                    s.waitFocus("*mbEULA.OK").key("alt+F4");
                 else if (way == kEscapeInText)
                     s.click("*mbEULA*txEULA").waitFocus("*mbEULA*txEULA").key("Escape");
                 else
