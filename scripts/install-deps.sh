@@ -5,7 +5,7 @@
 set -euo pipefail
 
 BUILD_PACKAGES="cmake make g++ gcc libgtest-dev libmotif-dev libxpm-dev libxmu-dev libxt-dev libxext-dev"
-TEST_PACKAGES="libxtst-dev xvfb mwm xfonts-base fonts-urw-base35 x11-apps x11-utils imagemagick bzip2 tar util-linux xdotool"
+TEST_PACKAGES="libxtst-dev xvfb mwm xfonts-base fonts-urw-base35 x11-apps x11-utils imagemagick bzip2 tar util-linux xdotool locales"
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
 
 wanted="$BUILD_PACKAGES $TEST_PACKAGES"

@@ -13,7 +13,10 @@
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "ChangeDestinationcr.h"
@@ -509,6 +512,79 @@ TEST(ChangeDestination, UnusableHistoryFoundElsewhereKeepsTheFolderChosen)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "History file empty, corrupt, or out-of-date\nroot " + other + "/, page " +
                          other + "/, chooser closed\n");
+}
+
+// Whether any rendition of w's render table is a font set, as the fonts
+// of a multibyte language are made (one font draws only single bytes).
+bool drawnWithAFontSet(Widget w)
+{
+    XmRenderTable table = nullptr;
+    XtVaGetValues(w, XmNrenderTable, &table, NULL);
+    XmStringTag *tags = nullptr;
+    int count = table != nullptr ? XmRenderTableGetTags(table, &tags) : 0;
+    bool fontSet = false;
+    for (int i = 0; i < count; ++i) {
+        XmRendition rendition = XmRenderTableGetRendition(table, tags[i]);
+        XmFontType type = XmFONT_IS_FONT;
+        Arg arg;
+        XtSetArg(arg, XmNfontType, &type);
+        XmRenditionRetrieve(rendition, &arg, 1);
+        fontSet = fontSet || type == XmFONT_IS_FONTSET;
+        XmRenditionFree(rendition);
+        XtFree(tags[i]);
+    }
+    XtFree(reinterpret_cast<char *>(tags));
+    return fontSet;
+}
+
+// Under the user's language, German here (its numbers have a decimal
+// comma), the free space keeps the form of the C locale ("65.24 GB"), as
+// the page shows it first and again after the chooser. The rest of the
+// language stays: its messages category is taken, the labels are drawn
+// with the font set of a multibyte language, and a folder typed with
+// umlauts comes back whole.
+TEST(ChangeDestination, SizesKeepTheirDecimalPointUnderTheUserLanguage)
+{
+    DestinationMedium m;
+    gui::Result r = gui::run([&m] {
+        setenv("LOCPATH", TRINST_TEST_LOCPATH, 1);
+        setenv("LC_ALL", "de_DE.UTF-8", 1);
+        gui::App app;
+        gui::check(std::string(std::setlocale(LC_MESSAGES, nullptr)) == "de_DE.UTF-8",
+                   "the German language is taken");
+        gui::check(!media::startLikeSetup(m), "a first installation");
+        showPage();
+        gui::Script s;
+        auto space = [](const char *when) {
+            return [when] {
+                std::string shown = gui::label(laChangeDestinationAvailableSpace);
+                gui::check(std::regex_match(shown, std::regex(" *[0-9]+\\.[0-9][0-9] [KMG]B")),
+                           std::string(when) + ": space [" + shown + "]");
+                checkSpace();
+                gui::say("%s: %s font set %d", when,
+                         shown.find(',') == std::string::npos ? "no comma," : "a comma,",
+                         drawnWithAFontSet(laChangeDestinationAvailableSpace));
+            };
+        };
+        s.waitFor(kPage);
+        s.shotWindow("destination_de_DE", kPage);
+        s.then(space("shown"));
+        openChooser(s);
+        s.then([] { gui::type(chooserText(), ""); });
+        s.click("*fsbChangeDestinationSelection*Text");
+        s.typeText("Gr\xc3\xb6\xc3\x9f" "e");
+        s.waitHandled().then([] {
+            std::string typed = gui::text(chooserText());
+            gui::check(typed == "Gr\xc3\xb6\xc3\x9f" "e", "typed [" + typed + "]");
+            gui::say("typed as UTF-8");
+        });
+        s.clickBox(kChooser, XmDIALOG_CANCEL_BUTTON);
+        s.waitGone(kChooser).then(space("after the chooser"));
+        gui::runSteps(s);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "shown: no comma, font set 1\ntyped as UTF-8\n"
+                     "after the chooser: no comma, font set 1\n");
 }
 
 }  // namespace

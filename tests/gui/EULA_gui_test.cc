@@ -1,7 +1,7 @@
 // The licence-agreement page in process: the text of "eula.txt" shown as
 // it is (wrapped, no horizontal bar, an empty file empty), a file that
-// can't be read ending the start with 1, and I DECLINE ending it with 0
-// every way it can be given. Real clicks and keys.
+// can't be read ending the start with 1, I DECLINE ending it with 0, and
+// Escape and the window manager's Close asking first. Real clicks and keys.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -132,30 +132,84 @@ TEST(EULA, UnreadableFileSaysSoAndEndsWithOne)
     }
 }
 
-// I DECLINE ends the process with 0 at once, without a question; so do
-// Escape and the window manager's Close, which answer as it.
-TEST(EULA, DeclineEndsWithZeroEveryWay)
+// I DECLINE ends the process with 0 at once, without a question, clicked
+// or pressed from the keyboard (the focus moved onto it, then Return).
+TEST(EULA, DeclineEndsWithZeroAtOnce)
 {
-    enum Way { kButton, kEscape, kClose };
-    for (Way way : {kButton, kEscape, kClose}) {
+    for (bool keys : {false, true}) {
         LicenceMedium m("Terms.\n");
-        gui::Result r = gui::run([&m, way] {
+        gui::Result r = gui::run([&m, keys] {
             gui::App app;
             gui::Script s;
             // Said once the page is up: an end before it is no decline.
             s.waitFor(kPage).then([] { gui::say("shown"); });
-            if (way == kButton)
-                s.clickBox(kPage, XmDIALOG_CANCEL_BUTTON);
-            else if (way == kClose)
-                s.close(kPage);
+            if (keys)
+                s.waitFocus("*mbEULA.OK").key("Right").waitFocus("*mbEULA.Cancel").key("Return");
             else
-                s.waitFocus("*mbEULA.OK").key("Escape");
+                s.clickBox(kPage, XmDIALOG_CANCEL_BUTTON);
             s.pause(2000).then([] { gui::say("still running"); });
             runPage(m, s, false);
         });
-        EXPECT_EQ(r.status, 0) << way << ": " << r.err;
+        EXPECT_EQ(r.status, 0) << keys << ": " << r.err;
         EXPECT_EQ(r.err.find("CHECK FAILED"), std::string::npos) << r.err;
-        EXPECT_EQ(r.out, "shown\n") << way;
+        EXPECT_EQ(r.out, "shown\n") << keys;
+    }
+}
+
+// Escape (on the buttons or in the licence text) and the window manager's
+// Close (sent to the page, or mwm's own on Alt+F4) are no decline: they ask the exit confirmation, as on every other
+// page. Resume Setup gives the page back, which takes input again (its I
+// DECLINE then ends with 0); Exit Setup ends with 10 through the
+// interrupted box.
+TEST(EULA, EscapeAndCloseAskBeforeLeaving)
+{
+    enum Way { kEscape, kEscapeInText, kClose, kAltF4 };
+    const char *names[] = {"Escape", "Escape in the text", "Close", "Alt+F4 to mwm"};
+    const std::string confirmation =
+        "box: Are you sure you want to Exit?\nSetup has not yet modified any files. "
+        "[Resume Setup|Exit Setup|-]\n";
+    for (Way way : {kEscape, kEscapeInText, kClose, kAltF4}) {
+        for (bool resume : {true, false}) {
+            LicenceMedium m("Terms.\n");
+            gui::Result r = gui::run([&m, way, resume] {
+                gui::App app;
+                gui::Script s;
+                s.waitFor(kPage).then([] { gui::say("shown"); });
+                if (way == kClose)
+                    s.close(kPage);
+                else if (way == kAltF4)
+                    s.waitFocus("*mbEULA.OK").key("alt+F4");
+                else if (way == kEscapeInText)
+                    s.click("*mbEULA*txEULA").waitFocus("*mbEULA*txEULA").key("Escape");
+                else
+                    s.waitFocus("*mbEULA.OK").key("Escape");
+                const char *shot = way == kEscape && resume ? "eula_exit_confirmation" : nullptr;
+                if (resume) {
+                    if (shot != nullptr)
+                        s.waitBoxFocus("Are you sure").shot("eula_exit_confirmation_screen");
+                    s.answer("Are you sure", "Resume Setup", shot);
+                    s.waitBoxGone("Are you sure").then([] {
+                        Widget box = gui::need(kPage);
+                        gui::say("page: %s; shown %d", gui::title(box).c_str(),
+                                 gui::viewable(box));
+                    });
+                    s.clickBox(kPage, XmDIALOG_CANCEL_BUTTON);
+                } else {
+                    s.answer("Are you sure", "Exit Setup");
+                    s.answer("interrupted", "OK");
+                }
+                s.pause(2000).then([] { gui::say("still running"); });
+                runPage(m, s, false);
+            });
+            const std::string c = std::string(names[way]) + (resume ? ", resumed" : ", left");
+            EXPECT_EQ(r.status, resume ? 0 : 10) << c << ": " << r.err;
+            EXPECT_EQ(r.err.find("CHECK FAILED"), std::string::npos) << c << ": " << r.err;
+            EXPECT_EQ(r.out, "shown\n" + confirmation +
+                                 (resume ? "page: End User License Agreement; shown 1\n"
+                                         : "box:  Setup was interrupted before your\nnew "
+                                           "software was fully installed [OK|-|-]\n"))
+                << c;
+        }
     }
 }
 

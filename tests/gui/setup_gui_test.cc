@@ -4,6 +4,7 @@
 // the maintenance dialog it shows over an earlier installation.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -547,6 +548,38 @@ TEST(Setup, EnvironmentIsPreparedForTheGraphicalRun)
                   "/usr/local/sbin:/usr/bin/X11:/usr/X11R6/bin:/root/bin\n" +
                       std::string(c.debug) + "\n" + c.redirect + "\n");
     }
+}
+
+// Under the user's language, German here (its numbers have a decimal
+// comma), the real program writes its sizes in the C form ("65.24 GB"):
+// the destination page's free space, and on the custom options dialog the
+// space required and available and each component's size.
+TEST(Setup, SizesKeepTheirDecimalPointUnderTheUserLanguage)
+{
+    trinst_test::ScratchDir scratch;
+    const std::string items = "*rcCustomOptions.foCustomOptionsItem";
+    std::string script = kToDestination + "shot setup_destination_de_DE *mbChangeDestination\n"
+                                          "say label *laChangeDestinationAvailableSpace\n"
+                                          "clickbox *mbChangeDestination ok\n"
+                                          "wait *mbMainDlg\nclick *pbMainDlg1\nwait *mbCustom\n"
+                                          "shot setup_custom_de_DE *mbCustom\n"
+                                          "say label *laCustomRequiredValue\n"
+                                          "say label *laCustomAvailableValue\n";
+    for (int i = 1; i <= 3; ++i)
+        script += "say label " + items + "[" + std::to_string(i) + "].laCustomItemSize\n";
+    script += "clickbox *mbCustom cancel\nwait *mbMainDlg\nclickbox *mbMainDlg cancel\n" +
+              kConfirmExit;
+    gui::ProgramResult r = gui::runDriven(
+        {TRINST_SETUP, "-noroot", "-from", kSampleMedium, "-dest", scratch / "root"}, script,
+        {"HOME=" + scratch.path(), "LOCPATH=" TRINST_TEST_LOCPATH, "LC_ALL=de_DE.UTF-8"});
+    EXPECT_EQ(r.status, 10) << r.err << r.report;
+    std::istringstream report(r.report);
+    std::string line, sizes;
+    const std::regex size(".*: *[0-9]+\\.[0-9][0-9] [KMG]B");
+    while (std::getline(report, line))
+        if (line.compare(0, 6, "label ") == 0)
+            sizes += std::regex_match(line, size) ? "." : "[" + line + "]";
+    EXPECT_EQ(sizes, "......") << r.report;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <Xm/MessageB.h>
 #include <Xm/Text.h>
+#include <Xm/VirtKeys.h>
 #include <Xm/Xm.h>
 
 #include <cstdlib>
@@ -10,12 +11,44 @@
 
 #include "ChangeDestinationcr.h"
 #include "EULAcr.h"
+#include "ExitSetupCB.h"
 #include "NameOrgcr.h"
 #include "TRcfunc.h"
 #include "TRinst.h"
 #include "TRinstFileUtils.h"
 #include "TRinstText.h"
 #include "uiut.h"
+
+namespace {
+
+// The box's Cancel key (Escape, or whatever the user's virtual bindings
+// make osfCancel) activates I DECLINE like a click does; only the event
+// tells them apart.
+bool byCancelKey(const XEvent *event)
+{
+    if (event == nullptr || event->type != KeyPress)
+        return false;
+    Modifiers consumed = 0;
+    KeySym key = NoSymbol;
+    XmTranslateKey(event->xkey.display, event->xkey.keycode, event->xkey.state, &consumed, &key);
+    return key == osfXK_Cancel;
+}
+
+void askBeforeLeaving(Widget w)
+{
+    TR_exitSetupConfirmation(TR_instGetShell(w), "Setup has not yet modified any files.", "");
+}
+
+}  // namespace
+
+namespace trinst {
+
+void EULACloseCB(Widget w, XtPointer, XtPointer)
+{
+    askBeforeLeaving(w);
+}
+
+}  // namespace trinst
 
 extern "C" {
 
@@ -46,8 +79,13 @@ void TR_instEULAAcceptCB(Widget w, XtPointer, XtPointer)
     XtManageChild(userInformation ? CreatembNameOrg(top) : CreatembChangeDestination(top));
 }
 
-void TR_instEULADeclineCB(Widget, XtPointer, XtPointer)
+void TR_instEULADeclineCB(Widget w, XtPointer, XtPointer callData)
 {
+    const XmAnyCallbackStruct *cbs = static_cast<const XmAnyCallbackStruct *>(callData);
+    if (cbs != nullptr && byCancelKey(cbs->event)) {
+        askBeforeLeaving(w);
+        return;
+    }
     std::exit(0);
 }
 

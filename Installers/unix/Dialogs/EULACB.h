@@ -17,14 +17,21 @@ void TR_instEULAMapCB(Widget w, XtPointer clientData, XtPointer callData);
  * setup description asks for user information (bUserOrgRes), else the
  * destination page. */
 void TR_instEULAAcceptCB(Widget w, XtPointer clientData, XtPointer callData);
-/* I DECLINE (also Escape and the window manager's Close): the process ends
- * with status 0 at once. */
+/* I DECLINE: the process ends with status 0 at once. Escape, which reaches
+ * this callback as the box's Cancel key, asks the exit confirmation instead,
+ * as on every other page: a stray key must not end the setup as if it had
+ * succeeded. */
 void TR_instEULADeclineCB(Widget w, XtPointer clientData, XtPointer callData);
 /* Does nothing; nothing attaches it. */
 void TR_instEULADestroyCB(Widget w, XtPointer clientData, XtPointer callData);
 
 #ifdef __cplusplus
 }
+
+namespace trinst {
+// The window manager's Close of the page: the exit confirmation over it.
+void EULACloseCB(Widget w, XtPointer clientData, XtPointer callData);
+}  // namespace trinst
 #endif
 
 #endif

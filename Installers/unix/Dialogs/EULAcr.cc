@@ -30,8 +30,9 @@ Widget CreatembEULA(Widget parent)
     XtAddCallback(box, XmNmapCallback, TR_instEULAMapCB, nullptr);
     XtAddCallback(box, XmNokCallback, TR_instEULAAcceptCB, nullptr);
     XtAddCallback(box, XmNcancelCallback, TR_instEULADeclineCB, nullptr);
-    // The window manager's Close declines, as the Cancel button does.
-    TR_instOnWindowClose(shell, TR_instEULADeclineCB, nullptr);
+    // The window manager's Close asks first, as on every other page; only
+    // the I DECLINE button leaves at once.
+    TR_instOnWindowClose(shell, trinst::EULACloseCB, nullptr);
 
     Widget scrolled = XtVaCreateManagedWidget("scrolledWindow", xmScrolledWindowWidgetClass, box,
                                               XmNscrollingPolicy, XmAPPLICATION_DEFINED, XmNx,

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <string>
 
 #include "bxutils.h"
 #include "strprint.h"
@@ -120,6 +121,25 @@ void boxEscape(Widget w, XEvent *event, String *, Cardinal *)
     XtCallCallbacks(w, XmNokCallback, &cbs);
 }
 
+// The toolkit's own language procedure, which sets the whole locale from
+// the environment (or -xnllanguage).
+XtLanguageProc toolkitLanguageProc = nullptr;
+
+// The user's language for texts, input and fonts; numbers keep the C form
+// (a '.' as decimal point, no grouping): sizes, percentages and the figures
+// of the setup description and the history must read the same under every
+// language, and be read back as written.
+String languageProc(Display *dpy, String language, XtPointer closure)
+{
+    static std::string chosen;
+    String set = toolkitLanguageProc(dpy, language, closure);
+    // The toolkit copies the answer at once; the library's own text would
+    // change with the next setlocale.
+    chosen = set != nullptr ? set : "";
+    std::setlocale(LC_NUMERIC, "C");
+    return const_cast<String>(chosen.c_str());
+}
+
 }  // namespace
 
 namespace trinst {
@@ -137,7 +157,10 @@ extern "C" {
 
 void TR_instSetLanguageProc(void)
 {
+    // Installing the toolkit's procedure first makes the next call hand it
+    // back, also when this runs twice.
     XtSetLanguageProc(nullptr, nullptr, nullptr);
+    toolkitLanguageProc = XtSetLanguageProc(nullptr, languageProc, nullptr);
 }
 
 void TR_instSetLocaleFonts(Widget w)

@@ -19,7 +19,9 @@ void TR_instFreeArgv(int argc, char **argv);
 
 /* The toolkit's locale: the language procedure that sets the locale from
  * the environment, so that texts outside ASCII (UTF-8 ones) convert
- * and show whole. Must come before a display is opened. */
+ * and show whole, and then puts LC_NUMERIC back to "C", so that no number
+ * written or read changes with the language. Must come before a display is
+ * opened. */
 void TR_instSetLanguageProc(void);
 
 /* In a multibyte locale (UTF-8), the default font list of the widgets
