@@ -6,7 +6,9 @@
 // The text is read twice: by the reader itself, from a scratch file (a
 // regular file is always readable and ends, as a pipe whose writer is done),
 // and by the line cutting the reader shares, in reads of any size, where the
-// lines handed are checked. The reader only prints a status and error
+// lines handed are checked, and what the reader made of them: a line that
+// begins with '-' marks the run failed, and the completion line is noted
+// wherever it stands. The reader only prints a status and error
 // lines; it acts on no line (no file is written, nothing is run), so an
 // input can't reach the system. Its status goes to /dev/null; error lines
 // stay on standard error, where a crash report must show (fuzz with
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <string>
 
+#include "TRinstCommandLine.h"
 #include "TRinstUpdateReader.h"
 #include "update_lines_check.h"
 
@@ -66,6 +69,7 @@ void readAll(const std::string &text, unsigned int total)
     int savedOut = dup(1);
     dup2(devNull, 1);
     TR_instProcessUpdate(nullptr, 0);  // each input is a run of its own
+    installError = 0;
     int result = TR_instReadUpdatePipe(fd, total);
     std::fflush(stdout);
     dup2(savedOut, 1);
@@ -75,6 +79,15 @@ void readAll(const std::string &text, unsigned int total)
     // A readable file that ends is a pipe at its end, never a failure.
     if (result != 0)
         std::abort();
+    bool dash = false, completed = false;
+    for (const std::string &line : fuzzcheck::ExpectedLines(text, TR_UPDATE_LINE_MAX)) {
+        dash = dash || line[0] == '-';
+        completed = completed || line == "# Installation completed";
+    }
+    if ((dash && installError == 0) || completed != (TR_instUpdateCompleted() != 0)) {
+        std::fprintf(stderr, "the reader missed an error line or the completion line\n");
+        std::abort();
+    }
 }
 
 }  // namespace

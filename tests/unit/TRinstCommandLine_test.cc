@@ -397,6 +397,7 @@ TEST_F(WholeRun, AnErrorLineFailsTheRunTheChildCallsDone)
 TEST_F(WholeRun, AFirstInstallationOverADeclinedOneKeepsItsPackages)
 {
     FirstInstall();
+    TR_instFreeCDinst(CDInstPtr);
     ASSERT_NE(nullptr, Load(kRunMedium));  // no history read: as after the refusal
     TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
     TR_instGetConfigFromId(CDInstPtr, 11)->trSelected = 0;
