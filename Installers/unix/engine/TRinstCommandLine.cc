@@ -117,6 +117,14 @@ void ReleaseLock()
     runLock = -1;
 }
 
+// Remove all takes the lock file with the installation, at the run's end
+// and while it still holds the lock.
+void RemoveLockOfRemoveAll()
+{
+    if (sRemoveAll && runLock >= 0)
+        TR_instRemoveDestinationLock(runDestination.c_str());
+}
+
 // A run that can't be started: closes what it opened; 1. In a graphical run
 // the caller's dialog is gone already: the process ends rather than stay
 // without a window.
@@ -349,6 +357,7 @@ int CommandLineParent(Run &run)
     std::fflush(stdout);
     int childFailed = WaitForChild();
     int failed = SettleHistory(childFailed || broken);
+    RemoveLockOfRemoveAll();
     ReleaseLock();
     return failed;
 }
@@ -592,7 +601,9 @@ unsigned int GetProgressBarTotalSize(void)
 
 int TR_instSettleRun(void)
 {
-    return SettleHistory(WaitForChild());
+    int failed = SettleHistory(WaitForChild());
+    RemoveLockOfRemoveAll();
+    return failed;
 }
 
 void TR_instBreakOffRun(pid_t child)

@@ -46,7 +46,8 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
 /* The end of a graphical run that reported "# Installation completed":
  * waits for the child, commits the history file when the child ended with
  * status 0 and no error was seen, discards the new one otherwise. The
- * outcome: installError. The destination stays locked. */
+ * outcome: installError. The destination stays locked; the end of a remove
+ * all deletes its lock file. */
 int TR_instSettleRun(void);
 
 /* A run broken off (the user declined to go on, Abort, Cancel, the pipe
