@@ -206,6 +206,22 @@ TEST(History, AFifoInPlaceOfTheFileCountsAsAbsent)
     EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
+// A link in place of the file is not followed: it counts as absent, also
+// when it names a valid history file of this product.
+TEST(History, ALinkInPlaceOfTheFileCountsAsAbsent)
+{
+    Product p;
+    std::string elsewhere = p.scratch / "planted.his";
+    writeFile(elsewhere, "HistoryFileVersion 2\nProd\n3\n/\nPackage \"p1\" Installed\n");
+    p.writeHistory("");
+    unlink(p.historyPath().c_str());
+    ASSERT_EQ(0, symlink(elsewhere.c_str(), p.historyPath().c_str()));
+    Capture out(1);
+    EXPECT_EQ(0, p.read(p.dialog));
+    EXPECT_EQ("", out.text());
+    EXPECT_EQ(0, p.p1->iInstalled);
+}
+
 // The root is the folder that holds the product directory in which the file
 // was found, not the first folder of the same name higher up.
 TEST(History, FoundAboveTheSourceDirectoryCutsTheRootAtItsProductDirectory)

@@ -112,10 +112,11 @@ void forEachChild(TR_instCDinst *setup, TR_InstConfigList *config, Visit visit)
 
 // The history file opened for reading and writing (so a file that can't be
 // rewritten counts as absent). Only a regular file counts: reading a FIFO or
-// a terminal planted there would wait for ever.
+// a terminal planted there would wait for ever, and a link would lend the
+// installation the record of whatever file it names.
 FILE *openHistory(const std::string &path)
 {
-    int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return nullptr;
     struct stat st;
     int flags = fcntl(fd, F_GETFL);
