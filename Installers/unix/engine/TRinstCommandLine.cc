@@ -252,11 +252,12 @@ volatile sig_atomic_t childsParent = -1;
 
 // In the child: a SIGCONT that finds the parent gone ends the child's whole
 // process group, the commands it started (tar, bunzip2, those of modules)
-// with it. Every other SIGCONT resumes a run the parent held.
+// with it; only the child itself should it not lead a group of its own.
+// Every other SIGCONT resumes a run the parent held.
 void EndGroupWithParent(int)
 {
     if (getppid() != static_cast<pid_t>(childsParent))
-        kill(0, SIGKILL);
+        kill(getpgrp() == getpid() ? 0 : getpid(), SIGKILL);
 }
 
 // The child never outlives its parent: killed or interrupted, the parent no
