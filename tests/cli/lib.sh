@@ -25,10 +25,12 @@ expect_file_eq() {
 }
 
 # run_setup ARGS...: runs the program, keeping stdout, stderr and status in
-# $SCRATCH/out, $SCRATCH/err and $status; never fails by itself.
+# $SCRATCH/out, $SCRATCH/err and $status; never fails by itself. With
+# SETUP_LIMIT set, a program that runs longer than that many seconds is
+# ended (status 124): a run that would wait for ever.
 run_setup() {
   set +e
-  "$SETUP_BIN" "$@" >"$SCRATCH/out" 2>"$SCRATCH/err"
+  ${SETUP_LIMIT:+timeout "$SETUP_LIMIT"} "$SETUP_BIN" "$@" >"$SCRATCH/out" 2>"$SCRATCH/err"
   status=$?
   set -e
 }

@@ -22,11 +22,7 @@ medium_with() {
 # install_tree NAME: a command-line run of NAME's medium into NAME-root; a
 # run that does not end within a minute counts as hanging.
 install_tree() {
-  set +e
-  timeout 60 "$SETUP_BIN" -cmdline -noroot -from "$SCRATCH/$1/cdinst.dat" -dest "$SCRATCH/$1-root" \
-    > "$SCRATCH/out" 2> "$SCRATCH/err"
-  status=$?
-  set -e
+  SETUP_LIMIT=60 run_setup -cmdline -noroot -from "$SCRATCH/$1/cdinst.dat" -dest "$SCRATCH/$1-root"
 }
 
 # refused NAME MESSAGE: two runs, each refused with the message.

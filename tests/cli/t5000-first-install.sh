@@ -66,7 +66,7 @@ expect_tree "$SCRATCH/root" <<EOF
 d 755 7 $d
 d 755 2 $d/SetupFiles
 f 644 1 $d/SetupFiles/.RunProd.his
-f 644 1 $d/SetupFiles/.RunProd.his.lock
+f 600 1 $d/SetupFiles/.RunProd.his.lock
 f 644 1 $d/SetupFiles/setup.log
 d 750 2 $d/bin
 f 755 2 $d/bin/tool

@@ -22,16 +22,13 @@ SelfReg "bin/tool"
 SelfReg "bin/it'\''s here"'
 small_medium "$m" "$lines"
 
-root="$SCRATCH/a b'c;touch INJECTED-dest;d"
-export DISPLAY=unused:0 # the commands run without any X connection
-umask 077
-install_cmdline "$m" "$root"
-umask 022
-expect_eq "exit status" 0 "$status"
-expect_err < /dev/null
-d="$root/SmallProd/"
-
-expect_file_eq - "${d}Application/registry" <<END
+# expect_commands ROOT: what the registry and the self-registration tools
+# recorded in the destination below ROOT (an absolute root), each value one
+# word; one self-registration command for both files, in the order of the
+# install pass.
+expect_commands() {
+  local d="$1/SmallProd/"
+  expect_file_eq - "${d}Application/registry" <<END
 -r
 HKEY_LOCAL_MACHINE
 Software\\Small
@@ -45,13 +42,32 @@ It's \\"quoted\\"
 a;b \`touch INJECTED-tick\`
 --
 END
-expect_eq "registry mode" 644 "$(stat -c %a "${d}Application/registry")"
-
-# One command for both files, in the order of the install pass.
-expect_file_eq - "${d}Application/cmdreg.log" <<END
-TR_COMMONDIR=$root/Trevalis/
+  expect_file_eq - "${d}Application/cmdreg.log" <<END
+TR_COMMONDIR=$1/Trevalis/
 ${d}bin/tool
 ${d}bin/it's here
 --
 END
+}
+
+root="$SCRATCH/a b'c;touch INJECTED-dest;d"
+export DISPLAY=unused:0 # the commands run without any X connection
+umask 077
+install_cmdline "$m" "$root"
+umask 022
+expect_eq "exit status" 0 "$status"
+expect_err < /dev/null
+expect_commands "$root"
+expect_eq "registry mode" 644 "$(stat -c %a "$root/SmallProd/Application/registry")"
 expect_eq "files made by the shell" "" "$(find "$SCRATCH" -name 'INJECTED*')"
+
+# A relative destination that begins with '-' reaches no command as an
+# option, and the commands, which change into the destination first, get
+# it as an absolute path that names the same folder from there.
+small_medium "$SCRATCH/dash-medium" "$lines"
+cp -r "$m/tools" "$SCRATCH/dash-medium/"
+install_cmdline "$SCRATCH/dash-medium" -x
+expect_eq "dash: exit status" 0 "$status"
+expect_err < /dev/null
+[ -x "-x/SmallProd/bin/tool" ] || fail "dash: not installed below -x"
+expect_commands "$(pwd -P)/-x"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The installer child ends with its parent: a parent killed, terminated or
 # interrupted while the child works (or while the child is stopped) takes
-# the child with it, and the broken-off first installation leaves no
-# history file.
+# the child with it, and with the child every command it started, and the
+# broken-off first installation leaves no history file.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 set -m # background jobs of their own, which take SIGINT as a terminal would
@@ -21,12 +21,29 @@ wait_for() {
   fail "$1 did not appear"
 }
 
+# ends WHAT PID: the process is gone within 5 seconds (killed if not).
+ends() {
+  local i
+  for i in $(seq 50); do alive "$2" || return 0; sleep 0.1; done
+  kill -KILL "$2"
+  fail "$1 outlived the parent"
+}
+
+# start_run DIR LINES: a run of a medium in DIR with LINES in its package
+# core, in the background; parent is its process id.
+start_run() {
+  small_medium "$1/medium" "$2"
+  "$SETUP_BIN" -cmdline -noroot -from "$1/medium/cdinst.dat" -dest "$1/root" \
+    > "$1/out" 2> "$1/err" &
+  parent=$!
+}
+
+# Each run has started a command that runs on in the background (its pid in
+# "spawned") before its child waits in the module.
 for signal in KILL TERM INT STOP-CHILD; do
   dir=$SCRATCH/$signal
-  small_medium "$dir/medium" "Function \"record_wait\" \"run_record.so\" \"$dir/go\""
-  "$SETUP_BIN" -cmdline -noroot -from "$dir/medium/cdinst.dat" -dest "$dir/root" \
-    > "$dir/out" 2> "$dir/err" &
-  parent=$!
+  start_run "$dir" "Function \"record_system\" \"run_record.so\" \"2 0 (sleep 4; touch $dir/late) & echo \$! > $dir/spawned\"
+Function \"record_wait\" \"run_record.so\" \"$dir/go\""
   wait_for "$dir/go.pid"
   child=$(cat "$dir/go.pid")
   case $signal in
@@ -34,11 +51,18 @@ for signal in KILL TERM INT STOP-CHILD; do
     *) kill "-$signal" "$parent" ;;
   esac
   wait "$parent" 2>/dev/null || true
-  for i in $(seq 50); do alive "$child" || break; sleep 0.1; done
-  if alive "$child"; then
-    kill -KILL "$child"
-    fail "$signal: the installer child outlived its parent"
-  fi
+  ends "$signal: the installer child" "$child"
+  ends "$signal: the command it started" "$(cat "$dir/spawned")"
+  [ ! -e "$dir/late" ] || fail "$signal: the command went on after the parent ended"
   [ ! -e "$dir/root/SmallProd/SetupFiles/.SmallProd.his" ] ||
     fail "$signal: the broken-off run left a history file"
 done
+
+# The parent killed while its child waits for a module's command.
+dir=$SCRATCH/system
+start_run "$dir" "Function \"record_system\" \"run_record.so\" \"3 0 echo \$\$ > $dir/sh.new; mv $dir/sh.new $dir/sh; sleep 4; touch $dir/late\""
+wait_for "$dir/sh"
+kill -KILL "$parent"
+wait "$parent" 2>/dev/null || true
+ends "the module's command" "$(cat "$dir/sh")"
+[ ! -e "$dir/late" ] || fail "the module's command went on after the parent ended"

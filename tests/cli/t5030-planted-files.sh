@@ -2,7 +2,7 @@
 # What lies where the installer writes: a link planted in the destination
 # or the home never lets the run write, truncate or change the mode of the
 # file it names; a FIFO never holds the run; a copy that fails leaves no
-# partial file and fails the run.
+# partial file and fails the run; a FIFO as a source is no file to wait on.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 
@@ -55,17 +55,28 @@ small_medium "$SCRATCH/fifo/medium"
 d=$SCRATCH/fifo/root/SmallProd
 mkdir -p "$d/bin"
 mkfifo "$d/bin/tool"
-set +e
-timeout 60 "$SETUP_BIN" -cmdline -noroot -from "$SCRATCH/fifo/medium/cdinst.dat" \
-  -dest "$SCRATCH/fifo/root" > "$SCRATCH/out" 2> "$SCRATCH/err"
-status=$?
-set -e
+SETUP_LIMIT=60 install_cmdline "$SCRATCH/fifo/medium" "$SCRATCH/fifo/root"
 expect_eq "fifo: exit status" 1 "$status"
 expect_err <<EOF
 Error: Copyfile can't create file $d/bin/tool
 Error: during installation
 EOF
 [ -p "$d/bin/tool" ] || fail "fifo: the FIFO was replaced"
+
+# A FIFO as a copy source on the medium: the copy's read error at once, not
+# a run that waits for a writer; the other files are installed.
+small_medium "$SCRATCH/fifosrc/medium"
+rm "$SCRATCH/fifosrc/medium/files/tool"
+mkfifo "$SCRATCH/fifosrc/medium/files/tool"
+d=$SCRATCH/fifosrc/root/SmallProd
+SETUP_LIMIT=60 install_cmdline "$SCRATCH/fifosrc/medium" "$SCRATCH/fifosrc/root"
+expect_eq "fifo source: exit status" 1 "$status"
+expect_err <<EOF
+Error: Copyfile failed reading file $(realpath "$SCRATCH/fifosrc/medium")/files/tool
+Error: during installation
+EOF
+[ ! -e "$d/bin/tool" ] || fail "fifo source: a file was made for it"
+[ -f "$d/doc/guide.txt" ] || fail "fifo source: the archive was not installed"
 
 # The disk fills during the copy of the setup description (the file size
 # limit of 16 KiB stands in for it; the description is the one file above

@@ -642,4 +642,46 @@ TEST(Migration, MigrationRunsOnlyInTheDestination)
     EXPECT_EQ(p.call(h.at("alpha")) + p.call(h.at("alpha")), readFile(p.calls));
 }
 
+// A relative destination that begins with '-': the command changes into
+// it by its absolute path, which cd can't take for an option, and the tool
+// runs there.
+TEST(Migration, ADestinationBeginningWithADashIsNoOption)
+{
+    Product p;
+    Home h({"alpha"});
+    char real[4097];
+    ASSERT_NE(nullptr, realpath(p.m.scratch.path().c_str(), real));
+    std::string inside = real + std::string("/-x/SmallProd/");
+    installTool(inside);
+    gui::Result r = gui::run([&p, &h] {
+        h.enter();
+        p.load(true);
+        if (chdir(p.m.scratch.path().c_str()) != 0)
+            gui::fail("chdir");
+        free(CDInstPtr->pInstallDirectory);
+        CDInstPtr->pInstallDirectory = strdup("-x");
+        gui::App app;
+        showDialog(app.main);
+        gui::Script s;
+        static int refused = 0;
+        s.waitFor(kDialog);
+        s.click("*toggleButtonMigrate");
+        s.click("*pushButtonOk");
+        s.answer("Nothing to Install/Remove", "OK");
+        s.waitBoxGone("Nothing to Install/Remove");
+        s.then([] { refused = 1; });
+        s.answer("Preferences migrated", "OK");
+        s.start();
+        TR_instMainLoop(app.main, &refused);
+        gui::say("migrated: %d", DoMigrate(app.main));
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "box: Nothing to Install/Remove [OK|-|-]\n(cd '" + inside +
+                         "' && Application/bin/lum -migrate '" + h.at("alpha") + "')\n"
+                         "box: Preferences migrated successfully.\n [OK|-|-]\nmigrated: 1\n");
+    EXPECT_EQ("cwd=" + inside.substr(0, inside.size() - 1) + "\nargc=2\n-migrate\n" + h.at("alpha") +
+                  "\n--\n",
+              readFile(p.calls));
+}
+
 }  // namespace

@@ -669,6 +669,50 @@ TEST(GraphicalRun, CancelAnsweredYesEndsWithStatus10)
     }
 }
 
+// Breaking off the run ends what the child started too: a command that a
+// module left running in the background (its process id in GATES/spawned)
+// goes with the child, whether the run ends on "No" to an error or on
+// Cancel then "Yes", and never touches GATES/late.
+TEST(GraphicalRun, BreakingOffEndsTheCommandsTheChildStarted)
+{
+    for (bool cancel : {false, true}) {
+        Medium m(kQuiet,
+                 "Package \"core\" \"\"\n"
+                 "Function \"record_system\" \"run_record.so\" "
+                 "\"2 0 (sleep 4; touch GATES/late) & echo $! > GATES/spawned\"\n" +
+                     std::string(cancel ? "Function \"record_wait\" \"run_record.so\" \"GATES/half\"\n"
+                                        : "Function \"record_fail\" \"run_record.so\" \"x\"\n") +
+                     "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+                     "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n");
+        gui::Result r = gui::run([&m, cancel] {
+            m.load();
+            gui::App app;
+            gui::Script s;
+            if (cancel) {
+                s.waitFor("*mbProgress");
+                s.waitUntil("the half gate", [&m] { return m.reached("half"); });
+                s.clickBox("*mbProgress", XmDIALOG_CANCEL_BUTTON);
+                s.answer("Quit Setup?", "Yes");
+            } else {
+                s.answer("record_fail", "No");
+            }
+            s.start();
+            runFromPage(app, 10);
+        });
+        const char *what = cancel ? "Cancel" : "No";
+        EXPECT_EQ(r.status, cancel ? 10 : 1) << what << ": " << r.err;
+        expectNoFailedCheck(r);
+        pid_t spawned = static_cast<pid_t>(std::atoi(readFile(m.gate("spawned")).c_str()));
+        ASSERT_GT(spawned, 0) << what;
+        std::string state;
+        for (int i = 0; i < 100 && (state = processState(spawned)) != "" && state != "Z"; i++)
+            usleep(50000);
+        EXPECT_TRUE(state == "" || state == "Z") << what << ": the command runs on";
+        usleep(100000);
+        EXPECT_FALSE(exists(m.gate("late"))) << what << ": the command went on after the run";
+    }
+}
+
 // A child that dies, is killed or can't open its display ends the pipe
 // before the run is complete: the parent says so and ends with 1.
 TEST(GraphicalRun, ChildGoneEndsWithTheFailedBox)

@@ -135,15 +135,15 @@ TEST(Setup, RemoveAllRemovesTheSampleInstallation)
     EXPECT_EQ(r.status, 0) << r.err << r.report;
     EXPECT_EQ(r.report, "box: Remove all files - are you sure ? [Yes|No|-]\n"
                         "box: Setup completed successfully\n [OK|-|-]\n");
-    // Only directories, the log, the run's lock and what the stand-in
-    // registry tools wrote for themselves are left.
+    // Only directories, the log and what the stand-in registry tools wrote
+    // for themselves are left: the run's lock went with the installation.
     std::string files, line;
     std::istringstream left(listing(root));
     while (std::getline(left, line))
         if (line.compare(0, 2, "d ") != 0)
             files += line.substr(line.rfind(' ') + 1) + "\n";
-    EXPECT_EQ(files, "./Example/SetupFiles/.example.his.lock\n./Example/Application/registry\n"
-                     "./Example/Application/cmdreg.log\n./Example/SetupFiles/setup.log\n");
+    EXPECT_EQ(files, "./Example/Application/registry\n./Example/Application/cmdreg.log\n"
+                     "./Example/SetupFiles/setup.log\n");
     EXPECT_NE(std::string::npos,
               trinst_test::readFile(root + "/Example/SetupFiles/setup.log").find("Removing All Files"));
 }

@@ -271,6 +271,7 @@ TEST_F(WholeRun, RemoveAllLeavesOnlyProtectedFiles)
     EXPECT_EQ(0, Install(2, 1));
 
     EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
+    EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his.lock"));
     EXPECT_FALSE(Exists(dest_ + "cdinst.dat"));
     EXPECT_FALSE(Exists(dest_ + "dir")); // dir/sub went first
     EXPECT_FALSE(Exists(dest_ + "extra"));

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -253,6 +254,69 @@ TEST(CopyFile, ReachesOnlyARegularFileAtTheTarget)
         EXPECT_EQ(0600u, modeOf(victim)) << c.what;
     }
     EXPECT_FALSE(exists(m.scratch / "none"));
+}
+
+// What lies at a copy's or an archive's source: a FIFO, a device, a
+// directory (or a link to one) is no file to read. It gives the
+// operation's read error at once: no question, no wait on the FIFO, no
+// endless or empty read of the device, no command started, and the target
+// that was there stays. In a child, which a timer ends if anything waits.
+TEST(CopyFile, ASpecialSourceGivesTheReadErrorAtOnce)
+{
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &)> plant;
+    } cases[] = {
+        {"fifo", [](const std::string &p) { ASSERT_EQ(0, mkfifo(p.c_str(), 0644)); }},
+        {"device", [](const std::string &p) { ASSERT_EQ(0, symlink("/dev/null", p.c_str())); }},
+        {"directory", [](const std::string &p) { ASSERT_EQ(0, mkdir(p.c_str(), 0755)); }},
+        {"link to a fifo", [](const std::string &p) {
+             ASSERT_EQ(0, mkfifo((p + ".fifo").c_str(), 0644));
+             ASSERT_EQ(0, symlink((p + ".fifo").c_str(), p.c_str()));
+         }},
+    };
+    // copy, plain archive, compressed archive
+    for (int kind = 0; kind < 3; kind++) {
+        for (const Case &c : cases) {
+            Medium m;
+            std::string name = kind == 0 ? "file" : kind == 1 ? "a.tar" : "a.tar.bz2";
+            c.plant(m.src + "/" + name);
+            std::string target = m.dest + "f0";
+            writeFile(target, "installed before");
+            std::string before = cwd();
+            fflush(nullptr);
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                alarm(5);
+                Updates up;
+                Capture out(1);
+                std::vector<char> entry = {'f', '0', '\0'};
+                char *files[] = {entry.data()};
+                int sizes[] = {16};
+                TR_InstTar tar = {&name[0], 1, sizes, files};
+                int rc = kind == 0 ? TR_instCopyFile(name.c_str(), target.c_str(), 0644, 16,
+                                                     up.fp(), TR_INST_INSTALL_MODE)
+                                   : TR_instUntar(&tar, m.src.c_str(), m.dest.c_str(), 0,
+                                                  kind == 2, up.fp(), TR_INST_INSTALL_MODE);
+                std::string line = std::string(kind == 0 ? "-1 Copyfile failed reading file "
+                                                         : "-1 Untar couldn't read file ") +
+                                   m.src + "/" + name + "\n";
+                std::string asked = out.text(), kept = readFile(target);
+                bool right = rc == 1 && up.text() == line && asked.empty() && cwd() == before &&
+                             kept == "installed before";
+                if (!right)
+                    fprintf(stderr, "result %d, lines [%s], asked [%s], target [%s]\n", rc,
+                            up.text().c_str(), asked.c_str(), kept.c_str());
+                _exit(right ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(pid, waitpid(pid, &status, 0));
+            std::string what = name + " " + c.what;
+            ASSERT_TRUE(WIFEXITED(status)) << what << ": it waited";
+            EXPECT_EQ(0, WEXITSTATUS(status)) << what;
+        }
+    }
 }
 
 // A copy that fails halfway (the file size limit stands in for a full

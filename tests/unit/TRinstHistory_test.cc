@@ -3,6 +3,7 @@
 // configuration walks.
 #include "TRinstHistory.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -204,6 +205,22 @@ TEST(History, AFifoInPlaceOfTheFileCountsAsAbsent)
     ASSERT_EQ(pid, waitpid(pid, &status, 0));
     ASSERT_TRUE(WIFEXITED(status)) << "the reader waited on the FIFO";
     EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
+// A link in place of the file is not followed: it counts as absent, also
+// when it names a valid history file of this product.
+TEST(History, ALinkInPlaceOfTheFileCountsAsAbsent)
+{
+    Product p;
+    std::string elsewhere = p.scratch / "planted.his";
+    writeFile(elsewhere, "HistoryFileVersion 2\nProd\n3\n/\nPackage \"p1\" Installed\n");
+    p.writeHistory("");
+    unlink(p.historyPath().c_str());
+    ASSERT_EQ(0, symlink(elsewhere.c_str(), p.historyPath().c_str()));
+    Capture out(1);
+    EXPECT_EQ(0, p.read(p.dialog));
+    EXPECT_EQ("", out.text());
+    EXPECT_EQ(0, p.p1->iInstalled);
 }
 
 // The root is the folder that holds the product directory in which the file
@@ -463,6 +480,83 @@ TEST(History, TheDestinationLockIsHeldOnce)
     EXPECT_EQ(-1, TR_instLockDestination(p.dest.c_str()));
     EXPECT_EQ(ELOOP, errno);
     EXPECT_EQ("keep\n", readFile(victim));
+}
+
+// Only the installer can hold the lock: made 0600, and set so when found
+// with a mode that lets others open it, so that no other user can open the
+// file to lock it and block every run. An ordinary user's attempt shows it.
+TEST(History, TheDestinationLockIsTheInstallersAlone)
+{
+    for (int found : {-1, 0644, 0666, 0400}) {
+        if (found == 0400 && geteuid() != 0) continue;  // only root opens it to write
+        Product p;
+        std::string lock = p.historyPath() + ".lock";
+        if (found >= 0) {
+            p.writeHistory("");
+            writeFile(lock, "", (mode_t)found);
+        }
+        umask(0);  // no help from the umask
+        int held = TR_instLockDestination(p.dest.c_str());
+        umask(022);
+        ASSERT_GE(held, 0) << found;
+        EXPECT_EQ(0600u, opstest::modeOf(lock)) << found;
+        close(held);
+        if (geteuid() != 0) continue;  // another user needs root to be had
+        chmod(p.scratch.path().c_str(), 0755);  // reachable by that user
+        fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+            int fd = open(lock.c_str(), O_RDONLY);
+            _exit(fd < 0 && errno == EACCES ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WEXITSTATUS(status)) << found << ": another user opened the lock file";
+    }
+}
+
+// Remove all deletes the lock file while it holds it. Runs that race it,
+// each deleting the file at its end as remove all does, never hold the
+// lock at once: a lock taken on the file that went is taken again on the
+// file now at the path. A token made exclusively while holding shows it.
+TEST(History, RunsThatDeleteTheLockNeverHoldItAtOnce)
+{
+    Product p;
+    std::string token = p.scratch / "holder";
+    fflush(nullptr);
+    std::vector<pid_t> runs;
+    for (int i = 0; i < 3; i++) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int clashes = 0;
+            auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+            while (std::chrono::steady_clock::now() < until) {
+                int fd = TR_instLockDestination(p.dest.c_str());
+                if (fd < 0) continue;
+                int mark = open(token.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                if (mark < 0) {
+                    clashes++;
+                } else {
+                    close(mark);
+                    unlink(token.c_str());
+                }
+                TR_instRemoveDestinationLock(p.dest.c_str());
+                close(fd);
+            }
+            _exit(clashes == 0 ? 0 : 1);
+        }
+        runs.push_back(pid);
+    }
+    for (pid_t pid : runs) {
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WEXITSTATUS(status)) << "two runs held the lock at once";
+    }
 }
 
 TEST(History, EmptyHistoryFileValueIsNotReplacedByTheProductName)

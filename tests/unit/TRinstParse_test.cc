@@ -3,6 +3,9 @@
 // numbers and the module checks, judged on the records built and on the
 // exact messages.
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -381,6 +384,29 @@ TEST_F(Parse, MissingFileOrPath)
     EXPECT_EQ(nullptr, TR_instReadCDinst(path.c_str(), nullptr));
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
     EXPECT_EQ(invalid(), testing::internal::GetCapturedStdout());
+}
+
+// The reader's own open never waits and reads only a regular file, so a
+// FIFO put at the path after any earlier look fails the read at once: in a
+// child, which a timer ends if the open waits for a writer.
+TEST_F(Parse, AFifoIsRefusedWithoutWaiting)
+{
+    std::string fifo = dir / "fifo.dat";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(5);
+        testing::internal::CaptureStdout();
+        TR_instCDinst *read = TR_instReadCDinst(fifo.c_str(), nullptr);
+        std::string printed = testing::internal::GetCapturedStdout();
+        _exit(read == nullptr && printed == "Invalid .dat file " + fifo + "\n" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status)) << "the read waited on the FIFO";
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 TEST_F(Parse, HeaderLineIsGivenBackAndCountedOnce)

@@ -303,12 +303,14 @@ int DoMigrate(Widget w)
         return 1;
     Widget shell = TR_instGetShell(w);
     // The tool is run only inside the destination: a failed change of
-    // directory runs nothing. Every path is one word for the shell.
+    // directory runs nothing. Every path is one word for the shell, and the
+    // destination an absolute one, which cd can't take for an option.
     const char *destination = TR_instGetDestinationDirectory();
     bool migrated = false;
     if (destination != nullptr && *destination != '\0') {
+        std::string inside = trinst::CommandPath(destination);
         trinst::CText command(TR_instStrPrint("(cd %s && Application/bin/lum -migrate %s)",
-                                              trinst::ShellQuote(destination).c_str(),
+                                              trinst::ShellQuote(inside.c_str()).c_str(),
                                               trinst::ShellQuote(g_pPrefPath).c_str()));
         if (command != nullptr) {
             puts(command.get());

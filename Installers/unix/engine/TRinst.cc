@@ -220,7 +220,10 @@ struct Args {
 
 // The setup description is read to its end: a FIFO, a device such as
 // /dev/zero or a directory could hold that read for ever, so anything there
-// but a regular file is refused as a description that can't be read.
+// but a regular file is refused as a description that can't be read. The
+// reader opens it without waiting and checks the file it opened, so this
+// look only says so before anything else runs; a file swapped after it
+// fails the read.
 void refuseIrregularDescription(Args &args)
 {
     struct stat st;

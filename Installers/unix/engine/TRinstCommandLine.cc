@@ -111,11 +111,28 @@ struct Run {
     FILE *writeStream;
 };
 
+// The child and every command it started: its process group (the child
+// leads it from the fork on), and the child itself should the group be
+// missing.
+void EndChildGroup(pid_t child)
+{
+    kill(-child, SIGKILL);
+    kill(child, SIGKILL);
+}
+
 void ReleaseLock()
 {
     if (runLock >= 0)
         close(runLock);
     runLock = -1;
+}
+
+// Remove all takes the lock file with the installation, at the run's end
+// and while it still holds the lock.
+void RemoveLockOfRemoveAll()
+{
+    if (sRemoveAll && runLock >= 0)
+        TR_instRemoveDestinationLock(runDestination.c_str());
 }
 
 // A run that can't be started: closes what it opened; 1. In a graphical run
@@ -231,14 +248,38 @@ int CopySetupDescription(Run &run)
                            run.removeAll ? TR_INST_DELETE_MODE : TR_INST_INSTALL_MODE);
 }
 
+// The parent of the installer child, for the child's signal handler.
+volatile sig_atomic_t childsParent = -1;
+
+// In the child: a SIGCONT that finds the parent gone ends the child's whole
+// process group, the commands it started (tar, bunzip2, those of modules)
+// with it; only the child itself should it not lead a group of its own.
+// Every other SIGCONT resumes a run the parent held.
+void EndGroupWithParent(int)
+{
+    if (getppid() != static_cast<pid_t>(childsParent))
+        kill(getpgrp() == getpid() ? 0 : getpid(), SIGKILL);
+}
+
 // The child never outlives its parent: killed or interrupted, the parent no
 // longer follows the run, and a child stopped for a question would wait for
-// ever. The check after the request closes the race with a parent that
-// ended before it.
+// ever. The parent's death sends SIGCONT, which can be caught (the group is
+// ended in the handler) and which also wakes a child stopped for a question,
+// where any other signal would wait until it was resumed. The check after
+// the request closes the race with a parent that ended before it.
 void EndWithParent(pid_t parent)
 {
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+    childsParent = parent;
+    struct sigaction action = {};
+    action.sa_handler = EndGroupWithParent;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGCONT, &action, nullptr) != 0 || prctl(PR_SET_PDEATHSIG, SIGCONT) != 0 ||
+        getppid() != parent)
         _exit(1);
+    // In a group of its own, the child and its commands are in the
+    // background of a terminal: they write on it as before.
+    signal(SIGTTOU, SIG_IGN);
 }
 
 // The child of a graphical run asks about missing files in windows of its
@@ -363,6 +404,7 @@ int CommandLineParent(Run &run)
     // The pipe has ended: the child writes no more and can be waited for.
     int child = WaitForChild();
     int failed = SettleHistory(read && TR_instUpdateCompleted() != 0, child);
+    RemoveLockOfRemoveAll();
     ReleaseLock();
     return failed != 0 ? 1 : 0;
 }
@@ -578,8 +620,14 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
         Refusal("Can't fork\n");
         return Abandon(run);
     }
-    if (pid == 0)
+    // The child leads a process group of its own, which every command it
+    // starts joins, so that breaking off the run ends them all. Both sides
+    // make it, so that it exists whichever runs first.
+    if (pid == 0) {
+        setpgid(0, 0);
         InstallerChild(run, parent);
+    }
+    setpgid(pid, pid);
     childPid = pid;
     return InstallerParent(run);
 }
@@ -606,7 +654,9 @@ unsigned int GetProgressBarTotalSize(void)
 
 int TR_instSettleRun(void)
 {
-    return SettleHistory(true, WaitForChild());
+    int failed = SettleHistory(true, WaitForChild());
+    RemoveLockOfRemoveAll();
+    return failed;
 }
 
 void TR_instBreakOffRun(pid_t child)
@@ -614,7 +664,7 @@ void TR_instBreakOffRun(pid_t child)
     // No handler runs for the child from here on; it is collected here.
     signal(SIGCHLD, SIG_IGN);
     if (child > 0) {
-        kill(child, SIGKILL);
+        EndChildGroup(child);
         // Ignored SIGCHLD: the wait ends once the child is gone, as ECHILD.
         while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }

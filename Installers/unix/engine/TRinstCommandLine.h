@@ -41,20 +41,22 @@ int TR_instPreInstallCheck(TR_instCDinst *setup, TR_InstConfigList *config);
  * top-level shell exists): returns 0 once the child runs, the progress
  * dialog following it (TRinstGraphicalRun.h); a run that can't be started
  * shows why in a box and ends the process with status 1, since its caller's
- * dialog is gone. Never returns in the child, which ends when its parent
- * does. */
+ * dialog is gone. Never returns in the child, which leads a process group
+ * of its own and ends it, with every command it started, when its parent
+ * ends. */
 int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, int removeAll);
 
 /* The end of a graphical run whose pipe ended after "# Installation
  * completed": waits for the child and commits its history file; 0 for a
  * clean run, 1 when an error was seen or the child failed. -1, the new
  * history discarded, when the child was killed after all. The destination
- * stays locked. */
+ * stays locked; the end of a remove all deletes its lock file. */
 int TR_instSettleRun(void);
 
 /* A run broken off (the user declined to go on, Abort, Cancel, the pipe
  * ended early): SIGCHLD ignored from now on, the child (when its process id
- * is above 0) killed and collected, and the new history discarded, so that
+ * is above 0) killed with its whole process group, so that no command it
+ * started runs on, and collected, and the new history discarded, so that
  * the history from before stays (none on a first installation). */
 void TR_instBreakOffRun(pid_t child);
 

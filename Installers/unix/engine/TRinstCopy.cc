@@ -38,9 +38,13 @@ int TR_instCopyFile(const char *source, const char *destination, int permissions
     }
 
     std::string fullSource;
+    bool notAFile = false;
     trinst::FileCloser src{trinst::openFromSource(nullptr, source, "Copyfile can't open file", update,
-                                          &fullSource)};
-    if (src.fp == nullptr) return 1;
+                                          &fullSource, &notAFile)};
+    if (src.fp == nullptr) {
+        if (notAFile) TR_instSendUpdate(update, "-1 Copyfile failed reading file %s\n", fullSource.c_str());
+        return 1;
+    }
 
     char *directory = TR_instDirname(destination);
     int made = directory ? TR_instMkdir(directory, 0755, nullptr) : -1;

@@ -62,16 +62,25 @@ int skippedSourcesSoFar()
 }
 
 FILE *openFromSource(const char *firstDirectory, const char *name, const char *question,
-                     FILE *update, std::string *fullPath)
+                     FILE *update, std::string *fullPath, bool *notAFile)
 {
+    *notAFile = false;
     const char *directory = firstDirectory;
     for (;;) {
         if (directory == nullptr) directory = TR_instGetSourceDirectory();
         fullPath->assign(directory ? directory : ".");
         fullPath->append("/");
         fullPath->append(name);
-        FILE *fp = fopen(fullPath->c_str(), "rb");
+        // Opened without waiting and checked on the descriptor: a FIFO would
+        // hold the open, a device the reading, for ever. Something that is
+        // there but no regular file is not missing: nothing to ask about.
+        FILE *fp = TR_instFopenForRead(fullPath->c_str(), 1);
         if (fp != nullptr) return fp;
+        struct stat st;
+        if (stat(fullPath->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            *notAFile = true;
+            return nullptr;
+        }
         if (!TR_instQueryForSource(update, question, name)) return nullptr;
         directory = nullptr;  // a new source directory was set: look there
     }

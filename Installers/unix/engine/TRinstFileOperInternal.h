@@ -13,9 +13,12 @@ namespace trinst {
 // a missing source until it opens or the user gives up (Continue, Abort: NULL,
 // the Abort line already written). The first attempt uses firstDirectory
 // (NULL: the current source directory); after Browse... the new source
-// directory. fullPath receives the path that was opened.
+// directory. fullPath receives the path that was opened. Only a regular file
+// is opened, never waiting on what lies there: anything else (a FIFO, a
+// device, a directory) gives NULL at once, without a question, and sets
+// notAFile, so that the caller reports it as a file it can't read.
 FILE *openFromSource(const char *firstDirectory, const char *name, const char *question,
-                     FILE *update, std::string *fullPath);
+                     FILE *update, std::string *fullPath, bool *notAFile);
 
 // Missing sources answered Continue in this process so far (a count that
 // TR_instTakeSkippedSources does not reset).

@@ -44,6 +44,8 @@ const char *orEmpty(const char *text) { return text ? text : ""; }
 // when it ended clean; the lock beside them is held for the run.
 const char *kScratchEnding = ".new";
 const char *kLockEnding = ".lock";
+const mode_t kLockMode = 0600;
+const int kLockAttempts = 5;
 
 // DEST/SetupFiles/NAME; empty when no setup description gives the name.
 std::string historyPath(const char *destination)
@@ -141,10 +143,11 @@ void forEachChild(TR_instCDinst *setup, TR_InstConfigList *config, Visit visit)
 
 // The history file opened for reading and writing (so a file that can't be
 // rewritten counts as absent). Only a regular file counts: reading a FIFO or
-// a terminal planted there would wait for ever.
+// a terminal planted there would wait for ever, and a link would lend the
+// installation the record of whatever file it names.
 FILE *openHistory(const std::string &path)
 {
-    int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return nullptr;
     struct stat st;
     int flags = fcntl(fd, F_GETFL);
@@ -434,17 +437,38 @@ int TR_instLockDestination(const char *destination)
         return -1;
     }
     makeSetupFiles(destination);
-    // Never removed: a lock file unlinked while another installer waits on
-    // it would let two runs hold two different files.
-    int fd = TR_instOpenForWrite(path.c_str(), O_WRONLY | O_CREAT, 0644, 0);
-    if (fd < 0) return -1;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int err = errno;
+    // Remove all deletes the file while it holds it: a lock taken meanwhile
+    // on the file that went is no lock, and is taken again on the file that
+    // is at the path now.
+    for (int attempt = 0; attempt < kLockAttempts; attempt++) {
+        // Only the installer may open it: any user who can open the file
+        // can hold its lock and so block every run into the destination.
+        int fd = TR_instOpenForWrite(path.c_str(), O_WRONLY | O_CREAT, kLockMode, 0);
+        if (fd < 0) return -1;
+        struct stat held, named;
+        int err = 0;
+        if (fstat(fd, &held) != 0 ||
+            ((held.st_mode & 07777) != kLockMode && fchmod(fd, kLockMode) != 0) ||
+            flock(fd, LOCK_EX | LOCK_NB) != 0)
+            err = errno;
+        else if (lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+                 named.st_ino == held.st_ino)
+            return fd;
         close(fd);
-        errno = err;
-        return -1;
+        if (err != 0) {
+            errno = err;
+            return -1;
+        }
     }
-    return fd;
+    errno = EWOULDBLOCK;  // taken and deleted under us each time: another run
+    return -1;
+}
+
+int TR_instRemoveDestinationLock(const char *destination)
+{
+    std::string path = besideHistory(destination, kLockEnding);
+    if (path.empty()) return -1;
+    return unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : -1;
 }
 
 int TR_RemoveHistoryFile(const char *destination)

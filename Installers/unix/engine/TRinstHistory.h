@@ -48,11 +48,16 @@ int TR_instCommitHistoryFile(const char *destination, int removeAll);
 void TR_instDiscardHistoryFile(const char *destination);
 
 /* Takes the lock of the destination for a run: DEST/SetupFiles/NAME.lock
- * (SetupFiles made when missing; only a regular file, never through a link),
- * locked exclusively without waiting. The descriptor, which the caller
+ * (SetupFiles made when missing; only a regular file, never through a link;
+ * mode 0600, set so when found otherwise, so that no other user can open
+ * it), locked exclusively without waiting. The descriptor, which the caller
  * closes to release the lock (the installer child shares it), or -1 with
  * errno set: EWOULDBLOCK while another run holds it. */
 int TR_instLockDestination(const char *destination);
+
+/* Deletes the lock file of the destination (remove all, at its end, while
+ * it holds the lock). 0 on success or when there is none, else -1. */
+int TR_instRemoveDestinationLock(const char *destination);
 
 /* Reads the history file of destination (or, when absent and the command
  * line named no destination, one found above the setup record's source

@@ -1084,7 +1084,10 @@ TR_instCDinst *TR_instReadCDinst(const char *path, void (*progress)(void))
     setup->pCdinstFile = strdup(path);
     setup->pSourceDirectory = TR_instDirname(path);
 
-    FILE *fp = setup->pCdinstFile && setup->pSourceDirectory ? std::fopen(path, "r") : nullptr;
+    // Opened without waiting and checked on the descriptor: only a regular
+    // file is read, whatever lay at the path when it was looked at before.
+    FILE *fp = setup->pCdinstFile && setup->pSourceDirectory ? TR_instFopenForRead(path, 1)
+                                                             : nullptr;
     int counter = 0;
     if (!fp || readHeader(fp, setup, &counter) != 0) {
         std::printf("Invalid .dat file %s\n", path);

@@ -40,12 +40,16 @@ bool haveDisplay()
     return TR_instGetMainTopLevelShell() != nullptr || getenv("DISPLAY") != nullptr;
 }
 
+// Every path made of the destination goes into the commands absolute, so
+// that none reads as an option, and each names the same folder after the
+// command has changed into the destination.
+using trinst::CommandPath;
+
 // The steps every command runs inside its group, each whatever the outcome
 // of the one before.
-std::string environmentSteps(const char *destination)
+std::string environmentSteps(const std::string &dest)
 {
-    std::string dest(destination);
-    return "cd " + quote(destination) + "; TR_HOME=" + quote(destination) +
+    return "cd " + quote(dest.c_str()) + "; TR_HOME=" + quote(dest.c_str()) +
            "; export TR_HOME; MWHOME=" + quote((dest + "Application/mainwin/mw").c_str()) +
            "; export MWHOME; MWREGISTRY=" + quote((dest + "Application/registry").c_str()) +
            "; export MWREGISTRY; ";
@@ -58,7 +62,8 @@ extern "C" {
 int TR_instRegData(const char *destination, const char *rootKey, const char *keyName,
                    const char *keyValue, const char *value, FILE *update)
 {
-    TR_InstExpansion rules[] = {{'d', destination}, {'\0', nullptr}};
+    std::string dest = destination != nullptr ? CommandPath(destination) : "";
+    TR_InstExpansion rules[] = {{'d', dest.c_str()}, {'\0', nullptr}};
     char *expanded = nullptr;
     if (rootKey == nullptr || keyName == nullptr || keyValue == nullptr || value == nullptr ||
         destination == nullptr || (expanded = TR_instExpandString(value, rules)) == nullptr) {
@@ -70,7 +75,7 @@ int TR_instRegData(const char *destination, const char *rootKey, const char *key
         free(expanded);
         return 0;
     }
-    std::string steps = environmentSteps(destination);
+    std::string steps = environmentSteps(dest);
     char *command = TR_instStrPrint("( %s%s %s -r %s %s %s %s ) %s", steps.c_str(), kMainWin,
                                     kRegistryTool, quote(rootKey).c_str(),
                                     quote(keyName).c_str(), quote(keyValue).c_str(),
@@ -103,7 +108,7 @@ int TR_instSelfReg(const char *commonDestination, const char *destination, const
     }
 
     if (pass == TR_CUSTOM_INIT) {
-        std::string path = quote((std::string(destination) + file).c_str());
+        std::string path = quote((CommandPath(destination) + file).c_str());
         char *grown;
         if (regsvr32 == nullptr) {
             grown = TR_instStrPrint("%s %s", kSelfRegTool, path.c_str());
@@ -137,9 +142,10 @@ int TR_instSelfReg(const char *commonDestination, const char *destination, const
         done = 1;
         return 0;
     }
-    std::string steps = environmentSteps(destination);
+    std::string steps = environmentSteps(CommandPath(destination));
+    std::string common = commonDestination != nullptr ? CommandPath(commonDestination) : "";
     char *command = TR_instStrPrint("( %sTR_COMMONDIR=%s; export TR_COMMONDIR; %s %s ) %s",
-                                    steps.c_str(), quote(commonDestination).c_str(), kMainWin,
+                                    steps.c_str(), quote(common.c_str()).c_str(), kMainWin,
                                     regsvr32, TR_instRedirect ? TR_instRedirect : "");
     if (command == nullptr) {
         TR_instSendUpdate(update, "-1 Error: internal error in TR_instRegisterModule (5)\n");

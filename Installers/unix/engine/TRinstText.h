@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 namespace trinst {
 
 struct FreeDeleter {
@@ -35,6 +37,20 @@ inline std::string ShellQuote(const char *text)
     }
     out += "'";
     return out;
+}
+
+// A path as the commands the installer runs take it: absolute, so that no
+// command reads one that begins with '-' as an option, and naming the same
+// file after the command has changed into another directory. A relative
+// path is joined to the working directory ("./" when that is unavailable).
+inline std::string CommandPath(const char *path)
+{
+    std::string text = path != nullptr ? path : "";
+    if (!text.empty() && text[0] == '/')
+        return text;
+    char cwd[4097];
+    std::string base = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+    return base + (base.back() == '/' ? "" : "/") + text;
 }
 
 }  // namespace trinst

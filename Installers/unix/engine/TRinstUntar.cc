@@ -97,9 +97,14 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
     }
 
     std::string archive;
+    bool notAFile = false;
     trinst::FileCloser in{trinst::openFromSource(sourceDirectory, tar->pTarFile,
-                                                 "Can't open tarfile", update, &archive)};
-    if (in.fp == nullptr) return 1;
+                                                 "Can't open tarfile", update, &archive,
+                                                 &notAFile)};
+    if (in.fp == nullptr) {
+        if (notAFile) TR_instSendUpdate(update, "-1 Untar couldn't read file %s\n", archive.c_str());
+        return 1;
+    }
 
     struct stat st;
     if (fstat(fileno(in.fp), &st) != 0) {
