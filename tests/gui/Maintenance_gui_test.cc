@@ -186,6 +186,45 @@ TEST(Maintenance, ActionsThatCantServeSaySoAndTheDialogStays)
     }
 }
 
+// The window manager's Close of the dialog while its Remove all question
+// waits does nothing, as a click there would: no exit confirmation opens
+// beside the question. Once the question is answered No, the Close asks
+// whether to leave, as always.
+TEST(Maintenance, CloseWaitsForTheRemoveAllQuestion)
+{
+    media::Medium m(media::packages() + kConfigs);
+    m.plantHistory({"core"});
+    gui::Result r = gui::run([&m] {
+        gui::App app;
+        startInstalled(m);
+        showDialog(app.main);
+        gui::Script s;
+        s.waitFor(kDialog);
+        s.click("*pbMaintenanceRemoveall");
+        s.waitUntil("the question", [] { return gui::messageBoxWith("Remove all files") != nullptr; });
+        s.close(kDialog);
+        s.waitHandled().pause(300).then([] {
+            gui::say("closed: exit confirmation %s",
+                     gui::messageBoxWith("Are you sure") != nullptr ? "shown" : "none");
+        });
+        s.answer("Remove all files", "No");
+        s.waitBoxGone("Remove all files");
+        s.close(kDialog);
+        s.answer("Are you sure", "Resume Setup");
+        s.waitBoxGone("Are you sure").then([] {
+            gui::say("still shown %d", gui::viewable(gui::find(kDialog)));
+        });
+        gui::runSteps(s);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "closed: exit confirmation none\n"
+                     "box: Remove all files - are you sure ? [Yes|No|-]\n"
+                     "box: Are you sure you want to Exit?\nSetup has not yet modified any files "
+                     "[Resume Setup|Exit Setup|-]\n"
+                     "still shown 1\n");
+    EXPECT_TRUE(trinst_test::exists(m.dest + "/SetupFiles/.small.his"));
+}
+
 // Remove all confirmed: the dialog goes, the tree of configuration 2 is
 // deselected with its custom dialogs counted as installed, and the run
 // removes with configuration 2, which leaves the suite that only

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <unordered_map>
 
 #include "bxutils.h"
 #include "strprint.h"
@@ -26,6 +27,44 @@ namespace {
 Widget MainTopLevelShell = nullptr;
 // The notice box currently shown, NULL when none.
 Widget MessageBox = nullptr;
+
+// A window manager's Close is input to its dialog, and while a modal loop
+// runs, only the loop's own dialog and those shown after it take input: a
+// Close of a dialog behind it would destroy the shell that holds the
+// loop's box, or open a second question while the first one waits. So the
+// shells that answer a Close are numbered in the order they are given it,
+// and a running loop holds off the Close of every shell numbered before
+// its own.
+std::unordered_map<Widget, unsigned long> closeNumbers;
+unsigned long shellsNumbered = 0;
+unsigned long closeHeldBelow = 0;
+
+struct CloseAnswer {
+    XtCallbackProc proc;
+    XtPointer clientData;
+    unsigned long number;
+};
+
+void windowClosedCB(Widget shell, XtPointer clientData, XtPointer callData)
+{
+    const CloseAnswer *answer = static_cast<const CloseAnswer *>(clientData);
+    if (answer->number < closeHeldBelow)
+        return;
+    answer->proc(shell, answer->clientData, callData);
+}
+
+void closeAnswerGoneCB(Widget shell, XtPointer clientData, XtPointer)
+{
+    delete static_cast<CloseAnswer *>(clientData);
+    closeNumbers.erase(shell);
+}
+
+// The number of w's shell, 0 for a shell that answers no Close.
+unsigned long closeNumber(Widget w)
+{
+    auto found = closeNumbers.find(TR_instGetShell(w));
+    return found != closeNumbers.end() ? found->second : 0;
+}
 
 void centreShell(Widget shell, Dimension width, Dimension height)
 {
@@ -182,8 +221,13 @@ void TR_instOnWindowClose(Widget w, XtCallbackProc proc, XtPointer clientData)
     if (!shell || !proc)
         return;
     XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, NULL);
+    unsigned long &number = closeNumbers[shell];
+    if (number == 0)
+        number = ++shellsNumbered;
+    CloseAnswer *answer = new CloseAnswer{proc, clientData, number};
+    XtAddCallback(shell, XmNdestroyCallback, closeAnswerGoneCB, answer);
     Atom deleteWindow = XmInternAtom(XtDisplay(shell), const_cast<char *>("WM_DELETE_WINDOW"), False);
-    XmAddWMProtocolCallback(shell, deleteWindow, proc, clientData);
+    XmAddWMProtocolCallback(shell, deleteWindow, windowClosedCB, answer);
 }
 
 Widget TR_instCreateMainTopLevelShell(Widget appShell)
@@ -212,10 +256,15 @@ void TR_instMainLoop(Widget w, int *done)
     if (!done || *done)
         return;
     XtAppContext app = XtWidgetToApplicationContext(w);
+    unsigned long outer = closeHeldBelow;
+    unsigned long own = closeNumber(w);
+    if (own > closeHeldBelow)
+        closeHeldBelow = own;
     // Timers and inputs count as events too: a flag that a timer or the
     // update pipe's input callback sets ends the loop at once.
     while (!*done)
         XtAppProcessEvent(app, XtIMAll);
+    closeHeldBelow = outer;
 }
 
 void MessageBoxCB(Widget w, XtPointer client_data, XtPointer)

@@ -41,13 +41,18 @@ Widget TR_instCreateMainTopLevelShell(Widget appShell);
 Widget TR_instGetMainTopLevelShell(void);
 
 /* Dispatches events of w's application context until *done is non-zero;
- * returns at once for a NULL pointer. */
+ * returns at once for a NULL pointer. w is a widget of the dialog whose loop
+ * this is: while it runs, the Close of every dialog given its Close before
+ * that dialog is held off (see TR_instOnWindowClose). */
 void TR_instMainLoop(Widget w, int *done);
 
 /* A window manager's Close of w's shell runs proc(shell, clientData, ...)
  * and nothing else: by itself a Close would only unmap or destroy the
  * dialog and leave its modal loop waiting for ever. Every dialog that runs a
- * modal loop makes its Close answer as its Cancel (or its only button). */
+ * modal loop makes its Close answer as its Cancel (or its only button).
+ * Like a click, a Close reaches only the dialog that takes input: while the
+ * modal loop of a dialog given its Close later runs (a box or chooser that
+ * the dialog opened), the Close does nothing. */
 void TR_instOnWindowClose(Widget w, XtCallbackProc proc, XtPointer clientData);
 
 /* Blocking box of up to three buttons: 0 ok, 1 cancel, 2 help; a window
