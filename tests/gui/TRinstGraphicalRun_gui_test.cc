@@ -544,6 +544,16 @@ std::string processState(pid_t pid)
     return close != std::string::npos && close + 2 < stat.size() ? stat.substr(close + 2, 1) : "";
 }
 
+// The gated run held at about half, then Cancel clicked, until its
+// question is on screen.
+void askToQuit(gui::Script &s, const Medium &m)
+{
+    s.waitFor("*mbProgress");
+    s.waitUntil("the half gate", [&m] { return m.reached("half"); });
+    s.clickBox("*mbProgress", XmDIALOG_CANCEL_BUTTON);
+    s.waitUntil("the question", [] { return gui::messageBoxWith("Quit Setup?") != nullptr; });
+}
+
 }  // namespace
 
 // Cancel stops the child while it asks; "No" lets the run go on to its
@@ -555,10 +565,7 @@ TEST(GraphicalRun, CancelAnsweredNoResumesTheRun)
         m.load();
         gui::App app;
         gui::Script s;
-        s.waitFor("*mbProgress");
-        s.waitUntil("the half gate", [&m] { return m.reached("half"); });
-        s.clickBox("*mbProgress", XmDIALOG_CANCEL_BUTTON);
-        s.waitUntil("the question", [] { return gui::messageBoxWith("Quit Setup?") != nullptr; });
+        askToQuit(s, m);
         s.then([&m] {
             gui::say("asking: child %s", processState(m.holder("half")).c_str());
             m.open("half");  // the stopped child can't see it yet
@@ -619,6 +626,42 @@ TEST(GraphicalRun, CancelAnsweredYesEndsWithStatus10)
         EXPECT_FALSE(exists(m.history())) << what;
         EXPECT_FALSE(exists(m.dest + "bin/two")) << what;
     }
+}
+
+// The Cancel question stays above the progress dialog that it is about: a
+// click on the dialog's title bar leaves it on top (it is the dialog's
+// own, not the invisible main shell's), and Escape there answers it.
+TEST(GraphicalRun, CancelQuestionStaysAboveTheProgressDialog)
+{
+    Medium m(kQuiet, gatedPackages());
+    gui::Result r = gui::run([&m] {
+        m.load();
+        gui::App app;
+        gui::Script s;
+        askToQuit(s, m);
+        s.clickTitleBar("*mbProgress");
+        s.waitHandled().pause(300);
+        s.shot("run_cancel_question_after_title_click");
+        s.then([&m] {
+            gui::say("after the title bar: question %s the dialog",
+                     gui::stackedAbove(gui::shellWindow(gui::messageBoxWith("Quit Setup?")),
+                                       gui::shellWindow(mbProgress))
+                         ? "above"
+                         : "below");
+            m.open("half");  // the stopped child can't see it yet
+        });
+        s.waitBoxFocus("Quit Setup?");
+        s.key("Escape");
+        s.waitBoxGone("Quit Setup?");
+        s.answer("Setup completed", "OK");
+        s.start();
+        runFromPage(app, 10);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    expectNoFailedCheck(r);
+    EXPECT_EQ(r.out, "moved 0\nafter the title bar: question above the dialog\n"
+                     "box: Setup completed successfully\n [OK|-|-]\n");
+    EXPECT_TRUE(exists(m.dest + "bin/two"));
 }
 
 // A child that dies, is killed or can't open its display ends the pipe

@@ -598,6 +598,24 @@ void typeText(const std::string &text)
     XFlush(dpy);
 }
 
+void clickTitleBar(Widget w)
+{
+    Widget shell = shellOf(w);
+    if (!shell || !viewable(shell))
+        fail("title bar: " + nameOf(w) + " is not on screen");
+    Display *dpy = XtDisplay(shell);
+    Window frame = frameWindow(shell), root = 0, child = 0;
+    int frameX = 0, frameY = 0, x = 0, y = 0;
+    unsigned int frameWidth = 0, frameHeight = 0, border = 0, depth = 0;
+    XGetGeometry(dpy, frame, &root, &frameX, &frameY, &frameWidth, &frameHeight, &border, &depth);
+    XTranslateCoordinates(dpy, XtWindow(shell), root, 0, 0, &x, &y, &child);
+    if (frame == XtWindow(shell) || y <= frameY)
+        fail("title bar: " + nameOf(shell) + " has no frame above its window");
+    Dimension width = 0;
+    XtVaGetValues(shell, XmNwidth, &width, NULL);
+    clickRoot(dpy, XScreenNumberOfScreen(XtScreen(shell)), x + width / 2, (frameY + y) / 2);
+}
+
 void wmClose(Widget w)
 {
     Widget shell = shellOf(w);
@@ -831,6 +849,35 @@ Window frameWindow(Widget w)
     return frameOf(XtDisplay(shell), XtWindow(shell));
 }
 
+Window shellWindow(Widget w)
+{
+    Widget shell = shellOf(w);
+    return shell && XtIsRealized(shell) ? XtWindow(shell) : 0;
+}
+
+bool stackedAbove(Window window, Window other)
+{
+    if (window == 0 || other == 0)
+        return false;
+    Display *dpy = display();
+    Window upper = frameOf(dpy, window), lower = frameOf(dpy, other);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n))
+        return false;
+    // Lowest first.
+    int upperAt = -1, lowerAt = -1;
+    for (unsigned int i = 0; i < n; ++i) {
+        if (children[i] == upper)
+            upperAt = static_cast<int>(i);
+        if (children[i] == lower)
+            lowerAt = static_cast<int>(i);
+    }
+    if (children)
+        XFree(children);
+    return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
 void windowShot(const std::string &name, Widget w)
 {
     runShot(name, std::to_string(frameWindow(w)), XtDisplayOfObject(w));
@@ -1007,6 +1054,17 @@ Script &Script::close(const char *path)
         if (!w)
             fail("close: " + p + " is not on screen");
         wmClose(w);
+    });
+}
+
+Script &Script::clickTitleBar(const char *path)
+{
+    std::string p = path;
+    return add("click the title bar of " + p, [p] {
+        Widget w = target(p);
+        if (!w)
+            fail("title bar: " + p + " is not on screen");
+        gui::clickTitleBar(w);
     });
 }
 

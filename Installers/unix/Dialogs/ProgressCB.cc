@@ -134,8 +134,9 @@ void TR_instProgressCancelCB(Widget w, XtPointer, XtPointer)
     // An error question (or this one) already holds the run: one question
     // at a time.
     if (!TR_instHoldRun(child)) return;
-    int answer = TR_instOkCancelMessageBox(TR_instGetMainTopLevelShell(),
-                                           TR_PROGRESS_QUIT_QUESTION, "Yes", "No", nullptr);
+    // Over the dialog itself, so that raising the dialog raises it too.
+    int answer = TR_instOkCancelMessageBox(TR_instGetShell(w), TR_PROGRESS_QUIT_QUESTION, "Yes",
+                                           "No", nullptr);
     if (answer != 0) {
         TR_instResumeRun(child);
         return;
