@@ -92,6 +92,8 @@ void typeText(const std::string &text);
 // click there raises the window (and whatever the window manager keeps
 // above it). Fails when w's shell is not on screen.
 void clickTitleBar(Widget w);
+// The same for a window of any client (another process's shell window).
+void clickTitleBar(Window window);
 // The window manager's Close of w's shell: WM_PROTOCOLS/WM_DELETE_WINDOW
 // sent to the shell's window, as mwm sends it.
 void wmClose(Widget w);
@@ -138,6 +140,7 @@ void windowShot(const std::string &name, Widget w);
 // The window-manager frame of w's shell (the shell's window when it has
 // none): the child of the root that holds it.
 Window frameWindow(Widget w);
+Window frameWindow(Window window);
 
 // --- Stacking order -----------------------------------------------------------
 

@@ -244,7 +244,9 @@ void EndWithParent(pid_t parent)
 // own, on a display connection of its own: the parent's must not be
 // touched (both would hang), and its socket must go at once, or the
 // parent's windows would outlive the parent.
-void OwnDisplay()
+// Its questions are about the run that the parent's progress dialog
+// shows: the window manager keeps them above that dialog.
+void OwnDisplay(Window progress)
 {
     static char name[] = "dodur Installer thread";
     char *args[] = {name, nullptr};
@@ -252,9 +254,10 @@ void OwnDisplay()
     Widget top = TR_instInitToolkit(&app, 1, args);
     RegisterBxConverters(app);
     TR_instCreateMainTopLevelShell(top);
+    trinst::DialogsBelongTo(progress);
 }
 
-[[noreturn]] void InstallerChild(Run &run, pid_t parent)
+[[noreturn]] void InstallerChild(Run &run, pid_t parent, Window progress)
 {
     Widget parentShell = TR_instGetMainTopLevelShell();
     if (parentShell != nullptr)
@@ -263,7 +266,7 @@ void OwnDisplay()
     std::fclose(run.readStream);
     signal(SIGCHLD, SIG_DFL);
     if (parentShell != nullptr)
-        OwnDisplay();
+        OwnDisplay(progress);
 
     FILE *update = run.writeStream;
     // Only what this run skips counts (a module may have asked before).
@@ -557,6 +560,11 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
 
     // Buffered output of any stream (a module may hold one open) would
     // otherwise be written again by the child.
+    // The progress dialog's window exists before the child does, which
+    // keeps its questions above it.
+    Window progress = 0;
+    if (TR_instGetMainTopLevelShell() != nullptr)
+        progress = TR_instProgressWindow(TR_instGetMainTopLevelShell());
     std::fflush(nullptr);
     pid_t parent = getpid();
     pid_t pid = fork();
@@ -565,7 +573,7 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
         return Abandon(run);
     }
     if (pid == 0)
-        InstallerChild(run, parent);
+        InstallerChild(run, parent, progress);
     childPid = pid;
     return InstallerParent(run);
 }

@@ -9,8 +9,10 @@
 #include <Xm/Text.h>
 #include <Xm/Xm.h>
 #include <X11/Shell.h>
+#include <X11/Xutil.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <clocale>
@@ -159,9 +161,100 @@ void boxEscape(Widget w, XEvent *event, String *, Cardinal *)
     XtCallCallbacks(w, XmNokCallback, &cbs);
 }
 
+int ignoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+// What ask() finds out about windows of another client, which may go at any
+// moment: the errors about them are let pass.
+template <typename Ask>
+bool askingOthersWindows(Display *dpy, Ask ask)
+{
+    XSync(dpy, False);
+    XErrorHandler old = XSetErrorHandler(ignoreXError);
+    bool answer = ask();
+    XSync(dpy, False);
+    XSetErrorHandler(old);
+    return answer;
+}
+
+bool viewable(Display *dpy, Window window)
+{
+    XWindowAttributes attrs;
+    return XGetWindowAttributes(dpy, window, &attrs) && attrs.map_state == IsViewable;
+}
+
+// A dialog of the main shell as it is popped up, before it is mapped: the
+// window manager reads its owner as it takes the dialog in, and only an
+// owner that it already manages counts. The toolkit named the main shell,
+// which is never mapped, as the owner when it made the window. The owner
+// comes on screen at once as a rule (the other client shows it when it has
+// been told what happens); the wait for it is bounded.
+void belongToOwnerCB(Widget shell, XtPointer owner, XtPointer)
+{
+    Display *dpy = XtDisplay(shell);
+    Window ownerWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(owner));
+    auto shown = [dpy, ownerWindow] { return viewable(dpy, ownerWindow); };
+    for (int tries = 0; tries < 300 && !askingOthersWindows(dpy, shown); ++tries) {
+        struct timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    XtRealizeWidget(shell);
+    XSetTransientForHint(dpy, XtWindow(shell), ownerWindow);
+}
+
+// A viewable window at most `depth` levels below w (w included) that is
+// transient for owner and that no widget of this process owns. The window
+// manager puts a client's window one or two levels below the root.
+bool foreignTransientBelow(Display *dpy, Window w, Window owner, int depth)
+{
+    Window transientFor = 0;
+    if (XGetTransientForHint(dpy, w, &transientFor) && transientFor == owner &&
+        XtWindowToWidget(dpy, w) == nullptr && viewable(dpy, w))
+        return true;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (depth == 0 || !XQueryTree(dpy, w, &root, &parent, &children, &n))
+        return false;
+    bool found = false;
+    for (unsigned int i = 0; i < n && !found; ++i)
+        found = foreignTransientBelow(dpy, children[i], owner, depth - 1);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+void shellCreatedCB(Widget, XtPointer owner, XtPointer callData)
+{
+    Widget w = static_cast<XtCreateHookDataRec *>(callData)->widget;
+    if (XtIsShell(w) && XtParent(w) == MainTopLevelShell)
+        XtAddCallback(w, XtNpopupCallback, belongToOwnerCB, owner);
+}
+
 }  // namespace
 
 namespace trinst {
+
+void DialogsBelongTo(Window owner)
+{
+    if (MainTopLevelShell == nullptr || owner == 0)
+        return;
+    XtAddCallback(XtHooksOfDisplay(XtDisplay(MainTopLevelShell)), XtNcreateHook, shellCreatedCB,
+                  reinterpret_cast<XtPointer>(static_cast<uintptr_t>(owner)));
+}
+
+bool ForeignDialogOver(Widget w)
+{
+    Widget shell = TR_instGetShell(w);
+    if (shell == nullptr || !XtIsRealized(shell))
+        return false;
+    Display *dpy = XtDisplay(shell);
+    Window root = RootWindowOfScreen(XtScreen(shell)), owner = XtWindow(shell);
+    return askingOthersWindows(dpy, [dpy, root, owner] {
+        return foreignTransientBelow(dpy, root, owner, 3);
+    });
+}
 
 void EscapeAnswersOK(Widget w)
 {

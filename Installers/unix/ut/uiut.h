@@ -111,6 +111,16 @@ namespace trinst {
  * otherwise do nothing. The box's buttons are gadgets, so the box itself
  * takes their keys. */
 void EscapeAnswersOK(Widget w);
+
+/* From now on every dialog that the main top-level shell pops up is
+ * transient for owner, a window of another client (0: nothing changes): the
+ * window manager keeps them above it, as it keeps a dialog above its own
+ * parent. Dialogs of dialogs follow their parent as ever. */
+void DialogsBelongTo(Window owner);
+
+/* Whether a window of another client that is transient for w's shell (as
+ * DialogsBelongTo makes them) is on screen. */
+bool ForeignDialogOver(Widget w);
 }
 
 /* The format is checked as TR_instStrPrint's (strprint.h). */
