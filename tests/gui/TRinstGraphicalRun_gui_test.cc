@@ -9,6 +9,7 @@
 #include <Xm/MessageB.h>
 #include <Xm/Xm.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -527,6 +528,45 @@ TEST(GraphicalRun, ChildsQuestionsStayAboveTheProgressDialog)
                      "after the title bar: Locate two.dat above the dialog\n"
                      "box: Setup completed successfully\n [OK|-|-]\n");
     EXPECT_EQ("two from the other folder\n", readFile(m.dest + "bin/two.dat"));
+}
+
+// A file missing before the run has reported anything is asked about over
+// the progress dialog too, also when the parent is slow to show the dialog
+// (a loaded machine): the child sends the run's start, which shows the
+// dialog, before it asks, and its question waits for the dialog.
+TEST(GraphicalRun, FirstFileMissingIsAskedOverTheProgressDialog)
+{
+    Medium m(kQuiet,
+             "Package \"core\" \"\"\nCopy \"two.dat\" \"bin/two.dat\" 26 0644 0 0\n"
+             "Copy \"files/one\" \"bin/one\" 40000 0644 0 0\n"
+             "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+             "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n");
+    gui::Result r = gui::run([&m] {
+        m.load();
+        gui::App app;
+        gui::Script s;
+        s.then([] { usleep(1500 * 1000); });  // busy while the child starts and asks
+        focusChildWindow(s, "Trevalis Message");
+        s.waitFor("*mbProgress");
+        s.clickTitleBar("*mbProgress");
+        s.waitHandled().pause(300);
+        s.then([] {
+            gui::say("asked: progress dialog %s, question %s it",
+                     mbProgress != nullptr && gui::viewable(mbProgress) ? "shown" : "hidden",
+                     gui::stackedAbove(gui::foreignWindow("Trevalis Message"),
+                                       gui::shellWindow(mbProgress))
+                         ? "above"
+                         : "not above");
+        });
+        s.shot("run_child_first_file_question_after_title_click");
+        focusChildWindow(s, "Trevalis Message");
+        s.key("Right Right Return");  // Abort
+        s.start();
+        runFromPage(app, 10);
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
+    expectNoFailedCheck(r);
+    EXPECT_EQ(r.out, "moved 0\nasked: progress dialog shown, question above it\n");
 }
 
 // While the child asks about a missing file, the progress dialog's Cancel
