@@ -265,6 +265,8 @@ Window TR_instProgressWindow(Widget parent)
         mbProgress = CreatembProgress(parent);
     Widget shell = TR_instGetShell(mbProgress);
     XtRealizeWidget(shell);
+    // The child looks at the window on a connection of its own.
+    XSync(XtDisplay(shell), False);
     return XtWindow(shell);
 }
 

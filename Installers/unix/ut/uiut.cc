@@ -185,18 +185,26 @@ bool viewable(Display *dpy, Window window)
     return XGetWindowAttributes(dpy, window, &attrs) && attrs.map_state == IsViewable;
 }
 
+// Whether the window exists but is not on screen yet.
+bool hidden(Display *dpy, Window window)
+{
+    XWindowAttributes attrs;
+    return XGetWindowAttributes(dpy, window, &attrs) && attrs.map_state != IsViewable;
+}
+
 // A dialog of the main shell as it is popped up, before it is mapped: the
 // window manager reads its owner as it takes the dialog in, and only an
 // owner that it already manages counts. The toolkit named the main shell,
-// which is never mapped, as the owner when it made the window. The owner
-// comes on screen at once as a rule (the other client shows it when it has
-// been told what happens); the wait for it is bounded.
+// which is never mapped, as the owner when it made the window. An owner
+// not shown yet comes on screen at once as a rule (the other client shows
+// it when it has been told what happens); the wait for it is bounded, and
+// an owner that is gone is not waited for.
 void belongToOwnerCB(Widget shell, XtPointer owner, XtPointer)
 {
     Display *dpy = XtDisplay(shell);
     Window ownerWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(owner));
-    auto shown = [dpy, ownerWindow] { return viewable(dpy, ownerWindow); };
-    for (int tries = 0; tries < 300 && !askingOthersWindows(dpy, shown); ++tries) {
+    auto notShown = [dpy, ownerWindow] { return hidden(dpy, ownerWindow); };
+    for (int tries = 0; tries < 300 && askingOthersWindows(dpy, notShown); ++tries) {
         struct timespec pause = {0, 10 * 1000 * 1000};
         nanosleep(&pause, nullptr);
     }
