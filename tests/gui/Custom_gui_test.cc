@@ -395,6 +395,40 @@ TEST(Custom, VitalSuiteWarnsOncePerClearing)
                          box + "cleared again: Base cleared, add 0 remove 1, box none\n");
 }
 
+// The window manager's Close of the dialog while its Vital warning waits
+// does nothing, as a click there would: the warning's loop runs inside the
+// check box's callback, in a box over the dialog, and the dialog's Cancel
+// would destroy both. Once the warning is answered, the Close is the
+// dialog's Cancel again.
+TEST(Custom, CloseWaitsForTheVitalWarning)
+{
+    CustomMedium m;
+    gui::Result r = onMaintenancePage(m, [](gui::Script &s) {
+        const char *warning = "essential part";
+        s.click(row(1).c_str());
+        s.waitUntil("the warning", [warning] { return gui::messageBoxWith(warning) != nullptr; });
+        s.close(kDialog);
+        s.waitHandled().pause(300).then([warning] {
+            auto shown = [](Widget w) { return w != nullptr && gui::viewable(w) ? "shown" : "gone"; };
+            gui::say("closed: dialog %s, warning %s, maintenance dialog %s",
+                     shown(gui::find(kDialog)), shown(gui::messageBoxWith(warning)),
+                     shown(gui::find("*mbMaintenance")));
+        });
+        s.answer(warning, "OK");
+        s.waitBoxGone(warning);
+        s.close(kDialog);
+        s.waitFor("*mbMaintenance");
+        s.then([] { gui::say("cancelled: %s", states().c_str()); });
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("closed: dialog shown, warning shown, maintenance dialog gone\n"
+                                 "box: This component is an essential part of the\napplication. "
+                                 "If it is not installed, the application\nwill not run properly "
+                                 "[OK|-|-]\n"
+                                 "cancelled: ") +
+                         kInstalled + "\n");
+}
+
 // The focus of the row last clicked or tabbed to, with Change Option.
 void focusMore(gui::Script &s)
 {

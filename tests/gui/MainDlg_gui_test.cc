@@ -303,6 +303,33 @@ TEST(MainDlg, SuiteButtonWithNothingToInstallKeepsTheDialog)
                      "dialog of 5, previous 1, cancel Cancel, shown 1, Extra selected 0\n");
 }
 
+// Change Destination, until its chooser is on screen.
+void openChooser(gui::Script &s)
+{
+    s.click("*pbMainDlgFolder");
+    s.waitFor(kChooser);
+}
+
+// The folder given to the open chooser, and its OK.
+void chooseIn(gui::Script &s, const std::string &folder)
+{
+    s.then([folder] { gui::type(gui::child(kChooser, XmDIALOG_TEXT), folder.c_str()); });
+    s.clickBox(kChooser, XmDIALOG_OK_BUTTON);
+}
+
+// The folder of an installation chosen in the open chooser, Yes to
+// maintenance mode, and what the switch to the maintenance dialog left.
+void switchToMaintenance(gui::Script &s, const std::string &folder)
+{
+    chooseIn(s, folder);
+    s.answer("Previous installation found", "Yes");
+    s.waitFor("*mbMaintenance");
+    s.then([] {
+        gui::say("maintenance, mode %d, last config %s, main dialog %s", TR_instInstallationMode,
+                 TR_InstGetLastConfig() ? "set" : "none", mbMainDlg ? "left" : "gone");
+    });
+}
+
 // Change Destination to a folder without an installation keeps the dialog
 // and shows the new folder; to one with an installation, answered Yes, the
 // maintenance dialog takes its place and the navigation goes back over
@@ -321,27 +348,16 @@ TEST(MainDlg, ChangeDestinationShowsTheFolderOrSwitchesToMaintenance)
         s.waitFor(kDialog);
         s.click("*pbMainDlg2");
         waitForDialog(s, 5);
-        auto choose = [&s](const std::string &folder) {
-            s.click("*pbMainDlgFolder");
-            s.waitFor(kChooser);
-            s.then([folder] { gui::type(gui::child(kChooser, XmDIALOG_TEXT), folder.c_str()); });
-            s.clickBox(kChooser, XmDIALOG_OK_BUTTON);
-        };
-        choose(elsewhere);
+        openChooser(s);
+        chooseIn(s, elsewhere);
         s.waitGone(kChooser);
         s.pause(200).then([] {
             gui::say("%s; shown %d; folder %s, space %s", navigation().c_str(),
                      gui::viewable(mbMainDlg), gui::text(txMainDlgFolder).c_str(),
                      gui::label(laMainDlgAvailableSpace).empty() ? "empty" : "shown");
         });
-        choose(m.root);
-        s.answer("Previous installation found", "Yes");
-        s.waitFor("*mbMaintenance");
-        s.then([] {
-            gui::say("maintenance, mode %d, last config %s, main dialog %s",
-                     TR_instInstallationMode, TR_InstGetLastConfig() ? "set" : "none",
-                     mbMainDlg ? "left" : "gone");
-        });
+        openChooser(s);
+        switchToMaintenance(s, m.root);
         gui::runSteps(s);
     });
     EXPECT_EQ(r.status, 0) << r.err;
@@ -350,6 +366,54 @@ TEST(MainDlg, ChangeDestinationShowsTheFolderOrSwitchesToMaintenance)
                          "box: Previous installation found.\nDo you want to run setup in "
                          "maintenance mode ? [Yes|No|-]\n"
                          "maintenance, mode 1, last config none, main dialog gone\n");
+}
+
+// A window manager's Close of the dialog while its folder chooser is open
+// does nothing, as a click there would: the chooser, whose loop runs inside
+// the dialog's callback, stays open on the dialog that opened it. Once the
+// chooser is gone the Close goes back again; and a folder with an
+// installation accepted in a chooser that outlived such a Close leads to
+// the maintenance dialog as always.
+TEST(MainDlg, CloseWaitsForTheFolderChooser)
+{
+    MainMedium m;
+    m.plantHistory({"core"});
+    gui::Result r = gui::run([&m] {
+        gui::App app;
+        media::startWith({TRINST_SETUP, "-noroot", "-from", m.cdinst(), "-dest", m.scratch / "new"});
+        showFirst();
+        gui::Script s;
+        auto closeUnderTheChooser = [&s](const char *when) {
+            openChooser(s);
+            s.close(kDialog);
+            s.waitHandled().pause(300).then([when] {
+                gui::say("%s: %s; chooser %s", when, navigation().c_str(),
+                         gui::find(kChooser) && gui::viewable(gui::find(kChooser)) ? "shown" : "gone");
+            });
+        };
+        s.waitFor(kDialog);
+        s.click("*pbMainDlg2");
+        waitForDialog(s, 5);
+        closeUnderTheChooser("closed, chooser cancelled later");
+        gui::leaveFolderChooser(s, 0);
+        s.close(kDialog);
+        waitForDialog(s, 1);
+        s.then([] { gui::say("closed: %s", navigation().c_str()); });
+        s.click("*pbMainDlg2");
+        waitForDialog(s, 5);
+        closeUnderTheChooser("closed, folder chosen later");
+        switchToMaintenance(s, m.root);
+        gui::runSteps(s);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "closed, chooser cancelled later: dialog of 5, previous 1, cancel Cancel; "
+                     "chooser shown\n"
+                     "closed: dialog of 1, previous none, cancel Exit Setup\n"
+                     "closed, folder chosen later: dialog of 5, previous 1, cancel Cancel; "
+                     "chooser shown\n"
+                     "box: Previous installation found.\nDo you want to run setup in "
+                     "maintenance mode ? [Yes|No|-]\n"
+                     "maintenance, mode 1, last config none, main dialog gone\n");
 }
 
 }  // namespace

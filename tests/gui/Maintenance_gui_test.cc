@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -184,6 +185,83 @@ TEST(Maintenance, ActionsThatCantServeSaySoAndTheDialogStays)
         EXPECT_EQ(r.err, c.err) << c.name;
         EXPECT_TRUE(trinst_test::exists(m.dest + "/SetupFiles/.small.his")) << c.name;
     }
+}
+
+const char *kRemoveAllQuestion = "Remove all files";
+
+// In a child: the maintenance dialog over a planted installation, Remove
+// all clicked and its question on screen, then the steps; to their end.
+// Nothing is removed.
+gui::Result withRemoveAllQuestion(const std::function<void(gui::Script &)> &steps)
+{
+    media::Medium m(media::packages() + kConfigs);
+    m.plantHistory({"core"});
+    gui::Result r = gui::run([&m, &steps] {
+        gui::App app;
+        startInstalled(m);
+        showDialog(app.main);
+        gui::Script s;
+        s.waitFor(kDialog);
+        s.click("*pbMaintenanceRemoveall");
+        s.waitUntil("the question", [] { return gui::messageBoxWith(kRemoveAllQuestion) != nullptr; });
+        steps(s);
+        gui::runSteps(s);
+    });
+    EXPECT_TRUE(trinst_test::exists(m.dest + "/SetupFiles/.small.his"));
+    return r;
+}
+
+// The Remove all question stays above the dialog that it is about: a click
+// on the dialog's title bar leaves it on top, and Escape there answers No.
+TEST(Maintenance, RemoveAllQuestionStaysAboveTheDialog)
+{
+    gui::Result r = withRemoveAllQuestion([](gui::Script &s) {
+        s.clickTitleBar(kDialog);
+        s.waitHandled().pause(300);
+        s.shot("maintenance_remove_all_question_after_title_click");
+        s.then([] {
+            gui::say("after the title bar: question %s the dialog",
+                     gui::stackedAbove(gui::shellWindow(gui::messageBoxWith(kRemoveAllQuestion)),
+                                       gui::shellWindow(gui::need(kDialog)))
+                         ? "above"
+                         : "below");
+        });
+        s.waitBoxFocus(kRemoveAllQuestion);
+        s.key("Escape");
+        s.waitBoxGone(kRemoveAllQuestion).then([] {
+            gui::say("still shown %d", gui::viewable(gui::find(kDialog)));
+        });
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "after the title bar: question above the dialog\nstill shown 1\n");
+}
+
+// The window manager's Close of the dialog while its Remove all question
+// waits does nothing, as a click there would: no exit confirmation opens
+// beside the question. Once the question is answered No, the Close asks
+// whether to leave, as always.
+TEST(Maintenance, CloseWaitsForTheRemoveAllQuestion)
+{
+    gui::Result r = withRemoveAllQuestion([](gui::Script &s) {
+        s.close(kDialog);
+        s.waitHandled().pause(300).then([] {
+            gui::say("closed: exit confirmation %s",
+                     gui::messageBoxWith("Are you sure") != nullptr ? "shown" : "none");
+        });
+        s.answer(kRemoveAllQuestion, "No");
+        s.waitBoxGone(kRemoveAllQuestion);
+        s.close(kDialog);
+        s.answer("Are you sure", "Resume Setup");
+        s.waitBoxGone("Are you sure").then([] {
+            gui::say("still shown %d", gui::viewable(gui::find(kDialog)));
+        });
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "closed: exit confirmation none\n"
+                     "box: Remove all files - are you sure ? [Yes|No|-]\n"
+                     "box: Are you sure you want to Exit?\nSetup has not yet modified any files "
+                     "[Resume Setup|Exit Setup|-]\n"
+                     "still shown 1\n");
 }
 
 // Remove all confirmed: the dialog goes, the tree of configuration 2 is

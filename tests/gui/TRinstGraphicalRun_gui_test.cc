@@ -9,10 +9,12 @@
 #include <Xm/MessageB.h>
 #include <Xm/Xm.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "Maintenancecr.h"
@@ -386,6 +388,14 @@ const char *kMissingPackages =
     "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
     "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n";
 
+// The state of a process: 'T' stopped, 'S' or 'R' going, "" when gone.
+std::string processState(pid_t pid)
+{
+    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat.substr(close + 2, 1) : "";
+}
+
 // The keyboard focus for another process's window, as the window manager
 // gives it to a window clicked; an error (the window gone meanwhile) is
 // let pass.
@@ -399,13 +409,12 @@ void giveFocus(Window w)
     XSetErrorHandler(old);
 }
 
-// Waits until the installer child's window titled title (another one than
+// Until the installer child's window titled title (another one than
 // *before, when given) is on screen and has the keyboard focus (the child
-// draws it on its own connection). On a loaded machine the parent's
-// progress dialog can be mapped after it and take the focus: a user would
-// click the question, so it is given the focus.
-void waitForChildWindow(gui::Script &s, const std::string &title, const std::string &shot,
-                        Window *before = nullptr)
+// draws it on its own connection). The focus is given to it, as a user's
+// click would give it, when a window of the parent holds it (a click there,
+// or, on a loaded machine, the progress dialog mapped after it).
+void focusChildWindow(gui::Script &s, const std::string &title, Window *before = nullptr)
 {
     s.waitUntil("the child's window " + title, [title, before] {
         Window w = gui::foreignWindow(title);
@@ -419,11 +428,40 @@ void waitForChildWindow(gui::Script &s, const std::string &title, const std::str
             *before = w;
         return true;
     });
+}
+
+// The same, then a screenshot of the window.
+void waitForChildWindow(gui::Script &s, const std::string &title, const std::string &shot,
+                        Window *before = nullptr)
+{
+    focusChildWindow(s, title, before);
     s.pause(300);
     s.then([title, shot] {
         gui::foreignWindowShot(shot, gui::foreignWindow(title));
         gui::say("child shows %s", title.c_str());
     });
+}
+
+// The missing two.dat asked about in the child's window, Browse... there,
+// and in the browser the other folder, which holds it; `meanwhile` runs its
+// steps once each of the two windows is shown (with its title).
+void browseToTheOtherFolder(gui::Script &s,
+                            const std::function<void(const std::string &)> &meanwhile)
+{
+    waitForChildWindow(s, "Trevalis Message", "run_child_source_question");
+    meanwhile("Trevalis Message");
+    s.key("Right Return");  // Browse...
+    waitForChildWindow(s, "Locate two.dat", "run_child_source_browser");
+    meanwhile("Locate two.dat");
+    // The list holds ".", "..", gates, medium, other and root: from the
+    // selection field Home chooses the first, the arrows move along, and
+    // the selection follows.
+    s.key("Home Down Down Down Down");
+    s.pause(300);
+    s.then([] {
+        gui::foreignWindowShot("run_child_source_browser_other", gui::foreignWindow("Locate two.dat"));
+    });
+    s.key("Return");
 }
 
 }  // namespace
@@ -440,16 +478,7 @@ TEST(GraphicalRun, MissingSourceBrowsedInTheChildsWindow)
         m.load();
         gui::App app;
         gui::Script s;
-        waitForChildWindow(s, "Trevalis Message", "run_child_source_question");
-        s.key("Right Return");  // Browse...
-        waitForChildWindow(s, "Locate two.dat", "run_child_source_browser");
-        // The list holds ".", "..", gates, medium, other and root: from the
-        // selection field Home chooses the first, the arrows move along, and
-        // the selection follows.
-        s.key("Home Down Down Down Down");
-        s.pause(300);
-        s.then([] { gui::foreignWindowShot("run_child_source_browser_other", gui::foreignWindow("Locate two.dat")); });
-        s.key("Return");
+        browseToTheOtherFolder(s, [](const std::string &) {});
         s.answer("Setup completed", "OK");
         s.start();
         runFromPage(app, 10);
@@ -503,6 +532,125 @@ TEST(GraphicalRun, ABrowsedFolderHoldingANewlineIsRefused)
                      "box: Setup completed successfully\n [OK|-|-]\n");
     EXPECT_EQ("two from the other folder\n", readFile(m.dest + "bin/two.dat"));
     EXPECT_EQ(std::string::npos, readFile(m.history()).find("a\nb"));
+}
+
+// The child's question about a missing file, and its browser, stay above
+// the progress dialog: the child tells the window manager that they belong
+// to the parent's dialog, so a click on the dialog's title bar leaves them
+// on top.
+TEST(GraphicalRun, ChildsQuestionsStayAboveTheProgressDialog)
+{
+    Medium m(kQuiet, kMissingPackages);
+    Medium::run("cp '" + m.medium + "/cdinst.dat' '" + m.other + "/'");
+    gui::Result r = gui::run([&m] {
+        m.load();
+        gui::App app;
+        gui::Script s;
+        browseToTheOtherFolder(s, [&s](const std::string &title) {
+            s.waitFor("*mbProgress");
+            s.clickTitleBar("*mbProgress");
+            s.waitHandled().pause(300);
+            s.shot(title == "Trevalis Message" ? "run_child_source_question_after_title_click"
+                                               : "run_child_source_browser_after_title_click");
+            s.then([title] {
+                gui::say("after the title bar: %s %s the dialog", title.c_str(),
+                         gui::stackedAbove(gui::foreignWindow(title), gui::shellWindow(mbProgress))
+                             ? "above"
+                             : "below");
+            });
+            focusChildWindow(s, title);
+        });
+        s.answer("Setup completed", "OK");
+        s.start();
+        runFromPage(app, 10);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    expectNoFailedCheck(r);
+    EXPECT_EQ(r.out, "moved 0\nchild shows Trevalis Message\n"
+                     "after the title bar: Trevalis Message above the dialog\n"
+                     "child shows Locate two.dat\n"
+                     "after the title bar: Locate two.dat above the dialog\n"
+                     "box: Setup completed successfully\n [OK|-|-]\n");
+    EXPECT_EQ("two from the other folder\n", readFile(m.dest + "bin/two.dat"));
+}
+
+// A file missing before the run has reported anything is asked about over
+// the progress dialog too, also when the parent is slow to show the dialog
+// (a loaded machine): the child sends the run's start, which shows the
+// dialog, before it asks, and its question waits for the dialog.
+TEST(GraphicalRun, FirstFileMissingIsAskedOverTheProgressDialog)
+{
+    Medium m(kQuiet,
+             "Package \"core\" \"\"\nCopy \"two.dat\" \"bin/two.dat\" 26 0644 0 0\n"
+             "Copy \"files/one\" \"bin/one\" 40000 0644 0 0\n"
+             "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+             "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n");
+    gui::Result r = gui::run([&m] {
+        m.load();
+        gui::App app;
+        gui::Script s;
+        s.then([] { usleep(1500 * 1000); });  // busy while the child starts and asks
+        focusChildWindow(s, "Trevalis Message");
+        s.waitFor("*mbProgress");
+        s.clickTitleBar("*mbProgress");
+        s.waitHandled().pause(300);
+        s.then([] {
+            gui::say("asked: progress dialog %s, question %s it",
+                     mbProgress != nullptr && gui::viewable(mbProgress) ? "shown" : "hidden",
+                     gui::stackedAbove(gui::foreignWindow("Trevalis Message"),
+                                       gui::shellWindow(mbProgress))
+                         ? "above"
+                         : "not above");
+        });
+        s.shot("run_child_first_file_question_after_title_click");
+        focusChildWindow(s, "Trevalis Message");
+        s.key("Right Right Return");  // Abort
+        s.start();
+        runFromPage(app, 10);
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
+    expectNoFailedCheck(r);
+    EXPECT_EQ(r.out, "moved 0\nasked: progress dialog shown, question above it\n");
+}
+
+// While the child asks about a missing file, the progress dialog's Cancel
+// (a click, or the window manager's Close) asks nothing of its own: the
+// child's question is the one to answer, and the child is not stopped
+// under it. Its Abort then ends the run.
+TEST(GraphicalRun, CancelWaitsForTheChildsQuestion)
+{
+    for (bool byClose : {false, true}) {
+        Medium m(kQuiet, kMissingPackages);
+        gui::Result r = gui::run([&m, byClose] {
+            m.load();
+            gui::App app;
+            gui::Script s;
+            waitForChildWindow(s, "Trevalis Message", "run_child_source_question");
+            s.waitFor("*mbProgress");
+            if (byClose)
+                s.close("*mbProgress");
+            else
+                s.clickBox("*mbProgress", XmDIALOG_CANCEL_BUTTON);
+            s.waitHandled().pause(300).then([] {
+                XtPointer child = nullptr;
+                XtVaGetValues(mbProgress, XmNuserData, &child, nullptr);
+                std::string state = processState(static_cast<pid_t>(reinterpret_cast<intptr_t>(child)));
+                gui::say("after Cancel: question %s, child %s",
+                         gui::messageBoxWith("Quit Setup?") ? "asked" : "none",
+                         state == "T" ? "stopped" : "going");
+            });
+            focusChildWindow(s, "Trevalis Message");
+            s.key("Right Right Return");  // Abort
+            s.start();
+            runFromPage(app, 10);
+        });
+        const char *way = byClose ? "Close" : "Cancel";
+        EXPECT_EQ(r.status, 1) << way << ": " << r.err;
+        expectNoFailedCheck(r);
+        EXPECT_EQ(r.out, "moved 0\nchild shows Trevalis Message\n"
+                         "after Cancel: question none, child going\n") << way;
+        EXPECT_FALSE(exists(m.history())) << way;
+    }
 }
 
 namespace {
@@ -584,12 +732,14 @@ std::string gatedPackages()
            "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n";
 }
 
-// The state of a process: 'T' stopped, 'S' or 'R' going, "" when gone.
-std::string processState(pid_t pid)
+// The gated run held at about half, then Cancel clicked, until its
+// question is on screen.
+void askToQuit(gui::Script &s, const Medium &m)
 {
-    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() ? stat.substr(close + 2, 1) : "";
+    s.waitFor("*mbProgress");
+    s.waitUntil("the half gate", [&m] { return m.reached("half"); });
+    s.clickBox("*mbProgress", XmDIALOG_CANCEL_BUTTON);
+    s.waitUntil("the question", [] { return gui::messageBoxWith("Quit Setup?") != nullptr; });
 }
 
 }  // namespace
@@ -603,10 +753,7 @@ TEST(GraphicalRun, CancelAnsweredNoResumesTheRun)
         m.load();
         gui::App app;
         gui::Script s;
-        s.waitFor("*mbProgress");
-        s.waitUntil("the half gate", [&m] { return m.reached("half"); });
-        s.clickBox("*mbProgress", XmDIALOG_CANCEL_BUTTON);
-        s.waitUntil("the question", [] { return gui::messageBoxWith("Quit Setup?") != nullptr; });
+        askToQuit(s, m);
         s.then([&m] {
             gui::say("asking: child %s", processState(m.holder("half")).c_str());
             m.open("half");  // the stopped child can't see it yet
@@ -667,6 +814,42 @@ TEST(GraphicalRun, CancelAnsweredYesEndsWithStatus10)
         EXPECT_FALSE(exists(m.history())) << what;
         EXPECT_FALSE(exists(m.dest + "bin/two")) << what;
     }
+}
+
+// The Cancel question stays above the progress dialog that it is about: a
+// click on the dialog's title bar leaves it on top (it is the dialog's
+// own, not the invisible main shell's), and Escape there answers it.
+TEST(GraphicalRun, CancelQuestionStaysAboveTheProgressDialog)
+{
+    Medium m(kQuiet, gatedPackages());
+    gui::Result r = gui::run([&m] {
+        m.load();
+        gui::App app;
+        gui::Script s;
+        askToQuit(s, m);
+        s.clickTitleBar("*mbProgress");
+        s.waitHandled().pause(300);
+        s.shot("run_cancel_question_after_title_click");
+        s.then([&m] {
+            gui::say("after the title bar: question %s the dialog",
+                     gui::stackedAbove(gui::shellWindow(gui::messageBoxWith("Quit Setup?")),
+                                       gui::shellWindow(mbProgress))
+                         ? "above"
+                         : "below");
+            m.open("half");  // the stopped child can't see it yet
+        });
+        s.waitBoxFocus("Quit Setup?");
+        s.key("Escape");
+        s.waitBoxGone("Quit Setup?");
+        s.answer("Setup completed", "OK");
+        s.start();
+        runFromPage(app, 10);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    expectNoFailedCheck(r);
+    EXPECT_EQ(r.out, "moved 0\nafter the title bar: question above the dialog\n"
+                     "box: Setup completed successfully\n [OK|-|-]\n");
+    EXPECT_TRUE(exists(m.dest + "bin/two"));
 }
 
 // Breaking off the run ends what the child started too: a command that a

@@ -154,6 +154,40 @@ TEST(SourceBrowser, OkWantsTheDirectoryThatHoldsTheFile)
                          "'.\nTry Again [OK|-|-]\ndir=other\n");
 }
 
+// The window manager's Close of the browser while its "Try Again" box
+// waits does nothing, as a click there would: the box's loop runs inside
+// the browser's OK, in a box over the browser, and the browser's Cancel
+// would destroy both. Once the box is answered, the Close is the browser's
+// Cancel again.
+TEST(SourceBrowser, CloseWaitsForTheTryAgainBox)
+{
+    Media m;
+    gui::Result r = gui::run([&m] {
+        gui::App app;
+        gui::Script s;
+        s.waitFor(kBrowser);
+        s.then([&m] { gui::type(gui::child(kBrowser, XmDIALOG_TEXT), m.src.c_str()); });
+        s.clickBox(kBrowser, XmDIALOG_OK_BUTTON);
+        s.waitUntil("the box", [] { return gui::messageBoxWith("Try Again") != nullptr; });
+        s.close(kBrowser);
+        s.waitHandled().pause(300).then([] {
+            gui::say("closed: browser %s, box %s", gui::find(kBrowser) ? "shown" : "gone",
+                     gui::messageBoxWith("Try Again") ? "shown" : "gone");
+        });
+        s.answer("Try Again", "OK");
+        s.waitBoxGone("Try Again");
+        s.close(kBrowser);
+        s.start();
+        char *dir = nullptr;
+        TR_instBrowseForSource("pkg.dat", &dir, m.src.c_str());
+        gui::say("dir=%s browser left %d", dir ? dir : "NULL", gui::find(kBrowser) != nullptr);
+    }, 20);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "closed: browser shown, box shown\n"
+                     "box: File:\n     'pkg.dat'\nDoes not exist in directory:\n     '" + m.src +
+                         "'.\nTry Again [OK|-|-]\ndir=NULL browser left 0\n");
+}
+
 // Browse... cancelled asks again; Browse... with the right directory copies
 // from it, and later files are read from there too without a question.
 TEST(SourceBrowser, CopyContinuesFromTheChosenDirectory)

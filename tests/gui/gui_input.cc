@@ -136,6 +136,26 @@ void clickRoot(Display *dpy, int screen, int x, int y)
     XFlush(dpy);
 }
 
+// The uppermost viewable child of the root at the root point (x, y), 0 for
+// none.
+Window topFrameAt(Display *dpy, int x, int y)
+{
+    Window root = 0, parent = 0, *children = nullptr, top = 0;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n))
+        return 0;
+    for (unsigned int i = n; i-- > 0 && top == 0;) {
+        XWindowAttributes attrs;
+        if (XGetWindowAttributes(dpy, children[i], &attrs) && attrs.map_state == IsViewable &&
+            x >= attrs.x && x < attrs.x + attrs.width + 2 * attrs.border_width && y >= attrs.y &&
+            y < attrs.y + attrs.height + 2 * attrs.border_width)
+            top = children[i];
+    }
+    if (children)
+        XFree(children);
+    return top;
+}
+
 // Keysyms that the keyboard lacks, each given a spare key for good: undoing
 // the mapping at once could race the program's lookup of the key.
 std::map<KeySym, KeyCode> spareKeys;
@@ -598,6 +618,41 @@ void typeText(const std::string &text)
     XFlush(dpy);
 }
 
+void clickTitleBar(Widget w)
+{
+    Widget shell = shellOf(w);
+    if (!shell || !viewable(shell))
+        fail("title bar: " + nameOf(w) + " is not on screen");
+    clickTitleBar(XtWindow(shell));
+}
+
+void clickTitleBar(Window window)
+{
+    Display *dpy = display();
+    Window frame = frameWindow(window), root = 0, child = 0;
+    int frameX = 0, frameY = 0, x = 0, y = 0, ignored = 0;
+    unsigned int frameWidth = 0, frameHeight = 0, width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(dpy, frame, &root, &frameX, &frameY, &frameWidth, &frameHeight, &border, &depth);
+    XGetGeometry(dpy, window, &root, &ignored, &ignored, &width, &height, &border, &depth);
+    XTranslateCoordinates(dpy, window, root, 0, 0, &x, &y, &child);
+    if (frame == window || y <= frameY)
+        fail("title bar: window " + std::to_string(window) + " has no frame above it");
+    // The middle of the title, or the point nearest to it that no window
+    // above covers (a click there would go to that window); the ends hold
+    // the window manager's buttons.
+    int titleY = (frameY + y) / 2, middle = x + static_cast<int>(width) / 2;
+    int reach = static_cast<int>(width) / 2 - 40;
+    for (int offset = 0; offset <= reach; offset += 10) {
+        for (int at : {middle - offset, middle + offset}) {
+            if (topFrameAt(dpy, at, titleY) == frame) {
+                clickRoot(dpy, DefaultScreen(dpy), at, titleY);
+                return;
+            }
+        }
+    }
+    fail("title bar: the title of window " + std::to_string(window) + " is covered");
+}
+
 void wmClose(Widget w)
 {
     Widget shell = shellOf(w);
@@ -831,6 +886,40 @@ Window frameWindow(Widget w)
     return frameOf(XtDisplay(shell), XtWindow(shell));
 }
 
+Window frameWindow(Window window)
+{
+    return frameOf(display(), window);
+}
+
+Window shellWindow(Widget w)
+{
+    Widget shell = shellOf(w);
+    return shell && XtIsRealized(shell) ? XtWindow(shell) : 0;
+}
+
+bool stackedAbove(Window window, Window other)
+{
+    if (window == 0 || other == 0)
+        return false;
+    Display *dpy = display();
+    Window upper = frameOf(dpy, window), lower = frameOf(dpy, other);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n))
+        return false;
+    // Lowest first.
+    int upperAt = -1, lowerAt = -1;
+    for (unsigned int i = 0; i < n; ++i) {
+        if (children[i] == upper)
+            upperAt = static_cast<int>(i);
+        if (children[i] == lower)
+            lowerAt = static_cast<int>(i);
+    }
+    if (children)
+        XFree(children);
+    return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
 void windowShot(const std::string &name, Widget w)
 {
     runShot(name, std::to_string(frameWindow(w)), XtDisplayOfObject(w));
@@ -1007,6 +1096,17 @@ Script &Script::close(const char *path)
         if (!w)
             fail("close: " + p + " is not on screen");
         wmClose(w);
+    });
+}
+
+Script &Script::clickTitleBar(const char *path)
+{
+    std::string p = path;
+    return add("click the title bar of " + p, [p] {
+        Widget w = target(p);
+        if (!w)
+            fail("title bar: " + p + " is not on screen");
+        gui::clickTitleBar(w);
     });
 }
 

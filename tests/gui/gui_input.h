@@ -87,6 +87,13 @@ void key(const std::string &keys);
 // (a change of the keyboard mapping), as typeText would on its own.
 void mapKeysFor(const std::string &text);
 void typeText(const std::string &text);
+// A click on the middle of the title bar of w's shell, which the window
+// manager draws in the shell's frame above the shell's own window: a user's
+// click there raises the window (and whatever the window manager keeps
+// above it). Fails when w's shell is not on screen.
+void clickTitleBar(Widget w);
+// The same for a window of any client (another process's shell window).
+void clickTitleBar(Window window);
 // The window manager's Close of w's shell: WM_PROTOCOLS/WM_DELETE_WINDOW
 // sent to the shell's window, as mwm sends it.
 void wmClose(Widget w);
@@ -133,6 +140,16 @@ void windowShot(const std::string &name, Widget w);
 // The window-manager frame of w's shell (the shell's window when it has
 // none): the child of the root that holds it.
 Window frameWindow(Widget w);
+Window frameWindow(Window window);
+
+// --- Stacking order -----------------------------------------------------------
+
+// The window of w's shell (0 when it has none).
+Window shellWindow(Widget w);
+// Whether the frame that holds window (of any client) lies above the frame
+// that holds other in the stacking order of the root's children, as the X
+// server shows them; false when either is not on screen.
+bool stackedAbove(Window window, Window other);
 
 // --- Windows of another process (a forked child with its own connection) ----
 
@@ -182,6 +199,7 @@ class Script {
     Script &key(const std::string &keys);
     Script &typeText(const std::string &text);
     Script &close(const char *path);  // the window manager's Close
+    Script &clickTitleBar(const char *path);
     // Waits for a box whose message contains `message`, says it
     // ("box: <message> [<ok>|<cancel>|<help>]") and clicks its button
     // labelled `button`.

@@ -10,7 +10,9 @@
 #include <Xm/RowColumn.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
+#include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -370,6 +372,63 @@ TEST(Toolkit, CjkTextsShowWholeUnderTheirLanguage)
     unsetenv("LOCPATH");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
+}
+
+// The dialogs of the main shell can belong to a window of another client
+// (as the installer child's belong to the parent's progress dialog): the
+// window manager keeps them above it, also after a click on its title bar.
+// An owner that is gone is not waited for: the box comes at once.
+TEST(Shell, DialogsBelongToAWindowOfAnotherClient)
+{
+    for (bool gone : {false, true}) {
+        gui::Result r = gui::run([gone] {
+            gui::App app;
+            Display *other = XOpenDisplay(nullptr);
+            if (other == nullptr)
+                gui::fail("no second connection");
+            static Window owner = XCreateSimpleWindow(other, DefaultRootWindow(other), 200, 200,
+                                                      600, 300, 0, 0, 0xc0c0c0);
+            XStoreName(other, owner, "Owner");
+            XMapWindow(other, owner);
+            XSync(other, False);
+            if (gone)
+                XDestroyWindow(other, owner);
+            XSync(other, False);
+            trinst::DialogsBelongTo(owner);
+            static std::chrono::steady_clock::time_point asked;
+            gui::Script s;
+            s.waitFor("*mbOkCancel");
+            s.then([gone] {
+                Widget box = gui::need("*mbOkCancel");
+                if (gone) {
+                    auto waited = std::chrono::steady_clock::now() - asked;
+                    gui::say("box after %s", waited < std::chrono::seconds(1) ? "no wait" : "a wait");
+                    return;
+                }
+                Window transientFor = 0;
+                XGetTransientForHint(XtDisplay(box), gui::shellWindow(box), &transientFor);
+                gui::say("box transient for the owner %d", transientFor == owner);
+            });
+            if (!gone) {
+                s.then([] { gui::clickTitleBar(owner); });
+                s.waitHandled().pause(300).then([] {
+                    gui::say("after the title bar: box %s the owner",
+                             gui::stackedAbove(gui::shellWindow(gui::need("*mbOkCancel")), owner)
+                                 ? "above"
+                                 : "below");
+                });
+            }
+            s.clickBox("*mbOkCancel", XmDIALOG_OK_BUTTON);
+            s.start();
+            asked = std::chrono::steady_clock::now();
+            TR_instOkCancelMessageBox(app.main, "Owned", "OK", nullptr, nullptr);
+            XCloseDisplay(other);
+        });
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, gone ? "box after no wait\n"
+                              : "box transient for the owner 1\nafter the title bar: box above "
+                                "the owner\n");
+    }
 }
 
 TEST(Shell, MainShellIsCentredAndTreeHelpersWalkUp)

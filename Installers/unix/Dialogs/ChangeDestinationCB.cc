@@ -175,7 +175,7 @@ void TR_instChangeDestination(Widget shell)
     XtManageChild(fsb);
 
     ChangeDestinationDone = 0;
-    TR_instMainLoop(shell, &ChangeDestinationDone);
+    TR_instMainLoop(fsb, &ChangeDestinationDone);
     XtDestroyWidget(XtParent(fsb));
 }
 

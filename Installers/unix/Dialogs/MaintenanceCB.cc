@@ -95,8 +95,9 @@ void TR_instMaintenanceAddRemoveCB(Widget w, XtPointer, XtPointer)
 
 void TR_instMaintenanceRemoveallCB(Widget w, XtPointer, XtPointer)
 {
-    if (TR_instOkCancelMessageBox(TR_instGetMainTopLevelShell(),
-                                  "Remove all files - are you sure ?", "Yes", "No", nullptr) != 0)
+    // Over the dialog itself, so that raising the dialog raises it too.
+    if (TR_instOkCancelMessageBox(TR_instGetShell(w), "Remove all files - are you sure ?", "Yes",
+                                  "No", nullptr) != 0)
         return;
     // Only a suite or a custom list of suites can be removed: a run of
     // anything else fails in every pass and still deletes the history file.

@@ -204,7 +204,7 @@ void _BrowseDialog(Widget parent, const char *start, XtCallbackProc ok)
     s_iBrowseDone = 0;
     s_browsing = true;
     XtManageChild(fsb);
-    TR_instMainLoop(parent, &s_iBrowseDone);
+    TR_instMainLoop(fsb, &s_iBrowseDone);
     s_browsing = false;
     XtDestroyWidget(XtParent(fsb));
 }

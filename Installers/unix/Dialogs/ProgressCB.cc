@@ -131,11 +131,14 @@ void TR_instProgressCancelCB(Widget w, XtPointer, XtPointer)
     XtPointer data = nullptr;
     XtVaGetValues(w, XmNuserData, &data, nullptr);
     pid_t child = (pid_t)(intptr_t)data;
-    // An error question (or this one) already holds the run: one question
-    // at a time.
-    if (!TR_instHoldRun(child)) return;
-    int answer = TR_instOkCancelMessageBox(TR_instGetMainTopLevelShell(),
-                                           TR_PROGRESS_QUIT_QUESTION, "Yes", "No", nullptr);
+    // An error question (or this one) already holds the run, or the child
+    // asks about a missing file in a window of its own: one question at a
+    // time, and a child stopped under its own question could not take the
+    // answer.
+    if (trinst::ForeignDialogOver(w) || !TR_instHoldRun(child)) return;
+    // Over the dialog itself, so that raising the dialog raises it too.
+    int answer = TR_instOkCancelMessageBox(TR_instGetShell(w), TR_PROGRESS_QUIT_QUESTION, "Yes",
+                                           "No", nullptr);
     if (answer != 0) {
         TR_instResumeRun(child);
         return;

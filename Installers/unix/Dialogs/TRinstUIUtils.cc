@@ -250,7 +250,7 @@ void TR_instBrowseForSource(const char *file, char **newDir, const char *dir)
     g_iExitBrowseFlag = 0;
     XtManageChild(fsb);
     XtPopup(shell, XtGrabExclusive);
-    TR_instMainLoop(tls, &g_iExitBrowseFlag);
+    TR_instMainLoop(shell, &g_iExitBrowseFlag);
 }
 
 void TR_BrowseSourceOkCB(Widget w, XtPointer clientData, XtPointer callData)

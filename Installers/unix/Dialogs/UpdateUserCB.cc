@@ -383,7 +383,7 @@ void TR_instUpdateUser(Widget parent, const char *destination)
     snprintf(destinationDirectory, sizeof destinationDirectory, "%s", destination);
     Widget mbUpdateUser = CreatembUpdateUser(parent);
     XtManageChild(mbUpdateUser);
-    TR_instMainLoop(parent, &UpdateUserExit);
+    TR_instMainLoop(mbUpdateUser, &UpdateUserExit);
     XtDestroyWidget(TR_instGetShell(mbUpdateUser));
 }
 

@@ -33,7 +33,7 @@ void TR_instPopupViewlog(Widget w)
     Widget box = CreatembViewlog(w);
     ViewlogDone = 0;
     XtManageChild(box);
-    TR_instMainLoop(w, &ViewlogDone);
+    TR_instMainLoop(box, &ViewlogDone);
     XtDestroyWidget(TR_instGetShell(box));
 }
 

@@ -286,7 +286,9 @@ void EndWithParent(pid_t parent)
 // own, on a display connection of its own: the parent's must not be
 // touched (both would hang), and its socket must go at once, or the
 // parent's windows would outlive the parent.
-void OwnDisplay()
+// Its questions are about the run that the parent's progress dialog
+// shows: the window manager keeps them above that dialog.
+void OwnDisplay(Window progress)
 {
     static char name[] = "dodur Installer thread";
     char *args[] = {name, nullptr};
@@ -294,9 +296,10 @@ void OwnDisplay()
     Widget top = TR_instInitToolkit(&app, 1, args);
     RegisterBxConverters(app);
     TR_instCreateMainTopLevelShell(top);
+    trinst::DialogsBelongTo(progress);
 }
 
-[[noreturn]] void InstallerChild(Run &run, pid_t parent)
+[[noreturn]] void InstallerChild(Run &run, pid_t parent, Window progress)
 {
     Widget parentShell = TR_instGetMainTopLevelShell();
     if (parentShell != nullptr)
@@ -305,7 +308,7 @@ void OwnDisplay()
     std::fclose(run.readStream);
     signal(SIGCHLD, SIG_DFL);
     if (parentShell != nullptr)
-        OwnDisplay();
+        OwnDisplay(progress);
 
     FILE *update = run.writeStream;
     // Only what this run skips counts (a module may have asked before).
@@ -611,6 +614,11 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
         TR_instAddSinclude(nullptr, root.c_str());
     }
 
+    // The progress dialog's window exists before the child does, which
+    // keeps its questions above it.
+    Window progress = 0;
+    if (TR_instGetMainTopLevelShell() != nullptr)
+        progress = TR_instProgressWindow(TR_instGetMainTopLevelShell());
     // Buffered output of any stream (a module may hold one open) would
     // otherwise be written again by the child.
     std::fflush(nullptr);
@@ -625,7 +633,7 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     // make it, so that it exists whichever runs first.
     if (pid == 0) {
         setpgid(0, 0);
-        InstallerChild(run, parent);
+        InstallerChild(run, parent, progress);
     }
     setpgid(pid, pid);
     childPid = pid;

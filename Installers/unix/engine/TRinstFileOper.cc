@@ -159,7 +159,6 @@ int TRinstDeleteFile(const char *path, FILE *update, int size)
 int TR_instAbortRetryMessageBox(FILE *update, const char *question, const char *file,
                                 char **newSource)
 {
-    (void)update;
     if (newSource == nullptr) {
         printf("NULL pSource passed to TR_instAbortRetryMessageBox\n");
         fflush(stdout);
@@ -167,6 +166,11 @@ int TR_instAbortRetryMessageBox(FILE *update, const char *question, const char *
     }
     char text[TR_PATH_MAX + 1];
     snprintf(text, sizeof text, "%s: %s", question ? question : "", file ? file : "");
+    // What the run has written reaches the parent first: a phase line that
+    // waits in the stream for the next flushed line may be the one that
+    // shows the progress dialog, which the question stands over.
+    if (update != nullptr)
+        fflush(update);
     int answer = TR_instOkCancelMessageBox(TR_instGetMainTopLevelShell(), text, "Continue",
                                            "Browse...", "Abort");
     if (answer == 1) TR_instBrowseForSource(file ? file : "", newSource, TR_instGetSourceDirectory());

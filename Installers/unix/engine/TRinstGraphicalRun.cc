@@ -272,11 +272,23 @@ void UpdateProgressBar(XtPointer, int *, XtInputId *)
     lines.take(HandleLine);
 }
 
+Window TR_instProgressWindow(Widget parent)
+{
+    if (mbProgress == nullptr)
+        mbProgress = CreatembProgress(parent);
+    Widget shell = TR_instGetShell(mbProgress);
+    XtRealizeWidget(shell);
+    // The child looks at the window on a connection of its own.
+    XSync(XtDisplay(shell), False);
+    return XtWindow(shell);
+}
+
 XtInputId TR_instCreateProgressBar(Widget parent, int fd, pid_t child)
 {
     g_fp = fd;
     childPid = child;
-    mbProgress = CreatembProgress(parent);
+    if (mbProgress == nullptr)
+        mbProgress = CreatembProgress(parent);
     XtVaSetValues(mbProgress, XmNuserData, reinterpret_cast<XtPointer>(static_cast<intptr_t>(child)),
                   nullptr);
     Watch();

@@ -42,9 +42,16 @@ int TR_instMoveFiles(Widget w, TR_InstConfigList *config);
 void UpdateProgressBar(XtPointer clientData, int *source, XtInputId *id);
 
 /* What the graphical parent of a run does: creates the progress dialog
- * (hidden, the child's process id in its userData) on parent and watches
- * fd with UpdateProgressBar. The input id. */
+ * (hidden, the child's process id in its userData) on parent, unless
+ * TR_instProgressWindow made it already, and watches fd with
+ * UpdateProgressBar. The input id. */
 XtInputId TR_instCreateProgressBar(Widget parent, int fd, pid_t child);
+
+/* Before the fork of a graphical run: the progress dialog created hidden on
+ * parent with its window made, so that the installer child, on a display
+ * connection of its own, can have its questions kept above it. The window
+ * of the dialog's shell. */
+Window TR_instProgressWindow(Widget parent);
 
 /* While the user is asked about the run (an error line, Cancel): stops
  * watching the pipe and stops the child (no signal to a process id of 0 or

@@ -190,7 +190,7 @@ void ViewLogfile(Widget parent)
     }
     XmTextInsert(text, XmTextGetLastPosition(text), const_cast<char *>(content.c_str()));
 
-    TR_instMainLoop(parent, &MessageBox);
+    TR_instMainLoop(box, &MessageBox);
 }
 
 void HelpCB(Widget w, XtPointer, XtPointer)

@@ -9,8 +9,10 @@
 #include <Xm/Text.h>
 #include <Xm/Xm.h>
 #include <X11/Shell.h>
+#include <X11/Xutil.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <clocale>
@@ -18,6 +20,7 @@
 #include <ctime>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 
 #include "bxutils.h"
 #include "strprint.h"
@@ -27,6 +30,44 @@ namespace {
 Widget MainTopLevelShell = nullptr;
 // The notice box currently shown, NULL when none.
 Widget MessageBox = nullptr;
+
+// A window manager's Close is input to its dialog, and while a modal loop
+// runs, only the loop's own dialog and those shown after it take input: a
+// Close of a dialog behind it would destroy the shell that holds the
+// loop's box, or open a second question while the first one waits. So the
+// shells that answer a Close are numbered in the order they are given it,
+// and a running loop holds off the Close of every shell numbered before
+// its own.
+std::unordered_map<Widget, unsigned long> closeNumbers;
+unsigned long shellsNumbered = 0;
+unsigned long closeHeldBelow = 0;
+
+struct CloseAnswer {
+    XtCallbackProc proc;
+    XtPointer clientData;
+    unsigned long number;
+};
+
+void windowClosedCB(Widget shell, XtPointer clientData, XtPointer callData)
+{
+    const CloseAnswer *answer = static_cast<const CloseAnswer *>(clientData);
+    if (answer->number < closeHeldBelow)
+        return;
+    answer->proc(shell, answer->clientData, callData);
+}
+
+void closeAnswerGoneCB(Widget shell, XtPointer clientData, XtPointer)
+{
+    delete static_cast<CloseAnswer *>(clientData);
+    closeNumbers.erase(shell);
+}
+
+// The number of w's shell, 0 for a shell that answers no Close.
+unsigned long closeNumber(Widget w)
+{
+    auto found = closeNumbers.find(TR_instGetShell(w));
+    return found != closeNumbers.end() ? found->second : 0;
+}
 
 void centreShell(Widget shell, Dimension width, Dimension height)
 {
@@ -140,9 +181,108 @@ String languageProc(Display *dpy, String language, XtPointer closure)
     return const_cast<String>(chosen.c_str());
 }
 
+int ignoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+// What ask() finds out about windows of another client, which may go at any
+// moment: the errors about them are let pass.
+template <typename Ask>
+bool askingOthersWindows(Display *dpy, Ask ask)
+{
+    XSync(dpy, False);
+    XErrorHandler old = XSetErrorHandler(ignoreXError);
+    bool answer = ask();
+    XSync(dpy, False);
+    XSetErrorHandler(old);
+    return answer;
+}
+
+bool viewable(Display *dpy, Window window)
+{
+    XWindowAttributes attrs;
+    return XGetWindowAttributes(dpy, window, &attrs) && attrs.map_state == IsViewable;
+}
+
+// Whether the window exists but is not on screen yet.
+bool hidden(Display *dpy, Window window)
+{
+    XWindowAttributes attrs;
+    return XGetWindowAttributes(dpy, window, &attrs) && attrs.map_state != IsViewable;
+}
+
+// A dialog of the main shell as it is popped up, before it is mapped: the
+// window manager reads its owner as it takes the dialog in, and only an
+// owner that it already manages counts. The toolkit named the main shell,
+// which is never mapped, as the owner when it made the window. An owner
+// not shown yet comes on screen at once as a rule (the other client shows
+// it when it has been told what happens); the wait for it is bounded, and
+// an owner that is gone is not waited for.
+void belongToOwnerCB(Widget shell, XtPointer owner, XtPointer)
+{
+    Display *dpy = XtDisplay(shell);
+    Window ownerWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(owner));
+    auto notShown = [dpy, ownerWindow] { return hidden(dpy, ownerWindow); };
+    for (int tries = 0; tries < 300 && askingOthersWindows(dpy, notShown); ++tries) {
+        struct timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    XtRealizeWidget(shell);
+    XSetTransientForHint(dpy, XtWindow(shell), ownerWindow);
+}
+
+// A viewable window at most `depth` levels below w (w included) that is
+// transient for owner and that no widget of this process owns. The window
+// manager puts a client's window one or two levels below the root.
+bool foreignTransientBelow(Display *dpy, Window w, Window owner, int depth)
+{
+    Window transientFor = 0;
+    if (XGetTransientForHint(dpy, w, &transientFor) && transientFor == owner &&
+        XtWindowToWidget(dpy, w) == nullptr && viewable(dpy, w))
+        return true;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (depth == 0 || !XQueryTree(dpy, w, &root, &parent, &children, &n))
+        return false;
+    bool found = false;
+    for (unsigned int i = 0; i < n && !found; ++i)
+        found = foreignTransientBelow(dpy, children[i], owner, depth - 1);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+void shellCreatedCB(Widget, XtPointer owner, XtPointer callData)
+{
+    Widget w = static_cast<XtCreateHookDataRec *>(callData)->widget;
+    if (XtIsShell(w) && XtParent(w) == MainTopLevelShell)
+        XtAddCallback(w, XtNpopupCallback, belongToOwnerCB, owner);
+}
+
 }  // namespace
 
 namespace trinst {
+
+void DialogsBelongTo(Window owner)
+{
+    if (MainTopLevelShell == nullptr || owner == 0)
+        return;
+    XtAddCallback(XtHooksOfDisplay(XtDisplay(MainTopLevelShell)), XtNcreateHook, shellCreatedCB,
+                  reinterpret_cast<XtPointer>(static_cast<uintptr_t>(owner)));
+}
+
+bool ForeignDialogOver(Widget w)
+{
+    Widget shell = TR_instGetShell(w);
+    if (shell == nullptr || !XtIsRealized(shell))
+        return false;
+    Display *dpy = XtDisplay(shell);
+    Window root = RootWindowOfScreen(XtScreen(shell)), owner = XtWindow(shell);
+    return askingOthersWindows(dpy, [dpy, root, owner] {
+        return foreignTransientBelow(dpy, root, owner, 3);
+    });
+}
 
 void EscapeAnswersOK(Widget w)
 {
@@ -205,8 +345,13 @@ void TR_instOnWindowClose(Widget w, XtCallbackProc proc, XtPointer clientData)
     if (!shell || !proc)
         return;
     XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, NULL);
+    unsigned long &number = closeNumbers[shell];
+    if (number == 0)
+        number = ++shellsNumbered;
+    CloseAnswer *answer = new CloseAnswer{proc, clientData, number};
+    XtAddCallback(shell, XmNdestroyCallback, closeAnswerGoneCB, answer);
     Atom deleteWindow = XmInternAtom(XtDisplay(shell), const_cast<char *>("WM_DELETE_WINDOW"), False);
-    XmAddWMProtocolCallback(shell, deleteWindow, proc, clientData);
+    XmAddWMProtocolCallback(shell, deleteWindow, windowClosedCB, answer);
 }
 
 Widget TR_instCreateMainTopLevelShell(Widget appShell)
@@ -235,10 +380,15 @@ void TR_instMainLoop(Widget w, int *done)
     if (!done || *done)
         return;
     XtAppContext app = XtWidgetToApplicationContext(w);
+    unsigned long outer = closeHeldBelow;
+    unsigned long own = closeNumber(w);
+    if (own > closeHeldBelow)
+        closeHeldBelow = own;
     // Timers and inputs count as events too: a flag that a timer or the
     // update pipe's input callback sets ends the loop at once.
     while (!*done)
         XtAppProcessEvent(app, XtIMAll);
+    closeHeldBelow = outer;
 }
 
 void MessageBoxCB(Widget w, XtPointer client_data, XtPointer)

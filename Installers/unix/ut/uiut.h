@@ -43,13 +43,18 @@ Widget TR_instCreateMainTopLevelShell(Widget appShell);
 Widget TR_instGetMainTopLevelShell(void);
 
 /* Dispatches events of w's application context until *done is non-zero;
- * returns at once for a NULL pointer. */
+ * returns at once for a NULL pointer. w is a widget of the dialog whose loop
+ * this is: while it runs, the Close of every dialog given its Close before
+ * that dialog is held off (see TR_instOnWindowClose). */
 void TR_instMainLoop(Widget w, int *done);
 
 /* A window manager's Close of w's shell runs proc(shell, clientData, ...)
  * and nothing else: by itself a Close would only unmap or destroy the
  * dialog and leave its modal loop waiting for ever. Every dialog that runs a
- * modal loop makes its Close answer as its Cancel (or its only button). */
+ * modal loop makes its Close answer as its Cancel (or its only button).
+ * Like a click, a Close reaches only the dialog that takes input: while the
+ * modal loop of a dialog given its Close later runs (a box or chooser that
+ * the dialog opened), the Close does nothing. */
 void TR_instOnWindowClose(Widget w, XtCallbackProc proc, XtPointer clientData);
 
 /* Blocking box of up to three buttons: 0 ok, 1 cancel, 2 help; a window
@@ -108,6 +113,16 @@ namespace trinst {
  * otherwise do nothing. The box's buttons are gadgets, so the box itself
  * takes their keys. */
 void EscapeAnswersOK(Widget w);
+
+/* From now on every dialog that the main top-level shell pops up is
+ * transient for owner, a window of another client (0: nothing changes): the
+ * window manager keeps them above it, as it keeps a dialog above its own
+ * parent. Dialogs of dialogs follow their parent as ever. */
+void DialogsBelongTo(Window owner);
+
+/* Whether a window of another client that is transient for w's shell (as
+ * DialogsBelongTo makes them) is on screen. */
+bool ForeignDialogOver(Widget w);
 }
 
 /* The format is checked as TR_instStrPrint's (strprint.h). */
