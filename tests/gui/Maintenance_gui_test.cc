@@ -299,12 +299,17 @@ TEST(Maintenance, RemoveAllDeselectsTheTreeAndRemovesWithConfiguration2)
         };
         static std::string before = marks();
         static auto after = marks;
+        // Told by the dialog's own destruction: its widgets are freed by the
+        // time the process ends, so the exit handler must not look at them.
+        static bool gone = false;
         std::atexit([] {
             if (getpid() == self)  // not the installer child
                 std::printf("before%s\nafter%s\ndialog %s\n", before.c_str(), after().c_str(),
-                            XtParent(mbMaintenance)->core.being_destroyed ? "gone" : "left");
+                            gone ? "gone" : "left");
         });
         showDialog(app.main);
+        XtAddCallback(XtParent(mbMaintenance), XmNdestroyCallback,
+                      [](Widget, XtPointer, XtPointer) { gone = true; }, nullptr);
         gui::Script s;
         s.waitFor(kDialog);
         s.click("*pbMaintenanceRemoveall");
