@@ -12,6 +12,7 @@
 
 #include "TRinstCmdline.h"
 #include "TRinstFileUtils.h"
+#include "TRinstText.h"
 
 // The setup description's name beside the program.
 extern "C" const char defaultCdinstFile[] = "cdinst.dat";
@@ -233,9 +234,9 @@ void refuseIrregularDescription(Args &args)
 
 // The history file and the toolchest line are read line by line: a path
 // holding a newline would write a line of its own into them.
-void refuseNewline(Args &args, const char *what, const char *path)
+void refuseNewline(Args &args, const char *what, const char *path, bool resolve = false)
 {
-    if (TR_instPathHoldsNewline(path, 0))
+    if (TR_instPathHoldsNewline(path, resolve ? 1 : 0))
         args.fail("Error: the %s holds a newline\n", what);
 }
 
@@ -317,11 +318,8 @@ extern "C" int TR_instProcessArgs(int argc, char **argv, char **setupPath, char 
     refuseNewline(args, "setup description path", args.setupPath);
     // The setup description's folder is the source, which the program uses
     // resolved: a link on the way may lead to a name holding a newline.
-    char *sourceDir = TR_instDirname(args.setupPath);
-    bool sourceNewline = TR_instPathHoldsNewline(sourceDir, 1) != 0;
-    std::free(sourceDir);
-    if (sourceNewline)
-        args.fail("Error: the %s holds a newline\n", "setup description path");
+    trinst::CText sourceDir(TR_instDirname(args.setupPath));
+    refuseNewline(args, "setup description path", sourceDir.get(), true);
 
     if (cmdline)
         TR_instRunCmdline(args.setupPath, args.destination);

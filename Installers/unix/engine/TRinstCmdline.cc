@@ -15,6 +15,7 @@
 #include "TRinstHistoryInternal.h"
 #include "TRinstParse.h"
 #include "TRinstSize.h"
+#include "TRinstUIUtils.h"
 
 namespace {
 
@@ -36,22 +37,16 @@ bool holdsFailed(const TR_InstSuiteList *suite)
 // The suites below config that hold a package whose install failed in the
 // run that wrote the history are selected again: this run installs what that
 // one left out (its other packages are installed and skipped).
-void selectFailedSuites(TR_InstConfigList *config, int depth = 0)
+void selectFailedSuites(TR_InstConfigList *config)
 {
-    if (config == nullptr || depth > TR_CONFIG_MAX_DEPTH)
-        return;
-    if (config->iType == TR_CONFIG_SUITE) {
-        TR_InstSuiteData *data = config->pKindData.pSuiteData;
-        if (data != nullptr && data->pSuite != nullptr && data->pSuite->iInstalled == 0 &&
-            holdsFailed(data->pSuite))
-            config->trSelected = 1;
+    if (config == nullptr || config->iType != TR_CONFIG_SUITE) {
+        trinst::ForEachEntry(config, selectFailedSuites);
         return;
     }
-    const int *ids = config->iType == TR_CONFIG_CUSDLG && config->pKindData.pDlgData != nullptr
-                         ? config->pKindData.pDlgData->iChildIds : nullptr;
-    for (int i = 0; ids != nullptr && i < TR_CUSDLG_MAX_CHILDREN && ids[i] > 0; i++)
-        if (ids[i] > config->iId)
-            selectFailedSuites(TR_instGetConfigFromId(CDInstPtr, ids[i]), depth + 1);
+    TR_InstSuiteData *data = config->pKindData.pSuiteData;
+    if (data != nullptr && data->pSuite != nullptr && data->pSuite->iInstalled == 0 &&
+        holdsFailed(data->pSuite))
+        config->trSelected = 1;
 }
 
 // Ends the command-line run: the record keeps the root destination it was

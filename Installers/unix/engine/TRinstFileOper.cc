@@ -76,8 +76,7 @@ FILE *openFromSource(const char *firstDirectory, const char *name, const char *q
         // there but no regular file is not missing: nothing to ask about.
         FILE *fp = TR_instFopenForRead(fullPath->c_str(), 1);
         if (fp != nullptr) return fp;
-        struct stat st;
-        if (stat(fullPath->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (errno == EISDIR || errno == ENXIO) {
             *notAFile = true;
             return nullptr;
         }

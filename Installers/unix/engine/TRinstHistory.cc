@@ -283,6 +283,26 @@ bool readLines(const std::string &path, std::vector<std::string> *lines)
     return ferror(fp) == 0;
 }
 
+// Lines 1 to 4 of a history file: version, product name and version, and
+// the source directory.
+std::vector<std::string> headLines(const char *productName, const char *productVersion)
+{
+    return {std::string(g_cHistoryVersion) + " " + std::to_string(g_iHistoryVersion),
+            orEmpty(productName), orEmpty(productVersion), orEmpty(TR_instGetSourceDirectory())};
+}
+
+// Whether the history file at path lists a package; a file that can't be
+// read counts as one that does, so that nothing is deleted on its word.
+bool listsPackages(const std::string &path)
+{
+    std::vector<std::string> lines;
+    if (!readLines(path, &lines)) return true;
+    std::string name;
+    for (size_t i = 4; i < lines.size(); i++)
+        if (packageName(lines[i].c_str(), &name)) return true;
+    return false;
+}
+
 // The packages that the history file from before the run lists, in its
 // order, each once; none when it is not a history of this product.
 std::vector<std::string> earlierPackages(const char *destination, const char *productName)
@@ -371,10 +391,8 @@ void TR_InitHistoryFile(const char *destination, const char *productName,
         unableToWrite(path);
         return;
     }
-    fprintf(fp, "%s %d\n", g_cHistoryVersion, g_iHistoryVersion);
-    fprintf(fp, "%s\n", orEmpty(productName));
-    fprintf(fp, "%s\n", orEmpty(productVersion));
-    fprintf(fp, "%s\n", orEmpty(TR_instGetSourceDirectory()));
+    for (const std::string &line : headLines(productName, productVersion))
+        fprintf(fp, "%s\n", line.c_str());
     if (!closeScratch(fp)) unableToWrite(path);
 }
 
@@ -403,14 +421,10 @@ int TR_instCommitHistoryFile(const char *destination, int removeAll)
     // Only the regular file that the run made is put in place: a link, a
     // FIFO or a directory planted there (the run could not write past it)
     // never becomes the history file.
-    std::vector<std::string> lines;
+    struct stat st;
     int result = -1;
-    if (readLines(scratch, &lines)) {
-        bool packages = false;
-        std::string name;
-        for (size_t i = 4; i < lines.size() && !packages; i++)
-            packages = packageName(lines[i].c_str(), &name);
-        if (removeAll && !packages) {
+    if (lstat(scratch.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (removeAll && !listsPackages(scratch)) {
             // Everything went: so does the history.
             unlink(scratch.c_str());
             result = remove(path.c_str()) == 0 || errno == ENOENT ? 0 : -1;
@@ -651,9 +665,7 @@ int FinishRunHistory(TR_instCDinst *setup, const char *destination, int removeAl
     std::vector<std::string> lines;
     if (!writeFailed && removeAll) {
         // Remove all starts no history: the head is the one a run writes.
-        lines = {std::string(g_cHistoryVersion) + " " + std::to_string(g_iHistoryVersion),
-                 orEmpty(setup->pProductName), orEmpty(setup->pProductVersion),
-                 orEmpty(TR_instGetSourceDirectory())};
+        lines = headLines(setup->pProductName, setup->pProductVersion);
     } else if (!writeFailed && (!readLines(path, &lines) || lines.size() < 4)) {
         unableToWrite(path);
     }
