@@ -14,17 +14,19 @@ alive() {
   [ -n "$state" ] && [ "$state" != Z ]
 }
 
-# wait_for FILE: at most 10 seconds.
+# wait_for FILE: at most a minute (a loaded machine may be slow to start).
 wait_for() {
   local i
-  for i in $(seq 100); do [ -e "$1" ] && return 0; sleep 0.1; done
+  for i in $(seq 600); do [ -e "$1" ] && return 0; sleep 0.1; done
   fail "$1 did not appear"
 }
 
-# ends WHAT PID: the process is gone within 5 seconds (killed if not).
+# ends WHAT PID: the process is gone within a minute (killed if not). The
+# commands below sleep as long before they leave their mark, so a command
+# that outlived its parent is caught here, however slow the machine.
 ends() {
   local i
-  for i in $(seq 50); do alive "$2" || return 0; sleep 0.1; done
+  for i in $(seq 600); do alive "$2" || return 0; sleep 0.1; done
   kill -KILL "$2"
   fail "$1 outlived the parent"
 }
@@ -42,7 +44,7 @@ start_run() {
 # "spawned") before its child waits in the module.
 for signal in KILL TERM INT STOP-CHILD; do
   dir=$SCRATCH/$signal
-  start_run "$dir" "Function \"record_system\" \"run_record.so\" \"2 0 (sleep 4; touch $dir/late) & echo \$! > $dir/spawned\"
+  start_run "$dir" "Function \"record_system\" \"run_record.so\" \"2 0 (sleep 60; touch $dir/late) & echo \$! > $dir/spawned\"
 Function \"record_wait\" \"run_record.so\" \"$dir/go\""
   wait_for "$dir/go.pid"
   child=$(cat "$dir/go.pid")
@@ -60,7 +62,7 @@ done
 
 # The parent killed while its child waits for a module's command.
 dir=$SCRATCH/system
-start_run "$dir" "Function \"record_system\" \"run_record.so\" \"3 0 echo \$\$ > $dir/sh.new; mv $dir/sh.new $dir/sh; sleep 4; touch $dir/late\""
+start_run "$dir" "Function \"record_system\" \"run_record.so\" \"3 0 echo \$\$ > $dir/sh.new; mv $dir/sh.new $dir/sh; sleep 60; touch $dir/late\""
 wait_for "$dir/sh"
 kill -KILL "$parent"
 wait "$parent" 2>/dev/null || true

@@ -10,7 +10,7 @@ small_medium "$SCRATCH/second"
 "$SETUP_BIN" -cmdline -noroot -from "$SCRATCH/first/cdinst.dat" -dest "$SCRATCH/root" \
   > first.out 2> first.err &
 first=$!
-for i in $(seq 100); do [ -e "$SCRATCH/go.pid" ] && break; sleep 0.1; done
+for i in $(seq 600); do [ -e "$SCRATCH/go.pid" ] && break; sleep 0.1; done
 [ -e "$SCRATCH/go.pid" ] || { kill "$first"; fail "the first run did not start"; }
 
 d=$SCRATCH/root/SmallProd

@@ -7,6 +7,7 @@
 
 #include <Xm/MessageB.h>
 #include <Xm/Xm.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -219,7 +220,7 @@ enum Ending { kLastStep, kProcessEnds };
 // of m, Add/Remove... clicked, then the given steps; run to the end.
 gui::Result onMaintenancePage(const CustomMedium &m,
                               const std::function<void(gui::Script &)> &steps,
-                              Ending ending = kLastStep, unsigned timeoutSeconds = 30)
+                              Ending ending = kLastStep)
 {
     if (m.installCmdline() != 0) {
         ADD_FAILURE() << "setup -cmdline did not install the medium";
@@ -236,8 +237,7 @@ gui::Result onMaintenancePage(const CustomMedium &m,
                 gui::runSteps(s);
             else
                 gui::runUntilExit(s);
-        },
-        timeoutSeconds);
+        });
 }
 
 // A first installation: each page opened as a top page shows its rows
@@ -549,7 +549,7 @@ void leaveByExitSetup(gui::Script &s)
 
 void followTheRun(gui::Script &s)
 {
-    s.waitFor("*mbViewlog", 30000);
+    s.waitFor("*mbViewlog");
     s.clickBox("*mbViewlog", XmDIALOG_OK_BUTTON);
     s.answer("Setup completed successfully", "OK");
 }
@@ -591,7 +591,7 @@ TEST(Custom, SubPageSelectAllAndCancelLeaveTheLastConfigAsBefore)
         s.click(row(2).c_str());
         s.clickBox(kDialog, XmDIALOG_OK_BUTTON);
         followTheRun(s);
-    }, kProcessEnds, 60);
+    }, kProcessEnds);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "before: last config none, previous of 2 none\n"
                      "sub-page: last config 20, previous of 2 none\n"
@@ -684,10 +684,10 @@ TEST(Custom, ContinueOnTheMaintenancePageRemovesAndAdds)
         s.clickBox(kDialog, XmDIALOG_OK_BUTTON).waitHandled();
         s.then([] { gui::say("%s", counters().c_str()); });
         s.clickBox(kDialog, XmDIALOG_OK_BUTTON);
-        s.waitFor("*mbViewlog", 30000);
+        s.waitFor("*mbViewlog");
         s.then([] { gui::say("run followed, custom dialog %s", mbCustom ? "left" : "gone"); });
         followTheRun(s);
-    }, kProcessEnds, 60);
+    }, kProcessEnds);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "add 1 remove 1\nrun followed, custom dialog gone\n"
                      "box: Setup completed successfully\n [OK|-|-]\n");
@@ -704,12 +704,14 @@ TEST(Custom, ContinueOnTheMaintenancePageRemovesAndAdds)
 // box with the sizes the page shows, and the dialog stays with the choice.
 TEST(Custom, NotEnoughSpaceShowsTheBoxAndTheDialogStays)
 {
-    // Big grows by sparse packages of 1.9 GB each to twice the free space.
+    // Big grows by sparse packages of 1.9 GB each past the size of the
+    // whole file system, which no other process's writing or freeing moves.
     trinst_test::ScratchDir probe;
-    unsigned long long free = TR_instGetAvailableSpace(probe.path().c_str());
-    ASSERT_NE(free, ~0ULL);
+    struct statvfs fs;
+    ASSERT_EQ(statvfs(probe.path().c_str(), &fs), 0);
+    unsigned long long whole = static_cast<unsigned long long>(fs.f_blocks) * fs.f_frsize;
     std::string more, big = "big";
-    for (unsigned long long n = 0; n <= free * 2 / 1900000000ULL; ++n) {
+    for (unsigned long long n = 0; n <= whole / 1900000000ULL; ++n) {
         std::string name = "huge" + std::to_string(n);
         more += "Package \"" + name + "\" \"\"\nCopy \"files/huge\" \"" + name +
                 "\" 1900000000 0644 0 0\n";

@@ -189,7 +189,7 @@ TEST(ExitConfirmation, EscapeAndCloseResumeTheInterruptedBoxsCloseEnds)
             s.start();
             gui::say("returned %d", TR_exitSetupConfirmation(page, "Setup has not yet modified any files", ""));
             gui::check(gui::find(kConfirm) == nullptr, "the confirmation is left");
-        }, 15);
+        });
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
         EXPECT_EQ(r.out, c.out) << c.name;
     }

@@ -103,21 +103,21 @@ TEST(HtmlHelp, ClosedOrEscapedSearchEndsAsCancel)
             Widget pb = helpButton(app);
             gui::Script s;
             s.answerBox(0);
-            s.waitFor("*fsbHtmlBrowser", 3000);
+            s.waitFor("*fsbHtmlBrowser");
             if (byClose) {
                 s.close("*fsbHtmlBrowser");
             } else {
                 s.waitFocus("*fsbHtmlBrowser*Text");
                 s.key("Escape");
             }
-            s.waitGone("*fsbHtmlBrowser", 3000);
+            s.waitGone("*fsbHtmlBrowser");
             s.answerBox(1);
             s.start();
             TR_instHtmlHelpCB(pb, nullptr, nullptr);
             gui::say("first ended");
             TR_instHtmlHelpCB(pb, nullptr, nullptr);
             gui::say("second ended");
-        }, 10);
+        });
         EXPECT_EQ(r.status, 0) << (byClose ? "close: " : "Escape: ") << r.err;
         EXPECT_EQ(r.out, std::string(missingBox) + "first ended\n" + missingBox + "second ended\n")
             << (byClose ? "close" : "Escape");

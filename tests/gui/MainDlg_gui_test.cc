@@ -258,13 +258,12 @@ TEST(MainDlg, SuiteButtonInstallsItsSuite)
                         waitForDialog(s, 5);  // the only nested one clicked through
                     s.click(c.clicks[i]);
                 }
-                s.waitFor("*mbViewlog", 30000);
+                s.waitFor("*mbViewlog");
                 s.then([] { gui::say("main dialog %s", mbMainDlg ? "left" : "gone"); });
                 s.clickBox("*mbViewlog", XmDIALOG_OK_BUTTON);
                 s.answer("Setup completed", "OK");
                 gui::runUntilExit(s);
-            },
-            60);
+            });
         EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
         EXPECT_EQ(r.out, "main dialog gone\nbox: Setup completed successfully\n [OK|-|-]\n")
             << c.name;

@@ -316,13 +316,13 @@ TEST(Maintenance, RemoveAllDeselectsTheTreeAndRemovesWithConfiguration2)
         s.answer("Remove all files - are you sure ?", "Yes", "maintenance_remove_all_question");
         // The removal is followed by the progress dialog and its closing
         // dialogs, whose reader ends the process.
-        s.waitFor("*mbViewlog", 30000);
+        s.waitFor("*mbViewlog");
         s.clickBox("*mbViewlog", XmDIALOG_OK_BUTTON);
         s.answer("Setup completed successfully", "OK");
         s.start();
         static int never = 0;
         TR_instMainLoop(app.main, &never);
-    }, 60);
+    });
     EXPECT_EQ(r.status, 0) << r.err;
     // Selected then installed state of each configuration; 12 lies outside
     // the tree of 2.

@@ -559,7 +559,7 @@ TEST(Migration, OkInstallsThenMigratesTheChosenFolder)
             s.answer("Setup completed", "OK");
             runScript(s, app.main);
             gui::fail("the run returned");
-        }, 40);
+        });
         std::string folder = h.at(kOddName);
         std::string command = "(cd '" + p.m.scratch.path() +
                               "/root dir'\\''s/SmallProd/' && Application/bin/lum -migrate '" +

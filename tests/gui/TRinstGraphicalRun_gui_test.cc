@@ -397,16 +397,12 @@ std::string processState(pid_t pid)
 }
 
 // The keyboard focus for another process's window, as the window manager
-// gives it to a window clicked; an error (the window gone meanwhile) is
-// let pass.
+// gives it to a window clicked (the window may be gone meanwhile).
 void giveFocus(Window w)
 {
     Display *dpy = XtDisplay(gui::roots().front());
-    XSync(dpy, False);
-    XErrorHandler old = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    gui::OthersWindows others(dpy);
     XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
-    XSync(dpy, False);
-    XSetErrorHandler(old);
 }
 
 // Until the installer child's window titled title (another one than
@@ -524,7 +520,7 @@ TEST(GraphicalRun, ABrowsedFolderHoldingANewlineIsRefused)
         s.answer("Setup completed", "OK");
         s.start();
         runFromPage(app, 10);
-    }, 30);
+    });
     EXPECT_EQ(r.status, 0) << r.err;
     expectNoFailedCheck(r);
     EXPECT_EQ(r.out, "moved 0\nchild shows Trevalis Message\nchild shows Locate two.dat\n"
@@ -862,7 +858,7 @@ TEST(GraphicalRun, BreakingOffEndsTheCommandsTheChildStarted)
         Medium m(kQuiet,
                  "Package \"core\" \"\"\n"
                  "Function \"record_system\" \"run_record.so\" "
-                 "\"2 0 (sleep 4; touch GATES/late) & echo $! > GATES/spawned\"\n" +
+                 "\"2 0 (sleep 60; touch GATES/late) & echo $! > GATES/spawned\"\n" +
                      std::string(cancel ? "Function \"record_wait\" \"run_record.so\" \"GATES/half\"\n"
                                         : "Function \"record_fail\" \"run_record.so\" \"x\"\n") +
                      "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
@@ -887,11 +883,13 @@ TEST(GraphicalRun, BreakingOffEndsTheCommandsTheChildStarted)
         expectNoFailedCheck(r);
         pid_t spawned = static_cast<pid_t>(std::atoi(readFile(m.gate("spawned")).c_str()));
         ASSERT_GT(spawned, 0) << what;
-        std::string state;
-        for (int i = 0; i < 100 && (state = processState(spawned)) != "" && state != "Z"; i++)
-            usleep(50000);
-        EXPECT_TRUE(state == "" || state == "Z") << what << ": the command runs on";
-        usleep(100000);
+        // The command sleeps a minute before it would leave its mark: a
+        // command the run's end did not take with it is still there when
+        // the wait gives up.
+        EXPECT_TRUE(gui::eventually([spawned] {
+            std::string state = processState(spawned);
+            return state == "" || state == "Z";
+        })) << what << ": the command runs on";
         EXPECT_FALSE(exists(m.gate("late"))) << what << ": the command went on after the run";
     }
 }
@@ -915,7 +913,7 @@ TEST(GraphicalRun, ChildGoneEndsWithTheFailedBox)
             if (!killed)
                 setenv("DISPLAY", ":4095", 1);  // the child's connection fails
             runFromPage(app, 10);
-        }, 20);
+        });
         const char *what = killed ? "killed" : "no display";
         EXPECT_EQ(r.status, 1) << what << ": " << r.err;
         expectNoFailedCheck(r);
@@ -944,7 +942,7 @@ TEST(GraphicalRun, AnEarlyCompletionLineDoesNotEndTheRun)
         s.answer("Setup did not complete", "OK");
         s.start();
         runFromPage(app, 10);
-    }, 20);
+    });
     EXPECT_EQ(r.status, 1) << r.err;
     expectNoFailedCheck(r);
     EXPECT_EQ(r.out, "moved 0\nbox: late trouble\nDo you wish to continue? [Yes|No|-]\n"

@@ -106,7 +106,7 @@ TEST(LogViewer, MissingOrForeignLogShowsAnEmptyText)
             s.start();
             ViewLogfile(app.main);
             gui::say("returned");
-        }, 10);
+        });
         EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
         EXPECT_EQ(r.out, "Unable to open " + log + "\ntitle " + log + " | message " + log +
                              " | Done Help cancel 0 | editable 0 | text same (0)\nreturned\n")
@@ -180,30 +180,9 @@ TEST(LogViewer, WindowCloseAndEscapeEndTheViewerAsDone)
             ViewLogfile(app.main);
             gui::say("returned, viewer left %d", gui::find(viewer) != nullptr);
         }
-    }, 10);
+    });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "returned, viewer left 0\nreturned, viewer left 0\nreturned, viewer left 0\n");
-}
-
-// The top-level window whose WM_NAME is name, 0 when there is none.
-Window windowNamed(Display *dpy, Window w, const std::string &name)
-{
-    char *wmName = nullptr;
-    if (XFetchName(dpy, w, &wmName) && wmName) {
-        bool match = name == wmName;
-        XFree(wmName);
-        if (match)
-            return w;
-    }
-    Window root, parent, *children = nullptr;
-    unsigned int n = 0;
-    Window found = 0;
-    if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
-        for (unsigned int i = 0; i < n && !found; ++i)
-            found = windowNamed(dpy, children[i], name);
-        XFree(children);
-    }
-    return found;
 }
 
 // The PRIMARY selection as text, after the viewer selected all of it.
@@ -225,11 +204,11 @@ std::string primarySelection(Widget w)
         // later than any event this process has handled.
         nullptr, CurrentTime);
     XtAppContext app = XtWidgetToApplicationContext(w);
-    for (int i = 0; i < 500 && !done; ++i)
-        if (XtAppPending(app))
+    gui::eventually([app] {
+        while (!done && XtAppPending(app))
             XtAppProcessEvent(app, XtIMAll);
-        else
-            usleep(10000);
+        return done;
+    });
     return got;
 }
 
@@ -244,22 +223,38 @@ LiveViewer startViewer(const gui::App &app, const std::string &file)
 {
     LiveViewer v{ViewFile(app.main, file.c_str()), 0};
     gui::check(v.pid > 0, "no viewer process");
-    Display *dpy = XtDisplay(app.main);
-    for (int i = 0; i < 500 && !(v.window = windowNamed(dpy, DefaultRootWindow(dpy), file)); ++i)
-        usleep(10000);
+    gui::eventually([&] { return (v.window = gui::foreignWindow(file)) != 0; });
     gui::check(v.window != 0, "no viewer window");
     return v;
 }
 
-// The viewer's exit status once it has ended; kills it and fails after 5 s.
+// Whether a menu of another client is on screen: a viewable
+// override-redirect child of the root that no widget of this process owns.
+bool foreignMenuShown(Display *dpy)
+{
+    gui::OthersWindows others(dpy);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    bool shown = false;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n && !shown; ++i) {
+            XWindowAttributes attrs;
+            shown = XGetWindowAttributes(dpy, children[i], &attrs) && attrs.override_redirect &&
+                    attrs.map_state == IsViewable && !XtWindowToWidget(dpy, children[i]);
+        }
+        if (children)
+            XFree(children);
+    }
+    return shown;
+}
+
+// The viewer's exit status once it has ended; kills it and fails after
+// kWaitMs.
 int viewerExit(pid_t pid)
 {
     int status = -1;
-    for (int i = 0; i < 500; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        usleep(10000);
-    }
+    if (gui::eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }))
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     gui::fail("the viewer did not quit");
@@ -292,18 +287,21 @@ TEST(FileViewer, ShowsTheFileInAProcessOfItsOwnAndQuitsFromItsMenu)
         // Select all of the text (Ctrl+/) and read it back, again until it
         // is the file's: the viewer fills its text a while after it shows.
         std::string keys = "xdotool windowfocus --sync " + id + " key ctrl+slash", selected;
-        for (int i = 0; i < 50 && selected != "first line\nsecond line\n"; ++i) {
-            if (i > 0)
-                usleep(200 * 1000);
+        gui::eventually([&] {
             gui::check(std::system(keys.c_str()) == 0, "xdotool");
             selected = primarySelection(app.main);
-        }
+            return selected == "first line\nsecond line\n";
+        });
         gui::screenshot("fileviewer");
         gui::say("[%s]", selected.c_str());
         // File > Quit from the keyboard: F10 arms the menu bar, Down posts
         // the File menu with Quit highlighted, Return activates it.
+        // Return goes where the focus is when the server takes it: only once
+        // the menu is posted (and holds the keyboard) does it reach Quit.
         keys = "xdotool windowfocus --sync " + id + " key F10 Down";
         gui::check(std::system(keys.c_str()) == 0, "xdotool");
+        Display *dpy = XtDisplay(app.main);
+        gui::check(gui::eventually([dpy] { return foreignMenuShown(dpy); }), "no File menu shown");
         usleep(300 * 1000);
         gui::screenshot("fileviewer_menu");
         gui::check(std::system("xdotool key Return") == 0, "xdotool");

@@ -112,7 +112,7 @@ TEST(SourceBrowser, ClosedOrEscapedBrowserLeavesTheDirectoryUnset)
         gui::Result r = gui::run([&m, byClose] {
             gui::App app;
             gui::Script s;
-            s.waitFor(kBrowser, 3000);
+            s.waitFor(kBrowser);
             if (byClose) {
                 s.close(kBrowser);
             } else {
@@ -123,7 +123,7 @@ TEST(SourceBrowser, ClosedOrEscapedBrowserLeavesTheDirectoryUnset)
             char *dir = nullptr;
             TR_instBrowseForSource("pkg.dat", &dir, m.src.c_str());
             gui::say("dir=%s browser left %d", dir ? dir : "NULL", gui::find(kBrowser) != nullptr);
-        }, 5);
+        });
         EXPECT_EQ(r.status, 0) << (byClose ? "close: " : "Escape: ") << r.err;
         EXPECT_EQ(r.out, "dir=NULL browser left 0\n") << (byClose ? "close" : "Escape");
     }
@@ -181,7 +181,7 @@ TEST(SourceBrowser, CloseWaitsForTheTryAgainBox)
         char *dir = nullptr;
         TR_instBrowseForSource("pkg.dat", &dir, m.src.c_str());
         gui::say("dir=%s browser left %d", dir ? dir : "NULL", gui::find(kBrowser) != nullptr);
-    }, 20);
+    });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "closed: browser shown, box shown\n"
                      "box: File:\n     'pkg.dat'\nDoes not exist in directory:\n     '" + m.src +

@@ -579,14 +579,14 @@ TEST(UserInfo, PlantedFilesAreNeitherFollowedTruncatedNorWaitedOn)
         }
         std::string before = t.entries();
         gui::Result r = runPages(t, CreatembNameOrg, [](gui::Script &s) {
-            s.waitFor(kName, 3000);
+            s.waitFor(kName);
             s.then([] { gui::say("%s", nameFields().c_str()); });
             typeInto(s, "*txNameOrgName", "Jane");
             typeInto(s, "*txNameOrgOrg", "Acme");
             s.clickBox(kName, XmDIALOG_OK_BUTTON);
             s.waitFor(kNameConfirm);
             s.clickBox(kNameConfirm, XmDIALOG_OK_BUTTON);
-            s.waitFor(kReseller, 3000);
+            s.waitFor(kReseller);
             s.then([] { gui::say("%s", resellerFields().c_str()); });
             typeInto(s, "*txResellerEmail", "x@y");
             s.clickBox(kReseller, XmDIALOG_OK_BUTTON);
@@ -715,11 +715,10 @@ clickbox *mbUpdateUser cancel
             t.enter();
             if (mount(passwd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0)
                 gui::fail("can't stand in /etc/passwd");
-            gui::ProgramResult p = gui::runDriven(m.args(), script, {"TMPDIR=" + lists}, 100);
+            gui::ProgramResult p = gui::runDriven(m.args(), script, {"TMPDIR=" + lists});
             gui::say("status %d\n%s--\n%s--\n%s", p.status, p.report.c_str(), p.out.c_str(),
                      p.err.c_str());
-        },
-        120);
+        });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "status 0\n"
                      "label *laNameOrgConfirmName: Jane Doe\n"

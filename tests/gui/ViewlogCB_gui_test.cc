@@ -80,7 +80,7 @@ TEST(ViewlogDialog, EveryWayOutEndsIt)
             s.start();
             TR_instPopupViewlog(app.main);
             gui::say("returned, dialog left %d", gui::find(kViewlog) != nullptr);
-        }, 10);
+        });
         EXPECT_EQ(r.status, 0) << way << ": " << r.err;
         EXPECT_EQ(r.out, "returned, dialog left 0\n") << way;
     }
@@ -94,7 +94,7 @@ TEST(ViewlogDialog, NoDisplayLogShowsNothing)
         setup.rec()->bDisplayLog = 0;
         TR_instPopupAfterMoveDataDialogs(app.main);
         gui::say("returned");
-    }, 5);
+    });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "returned\n");
 }

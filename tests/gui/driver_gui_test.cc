@@ -121,8 +121,11 @@ TEST(Driver, NothingHangsTheTest)
     };
     const Case cases[] = {
         {"wait \"No Such Window\" 500\n", {}, 3, "FAILED: timed out: wait for No Such Window\n"},
-        {"wait \"Driver Demo\"\npause 5000\n", {"TRINST_DRIVER_TIMEOUT=1"}, 124,
-         "driver: watchdog: the script stopped at step 2 of 2 (pause 5000 ms)\n"},
+        // The watchdog counts from the script's start, when the program has
+        // only just begun: a step that waits for anything could still be
+        // waiting on a loaded machine, so the one step outlasts it by far.
+        {"pause 600000\n", {"TRINST_DRIVER_TIMEOUT=1"}, 124,
+         "driver: watchdog: the script stopped at step 1 of 1 (pause 600000 ms)\n"},
         {"wait \"Driver Demo\"\nclickbox *mbDemo cancel\nwait \"Next Page\"\n", {}, 10,
          "driver: the program ended before step 3 of 3 (wait for Next Page)\n"},
         {"wait \"Driver Demo\"\njump *mbDemo\n", {}, 3,

@@ -14,12 +14,13 @@
 //   TRINST_DRIVER_SCRIPT   the script (below); without it the driver is idle
 //   TRINST_DRIVER_REPORT   the report file, appended to (stderr without it)
 //   TRINST_DRIVER_SHOTS    the folder for screenshots
-//   TRINST_DRIVER_TIMEOUT  seconds before the watchdog ends the program (60)
+//   TRINST_DRIVER_TIMEOUT  seconds before the watchdog ends the program
+//                          (gui::kDriverWatchdogSeconds)
 //
 // Script: one step a line; words separated by blanks, "quoted" words may
 // hold blanks and \" \\ \n. A target is a widget path (beginning with '*')
 // or a shell's name or window title.
-//   wait TARGET [ms]            until it is on screen (default 10000 ms)
+//   wait TARGET [ms]            until it is on screen (default gui::kWaitMs)
 //   gone TARGET [ms]            until it is gone or off screen
 //   focus PATH [ms]             until PATH has the keyboard focus
 //   focusbox "MESSAGE PART" [ms]  until the focus is in that box
@@ -218,7 +219,7 @@ void addStep(gui::Script &s, const Line &line)
                       " needs more words");
         return w[i];
     };
-    int timeout = 10000;
+    int timeout = gui::kWaitMs;
     if (cmd == "wait" || cmd == "gone" || cmd == "focus" || cmd == "focusbox" ||
         cmd == "boxgone") {
         if (w.size() > 2)
@@ -357,7 +358,7 @@ void startScript(Widget appShell)
     std::atexit(atProgramExit);
     signal(SIGALRM, onWatchdog);
     const char *timeout = std::getenv("TRINST_DRIVER_TIMEOUT");
-    alarm(timeout ? static_cast<unsigned>(std::atoi(timeout)) : 60);
+    alarm(timeout ? static_cast<unsigned>(std::atoi(timeout)) : gui::kDriverWatchdogSeconds);
     script->onStep(noteStep);
     script->start();
 }

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -84,14 +86,14 @@ Result outcome(const ChildFolder &folder, int status)
 
 }  // namespace
 
-Result run(const std::function<void()> &body, unsigned timeoutSeconds)
+Result run(const std::function<void()> &body)
 {
     ChildFolder folder;
     pid_t pid = forkChild(folder);
     if (pid < 0)
         return Result{};
     if (pid == 0) {
-        alarm(timeoutSeconds);
+        alarm(kWatchdogSeconds);
         body();
         std::fflush(nullptr);
         std::exit(failedChecks() ? 2 : 0);
@@ -103,7 +105,7 @@ Result run(const std::function<void()> &body, unsigned timeoutSeconds)
 }
 
 ProgramResult runDriven(const std::vector<std::string> &argv, const std::string &script,
-                        const std::vector<std::string> &env, unsigned timeoutSeconds)
+                        const std::vector<std::string> &env)
 {
     ChildFolder folder;
     std::string scriptPath = folder.scratch / "script", reportPath = folder.scratch / "report";
@@ -128,7 +130,7 @@ ProgramResult runDriven(const std::vector<std::string> &argv, const std::string 
     }
     // Never wait for ever: the program is killed once its time is up.
     int status = 0;
-    time_t deadline = std::time(nullptr) + timeoutSeconds;
+    time_t deadline = std::time(nullptr) + kDriverWatchdogSeconds + 30;
     for (;;) {
         pid_t got = waitpid(pid, &status, WNOHANG);
         if (got == pid)
@@ -214,18 +216,24 @@ std::string recordingBrowser(const trinst_test::ScratchDir &dir)
     return script;
 }
 
+bool eventually(const std::function<bool()> &cond)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        usleep(10000);
+    }
+    return true;
+}
+
 std::string recordedCalls(const trinst_test::ScratchDir &dir, size_t n)
 {
     std::string text;
-    for (int i = 0; i < 500; ++i) {
+    eventually([&] {
         text = trinst_test::readFile(dir / "args");
-        size_t lines = 0;
-        for (char c : text)
-            lines += c == '\n';
-        if (lines >= n)
-            break;
-        usleep(10000);
-    }
+        return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= n;
+    });
     return text;
 }
 

@@ -43,8 +43,9 @@ struct Result {
 
 // Forks; the child points HOME at a scratch folder, runs body under an
 // alarm() watchdog and exits 0, or 2 when a check() failed (3 after fail()).
-// A body may also exit itself, as the dialogs do.
-Result run(const std::function<void()> &body, unsigned timeoutSeconds = 30);
+// A body may also exit itself, as the dialogs do. The watchdog is
+// kWatchdogSeconds for every test.
+Result run(const std::function<void()> &body);
 
 // Scratch folders: trinst_test::ScratchDir of tests/unit/test_util.h.
 
@@ -84,21 +85,27 @@ void runSteps(Script &s);
 // A stand-in browser in dir: a script that appends "<program>|<arguments>"
 // to a file there and exits. Its path.
 std::string recordingBrowser(const trinst_test::ScratchDir &dir);
-// What the stand-in browser recorded, once it holds n lines (or after 5 s).
+// What the stand-in browser recorded, once it holds n lines (or after kWaitMs).
 std::string recordedCalls(const trinst_test::ScratchDir &dir, size_t n);
+
+// Whether cond came to hold within kWaitMs, asked again 10 ms after each
+// answer: for what goes on outside a script (another process, a file).
+bool eventually(const std::function<bool()> &cond);
 
 // --- A real program, driven from inside ---------------------------------------
 
 // Runs the program (argv[0] its path) with the driver library preloaded
 // (gui_driver.cc): the driver runs `script` inside the program's own event
 // loops and writes what it read into Result::report. HOME points at a
-// scratch folder; env adds NAME=VALUE entries. The program is killed after
-// timeoutSeconds (status 137 then).
+// scratch folder; env adds NAME=VALUE entries. The program is killed
+// (status 137) half a minute after the driver's own watchdog
+// (kDriverWatchdogSeconds), which reports where the script stopped, should
+// have ended it.
 struct ProgramResult : Result {
     std::string report;
 };
 ProgramResult runDriven(const std::vector<std::string> &argv, const std::string &script,
-                        const std::vector<std::string> &env = {}, unsigned timeoutSeconds = 40);
+                        const std::vector<std::string> &env = {});
 
 }  // namespace gui
 

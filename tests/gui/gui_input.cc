@@ -100,6 +100,21 @@ Display *display()
     return XtDisplay(rootList.front());
 }
 
+int letPass(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+// Whether this process has dispatched every event the X server has sent it
+// so far: the round trip brings in what input made, and nothing left queued
+// means it has been handled.
+bool allHandled()
+{
+    Display *dpy = display();
+    XSync(dpy, False);
+    return XEventsQueued(dpy, QueuedAlready) == 0;
+}
+
 void needXTest(Display *dpy)
 {
     static Display *checked = nullptr;
@@ -140,6 +155,7 @@ void clickRoot(Display *dpy, int screen, int x, int y)
 // none.
 Window topFrameAt(Display *dpy, int x, int y)
 {
+    OthersWindows others(dpy);
     Window root = 0, parent = 0, *children = nullptr, top = 0;
     unsigned int n = 0;
     if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n))
@@ -629,6 +645,7 @@ void clickTitleBar(Widget w)
 void clickTitleBar(Window window)
 {
     Display *dpy = display();
+    OthersWindows others(dpy);
     Window frame = frameWindow(window), root = 0, child = 0;
     int frameX = 0, frameY = 0, x = 0, y = 0, ignored = 0;
     unsigned int frameWidth = 0, frameHeight = 0, width = 0, height = 0, border = 0, depth = 0;
@@ -683,6 +700,7 @@ void sendMessage(Display *dpy, Window window, const char *type, long value)
 
 void wmCloseWindow(Display *dpy, Window window)
 {
+    OthersWindows others(dpy);
     sendMessage(dpy, window, "WM_PROTOCOLS",
                 static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False)));
 }
@@ -822,6 +840,20 @@ void type(Widget text, const char *value)
         fail("type: " + nameOf(text) + " is no text widget");
 }
 
+// --- Windows of another process ---------------------------------------------
+
+OthersWindows::OthersWindows(Display *dpy) : dpy_(dpy)
+{
+    XSync(dpy_, False);
+    old_ = XSetErrorHandler(letPass);
+}
+
+OthersWindows::~OthersWindows()
+{
+    XSync(dpy_, False);
+    XSetErrorHandler(old_);
+}
+
 // --- Screenshots -------------------------------------------------------------
 
 void setShotDir(const std::string &dir)
@@ -839,6 +871,7 @@ namespace {
 // The child of the root that holds window (window itself when it is one).
 Window frameOf(Display *dpy, Window window)
 {
+    OthersWindows others(dpy);
     for (;;) {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int n = 0;
@@ -902,6 +935,7 @@ bool stackedAbove(Window window, Window other)
     if (window == 0 || other == 0)
         return false;
     Display *dpy = display();
+    OthersWindows others(dpy);
     Window upper = frameOf(dpy, window), lower = frameOf(dpy, other);
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int n = 0;
@@ -928,12 +962,14 @@ void windowShot(const std::string &name, Widget w)
 Window foreignWindow(const std::string &title)
 {
     Display *dpy = display();
+    OthersWindows others(dpy);
     return foreignBelow(dpy, DefaultRootWindow(dpy), title);
 }
 
 bool focusWithin(Window window)
 {
     Display *dpy = display();
+    OthersWindows others(dpy);
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(dpy, &focus, &revert);
@@ -970,13 +1006,20 @@ Script::~Script()
 
 Script &Script::add(const std::string &what, std::function<void()> action, int settleMs)
 {
-    steps_.push_back(Step{what, [] { return true; }, std::move(action), 0, settleMs});
+    steps_.push_back(Step{what, [] { return true; }, std::move(action), 0, settleMs, false});
+    return *this;
+}
+
+Script &Script::addInput(const std::string &what, std::function<void()> action, int settleMs)
+{
+    add(what, std::move(action), settleMs);
+    steps_.back().input = true;
     return *this;
 }
 
 Script &Script::waitUntil(const std::string &what, std::function<bool()> ready, int timeoutMs)
 {
-    steps_.push_back(Step{what, std::move(ready), [] {}, timeoutMs, 0});
+    steps_.push_back(Step{what, std::move(ready), [] {}, timeoutMs, 0, false});
     return *this;
 }
 
@@ -1018,13 +1061,7 @@ Script &Script::waitBoxGone(const std::string &message, int timeoutMs)
 
 Script &Script::waitHandled(int timeoutMs)
 {
-    return waitUntil("wait until the input is handled", [] {
-        // The round trip brings in what the input made; none left queued
-        // means it has been dispatched.
-        Display *dpy = display();
-        XSync(dpy, False);
-        return XEventsQueued(dpy, QueuedAlready) == 0;
-    }, timeoutMs);
+    return waitUntil("wait until the input is handled", allHandled, timeoutMs);
 }
 
 Script &Script::pause(int ms)
@@ -1037,61 +1074,56 @@ Script &Script::then(std::function<void()> action)
     return add("action", std::move(action));
 }
 
-Script &Script::onWidget(const std::string &verb, const char *path, void (*act)(Widget))
+Script &Script::onWidget(const std::string &verb, const char *path, void (*act)(Widget),
+                         bool input)
 {
     std::string p = path;
-    return add(verb + " " + p, [p, act] { act(need(p.c_str())); });
+    auto action = [p, act] { act(need(p.c_str())); };
+    return input ? addInput(verb + " " + p, action) : add(verb + " " + p, action);
 }
 
 Script &Script::onBoxChild(const std::string &verb, const char *box, unsigned char which,
-                           void (*act)(Widget))
+                           void (*act)(Widget), bool input)
 {
-    std::string b = box;
-    return add(verb + " " + boxChildName(which) + " of " + b,
-               [b, which, act] { act(child(b.c_str(), which)); });
+    std::string b = box, what = verb + " " + boxChildName(which) + " of " + b;
+    auto action = [b, which, act] { act(child(b.c_str(), which)); };
+    return input ? addInput(what, action) : add(what, action);
 }
 
 Script &Script::click(const char *path)
 {
-    return onWidget("click", path, gui::click);
+    return onWidget("click", path, gui::click, true);
 }
 
 Script &Script::clickBox(const char *box, unsigned char which)
 {
-    return onBoxChild("click", box, which, gui::click);
+    return onBoxChild("click", box, which, gui::click, true);
 }
 
 Script &Script::clickItem(const char *list, int position)
 {
     std::string l = list;
-    return add("click item " + std::to_string(position) + " of " + l,
-               [l, position] { gui::clickItem(need(l.c_str()), position); });
+    return addInput("click item " + std::to_string(position) + " of " + l,
+                    [l, position] { gui::clickItem(need(l.c_str()), position); });
 }
 
 Script &Script::key(const std::string &keys)
 {
-    return add("key " + keys, [keys] { gui::key(keys); });
+    return addInput("key " + keys, [keys] { gui::key(keys); });
 }
 
 Script &Script::typeText(const std::string &text)
 {
     // Keys given to characters the keyboard lacks change the mapping; the
     // program must have taken in the change before the first press comes.
-    add("map keys for " + text, [text] { gui::mapKeysFor(text); });
-    add("type " + text, [text] { gui::typeText(text); }, 100);
-    // The next step reads what was typed: every key must have reached the
-    // program first.
-    return waitUntil("typed " + text, [] {
-        Display *dpy = display();
-        XSync(dpy, False);
-        return XPending(dpy) == 0;
-    });
+    addInput("map keys for " + text, [text] { gui::mapKeysFor(text); });
+    return addInput("type " + text, [text] { gui::typeText(text); }, 100);
 }
 
 Script &Script::close(const char *path)
 {
     std::string p = path;
-    return add("close " + p, [p] {
+    return addInput("close " + p, [p] {
         Widget w = target(p);
         if (!w)
             fail("close: " + p + " is not on screen");
@@ -1102,7 +1134,7 @@ Script &Script::close(const char *path)
 Script &Script::clickTitleBar(const char *path)
 {
     std::string p = path;
-    return add("click the title bar of " + p, [p] {
+    return addInput("click the title bar of " + p, [p] {
         Widget w = target(p);
         if (!w)
             fail("title bar: " + p + " is not on screen");
@@ -1120,7 +1152,7 @@ Script &Script::answer(const std::string &message, const std::string &button,
         add("screenshot " + name,
             [name, message] { windowShot(name, messageBoxWith(message)); }, 300);
     }
-    return add("answer " + button + " to " + message, [message, button] {
+    return addInput("answer " + button + " to " + message, [message, button] {
         Widget box = messageBoxWith(message);
         if (!box)
             fail("answer: the box saying " + message + " is gone");
@@ -1139,7 +1171,7 @@ Script &Script::answerBox(int button, const char *shotName)
         shotWindow(shotName, "*mbOkCancel");
     static const unsigned char buttons[] = {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON,
                                             XmDIALOG_HELP_BUTTON};
-    return add("answer button " + std::to_string(button) + " of *mbOkCancel", [button] {
+    return addInput("answer button " + std::to_string(button) + " of *mbOkCancel", [button] {
         Widget box = need("*mbOkCancel");
         say("box: %s", describeBox(box).c_str());
         gui::click(child(box, buttons[button]));
@@ -1148,12 +1180,12 @@ Script &Script::answerBox(int button, const char *shotName)
 
 Script &Script::press(const char *path)
 {
-    return onWidget("press", path, gui::press);
+    return onWidget("press", path, gui::press, false);
 }
 
 Script &Script::pressBox(const char *box, unsigned char which)
 {
-    return onBoxChild("press", box, which, gui::press);
+    return onBoxChild("press", box, which, gui::press, false);
 }
 
 Script &Script::type(const char *path, const char *value)
@@ -1201,6 +1233,18 @@ void Script::tick(XtPointer self, XtIntervalId *)
         return;
     Step &step = s->steps_[s->next_];
     long long waited = nowMs() - s->stepStart_;
+    if (s->inputPending_) {
+        if (!allHandled()) {
+            if (waited > kWaitMs)
+                fail("timed out: the input before " + step.what + " is still not handled");
+            s->schedule(20);
+            return;
+        }
+        // The step's own time (its settling, its wait) begins now.
+        s->inputPending_ = false;
+        s->stepStart_ = nowMs();
+        waited = 0;
+    }
     if (waited < step.settleMs || !step.ready()) {
         if (waited > step.timeoutMs + step.settleMs)
             fail("timed out: " + step.what);
@@ -1208,6 +1252,7 @@ void Script::tick(XtPointer self, XtIntervalId *)
         return;
     }
     std::function<void()> action = step.action;
+    s->inputPending_ = step.input;
     ++s->next_;
     s->stepStart_ = nowMs();
     if (s->hook_)

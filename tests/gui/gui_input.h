@@ -153,6 +153,25 @@ bool stackedAbove(Window window, Window other);
 
 // --- Windows of another process (a forked child with its own connection) ----
 
+// While one lives, X errors are let pass: the windows of other clients
+// (the window manager's frames, the installer child's dialogs) may go at
+// any moment, and an error about one must not end this process as Xlib's
+// default handler would. What was sent before is settled first, under the
+// handler it was sent under. Every read of another client's window, and
+// every request about one, stands inside one.
+class OthersWindows {
+  public:
+    explicit OthersWindows(Display *dpy);
+    ~OthersWindows();
+    OthersWindows(const OthersWindows &) = delete;
+    OthersWindows &operator=(const OthersWindows &) = delete;
+
+  private:
+    Display *dpy_;
+    XErrorHandler old_;
+};
+
+
 // A viewable window titled `title` (WM_NAME) that no widget of this process
 // owns; 0 when there is none.
 Window foreignWindow(const std::string &title);
@@ -163,10 +182,24 @@ void foreignWindowShot(const std::string &name, Window window);
 
 // --- Scripted steps ----------------------------------------------------------
 
+// How long a wait waits before it fails: far past what any passing step
+// needs on a loaded machine, so that only a fault reaches it. And the
+// watchdog of a whole test process, further still: the waits fail first,
+// saying what they waited for.
+// A program driven from inside (gui_driver.cc) has a watchdog of its own
+// that reports where its script stopped; it comes before that of the test
+// process that may have started the program.
+constexpr int kWaitMs = 60000;
+constexpr unsigned kWatchdogSeconds = 300;
+constexpr unsigned kDriverWatchdogSeconds = kWatchdogSeconds - 60;
+
 // Steps run one after the other on toolkit timers of context(), also while
 // a step's action has opened a nested modal loop (the next step is
 // scheduled before a step acts). A wait step fails the process after
-// timeoutMs.
+// timeoutMs. The step after real input (a click, keys, a Close) begins
+// only once this process has handled every event the input brought, so
+// that it never reads, waits on or acts upon what the input is about to
+// change; input to another client's window is that client's to handle.
 class Script {
   public:
     Script() = default;
@@ -175,20 +208,20 @@ class Script {
     Script(const Script &) = delete;
     Script &operator=(const Script &) = delete;
 
-    Script &waitFor(const char *path, int timeoutMs = 10000);   // on screen
-    Script &waitGone(const char *path, int timeoutMs = 10000);  // gone or off screen
-    Script &waitUntil(const std::string &what, std::function<bool()> ready, int timeoutMs = 10000);
+    Script &waitFor(const char *path, int timeoutMs = kWaitMs);   // on screen
+    Script &waitGone(const char *path, int timeoutMs = kWaitMs);  // gone or off screen
+    Script &waitUntil(const std::string &what, std::function<bool()> ready, int timeoutMs = kWaitMs);
     // Until the widget has the keyboard focus.
-    Script &waitFocus(const char *path, int timeoutMs = 10000);
+    Script &waitFocus(const char *path, int timeoutMs = kWaitMs);
     // Until the keyboard focus is inside the box whose message contains
     // `message` (boxes share their names; their texts tell them apart).
-    Script &waitBoxFocus(const std::string &message, int timeoutMs = 10000);
+    Script &waitBoxFocus(const std::string &message, int timeoutMs = kWaitMs);
     // Until no box whose message contains `message` is on screen (an answer
     // is a click: the box goes once the toolkit has handled it).
-    Script &waitBoxGone(const std::string &message, int timeoutMs = 10000);
+    Script &waitBoxGone(const std::string &message, int timeoutMs = kWaitMs);
     // Until this process has handled every event the X server has sent it
-    // so far: after real input here, before reading what it did.
-    Script &waitHandled(int timeoutMs = 10000);
+    // so far (what every step after real input waits for first).
+    Script &waitHandled(int timeoutMs = kWaitMs);
     Script &pause(int ms);
     Script &then(std::function<void()> action);
 
@@ -235,11 +268,14 @@ class Script {
         std::function<void()> action;
         int timeoutMs;
         int settleMs;
+        bool input;
     };
     Script &add(const std::string &what, std::function<void()> action, int settleMs = 0);
-    Script &onWidget(const std::string &verb, const char *path, void (*act)(Widget));
+    // A step of real input: the next one waits until it is handled.
+    Script &addInput(const std::string &what, std::function<void()> action, int settleMs = 0);
+    Script &onWidget(const std::string &verb, const char *path, void (*act)(Widget), bool input);
     Script &onBoxChild(const std::string &verb, const char *box, unsigned char which,
-                       void (*act)(Widget));
+                       void (*act)(Widget), bool input);
     static void tick(XtPointer self, XtIntervalId *);
     void schedule(int ms);
     std::vector<Step> steps_;
@@ -247,6 +283,7 @@ class Script {
     size_t next_ = 0;
     XtIntervalId timer_ = 0;
     long long stepStart_ = 0;
+    bool inputPending_ = false;
 };
 
 }  // namespace gui

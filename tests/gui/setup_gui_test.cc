@@ -178,7 +178,7 @@ TEST(Setup, AddRemoveRemovesASuiteAndAddsItBack)
     std::string row = "label " + samples + ".laCustomItemName: Samples\ntoggle " + samples +
                       ".tbCustomItem: ";
     gui::ProgramResult removed = gui::runDriven(args, change("setup_custom_maintenance"),
-                                                {"HOME=" + home}, 60);
+                                                {"HOME=" + home});
     EXPECT_EQ(removed.status, 0) << removed.err << removed.report;
     EXPECT_EQ(removed.report, row + "on\nlabel *laCustomRequiredValue1: 0\n"
                                     "label *laCustomAvailableValue1: 1\n"
@@ -188,7 +188,7 @@ TEST(Setup, AddRemoveRemovesASuiteAndAddsItBack)
     EXPECT_EQ(std::string::npos, trinst_test::readFile(dest + "/SetupFiles/.example.his")
                                      .find("\"samples\""));
 
-    gui::ProgramResult added = gui::runDriven(args, change(nullptr), {"HOME=" + home}, 60);
+    gui::ProgramResult added = gui::runDriven(args, change(nullptr), {"HOME=" + home});
     EXPECT_EQ(added.status, 0) << added.err << added.report;
     EXPECT_EQ(added.report, row + "off\nlabel *laCustomRequiredValue1: 1\n"
                                   "label *laCustomAvailableValue1: 0\n"
@@ -270,7 +270,7 @@ TEST(Setup, WizardInstallsTheSampleMediumAsTheCommandLineDoes)
         "shot setup_viewlog *mbViewlog\n"
         "clickbox *mbViewlog ok\n"
         "answer \"Setup completed\" \"OK\" setup_closing\n",
-        {"HOME=" + home}, 90);
+        {"HOME=" + home});
     EXPECT_EQ(r.status, 0) << r.err << r.report;
     const std::string title = "TREVALIS Example Product setup";
     EXPECT_EQ(r.report, "title *mbWelcome: " + title + "\n"
@@ -363,7 +363,7 @@ TEST(Setup, DecliningMaintenanceInstallsEverythingIntoAnotherFolder)
             "wait *mbViewlog 30000\n"
             "clickbox *mbViewlog ok\n"
             "answer \"Setup completed\" \"OK\"\n",
-        {}, 90);
+        {});
     EXPECT_EQ(r.status, 0) << r.err << r.report;
     EXPECT_EQ(r.report, "box: Previous installation found.\nDo you want to run setup in "
                         "maintenance mode ? [Yes|No|-]\n"

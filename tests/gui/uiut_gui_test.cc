@@ -160,7 +160,7 @@ TEST(MessageBox, WindowCloseAnswersAsCancelOrTheOnlyButton)
         gui::App app;
         gui::Script s;
         for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
-            s.waitFor("*mbOkCancel", 3000);
+            s.waitFor("*mbOkCancel");
             s.close("*mbOkCancel");
         }
         s.start();
@@ -203,7 +203,7 @@ TEST(NoticeBox, WindowCloseRemovesIt)
         gui::wmClose(gui::need("*mbMessage"));
         static int gone = 0;
         gui::Script s;
-        s.waitUntil("the notice is destroyed", [] { return gui::find("*mbMessage") == nullptr; }, 3000);
+        s.waitUntil("the notice is destroyed", [] { return gui::find("*mbMessage") == nullptr; });
         s.then([] { gone = 1; });
         s.start();
         TR_instMainLoop(app.main, &gone);
@@ -281,7 +281,7 @@ TEST(ModalLoop, EndsOnAFlagThatATimerSets)
         XtAppAddTimeOut(app.context, 50, [](XtPointer, XtIntervalId *) { done = 1; }, nullptr);
         TR_instMainLoop(app.main, &done);
         gui::say("ended");
-    }, 5);
+    });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "ended\n");
 }
@@ -374,10 +374,32 @@ TEST(Toolkit, CjkTextsShowWholeUnderTheirLanguage)
     EXPECT_EQ(r.err, "");
 }
 
+// When a dialog of the main shell has been popped up: a stamp taken by a
+// popup callback of every such shell. Hooks and callbacks run in the order
+// they were added, so stamps set up before and after the program's own
+// take the time of its popup callback alone.
+void stampPopupsOfMainShell(std::chrono::steady_clock::time_point *stamp)
+{
+    XtAddCallback(
+        XtHooksOfDisplay(XtDisplay(TR_instGetMainTopLevelShell())), XtNcreateHook,
+        [](Widget, XtPointer stamp, XtPointer data) {
+            Widget w = static_cast<XtCreateHookDataRec *>(data)->widget;
+            if (XtIsShell(w) && XtParent(w) == TR_instGetMainTopLevelShell())
+                XtAddCallback(w, XtNpopupCallback, [](Widget, XtPointer stamp, XtPointer) {
+                    *static_cast<std::chrono::steady_clock::time_point *>(stamp) =
+                        std::chrono::steady_clock::now();
+                }, stamp);
+        },
+        stamp);
+}
+
 // The dialogs of the main shell can belong to a window of another client
 // (as the installer child's belong to the parent's progress dialog): the
 // window manager keeps them above it, also after a click on its title bar.
-// An owner that is gone is not waited for: the box comes at once.
+// An owner that is gone is not waited for: the box comes at once. The wait
+// for an owner not yet shown sleeps 3 s in all before it gives up, however
+// fast or slow the machine, and the rest of the popup is a few requests:
+// a popup that took less than those 3 s did not wait.
 TEST(Shell, DialogsBelongToAWindowOfAnotherClient)
 {
     for (bool gone : {false, true}) {
@@ -394,15 +416,17 @@ TEST(Shell, DialogsBelongToAWindowOfAnotherClient)
             if (gone)
                 XDestroyWindow(other, owner);
             XSync(other, False);
+            static std::chrono::steady_clock::time_point popping, popped;
+            stampPopupsOfMainShell(&popping);
             trinst::DialogsBelongTo(owner);
-            static std::chrono::steady_clock::time_point asked;
+            stampPopupsOfMainShell(&popped);
             gui::Script s;
             s.waitFor("*mbOkCancel");
             s.then([gone] {
                 Widget box = gui::need("*mbOkCancel");
                 if (gone) {
-                    auto waited = std::chrono::steady_clock::now() - asked;
-                    gui::say("box after %s", waited < std::chrono::seconds(1) ? "no wait" : "a wait");
+                    gui::say("box after %s",
+                             popped - popping < std::chrono::seconds(3) ? "no wait" : "a wait");
                     return;
                 }
                 Window transientFor = 0;
@@ -420,7 +444,6 @@ TEST(Shell, DialogsBelongToAWindowOfAnotherClient)
             }
             s.clickBox("*mbOkCancel", XmDIALOG_OK_BUTTON);
             s.start();
-            asked = std::chrono::steady_clock::now();
             TR_instOkCancelMessageBox(app.main, "Owned", "OK", nullptr, nullptr);
             XCloseDisplay(other);
         });

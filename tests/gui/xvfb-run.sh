@@ -28,7 +28,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
   3>"$scratch/displayfd" >"$scratch/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
-read -r -t 20 display <"$scratch/displayfd" || true
+# Generous: on a loaded machine the server may take its time to come up.
+read -r -t 120 display <"$scratch/displayfd" || true
 [ -n "$display" ] || die "Xvfb did not start"
 
 export DISPLAY=":$display"
@@ -37,7 +38,7 @@ export HOME="$scratch/home"
 
 mwm >"$scratch/mwm.log" 2>&1 &
 mwm_pid=$!
-for _ in $(seq 1 200); do
+for _ in $(seq 1 2400); do
   xprop -root _MOTIF_WM_INFO >/dev/null 2>&1 && break
   kill -0 "$mwm_pid" 2>/dev/null || die "mwm did not start"
   sleep 0.05

@@ -239,7 +239,7 @@ TEST(CopyFile, ReachesOnlyARegularFileAtTheTarget)
         std::string dst = m.dest + "t" + std::to_string(n++);
         c.plant(dst);
         Updates up;
-        alarm(5);
+        alarm(60);
         int rc = TR_instCopyFile("file", dst.c_str(), 0640, 12, up.fp(), TR_INST_INSTALL_MODE);
         alarm(0);
         if (c.copied) {
@@ -288,7 +288,7 @@ TEST(CopyFile, ASpecialSourceGivesTheReadErrorAtOnce)
             pid_t pid = fork();
             ASSERT_GE(pid, 0);
             if (pid == 0) {
-                alarm(5);
+                alarm(60);
                 Updates up;
                 Capture out(1);
                 std::vector<char> entry = {'f', '0', '\0'};

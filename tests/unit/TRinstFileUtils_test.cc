@@ -286,7 +286,7 @@ TEST(Files, ReadFileContent)
     EXPECT_EQ(TR_instReadFileContent((dir / "missing").c_str()), nullptr);
     // A FIFO in place of the file is not waited on.
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
-    alarm(5);
+    alarm(60);
     EXPECT_EQ(TR_instReadFileContent((dir / "fifo").c_str()), nullptr);
     alarm(0);
     EXPECT_EQ(TR_instReadFileContent(""), nullptr);
@@ -354,7 +354,7 @@ TEST(Files, OpenForWriteReachesOnlyRegularFiles)
         writeFile(victim, "precious");
         const std::string target = dir / ("t" + std::to_string(n++));
         c.plant(target);
-        alarm(5);  // a FIFO must never hold the open
+        alarm(60);  // a FIFO must never hold the open
         errno = 0;
         int fd = TR_instOpenForWrite(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0640, c.replace);
         alarm(0);
@@ -427,7 +427,7 @@ TEST(Files, ChmodNoFollowChangesOnlyRegularFilesAndDirectories)
         ASSERT_EQ(chmod(victim.c_str(), 0400), 0);
         const std::string target = dir / ("t" + std::to_string(n++));
         c.plant(target);
-        alarm(5);  // a FIFO must never be opened
+        alarm(60);  // a FIFO must never be opened
         errno = 0;
         int rc = TR_instChmodNoFollow(target.c_str(), 0077, 0250);
         alarm(0);

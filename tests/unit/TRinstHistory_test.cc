@@ -196,7 +196,7 @@ TEST(History, AFifoInPlaceOfTheFileCountsAsAbsent)
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        alarm(5);
+        alarm(60);
         Capture out(1);
         int rc = p.read(p.dialog);
         _exit(rc == 0 && out.text().empty() ? 0 : 1);

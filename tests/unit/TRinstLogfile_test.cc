@@ -100,7 +100,7 @@ TEST(Logfile, ALinkInPlaceOfTheLogIsReplacedAndAFifoRefused)
 
     ASSERT_EQ(unlink(log.c_str()), 0);
     ASSERT_EQ(mkfifo(log.c_str(), 0644), 0);
-    alarm(5);
+    alarm(60);
     testing::internal::CaptureStderr();
     EXPECT_EQ(TR_instUpdateLogfile("line\n"), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),

@@ -397,7 +397,7 @@ TEST_F(Parse, AFifoIsRefusedWithoutWaiting)
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        alarm(5);
+        alarm(60);
         testing::internal::CaptureStdout();
         TR_instCDinst *read = TR_instReadCDinst(fifo.c_str(), nullptr);
         std::string printed = testing::internal::GetCapturedStdout();

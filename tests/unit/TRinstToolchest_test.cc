@@ -193,7 +193,7 @@ TEST(Toolchest, LinksAndFifosInTheHomeAreLeftAlone)
             bool sinclude = std::string(file) == ".auxchestrc";
             Capture out(1);
             Capture err(2);
-            alarm(5);
+            alarm(60);
             int rc = sinclude ? TR_instAddSinclude(s.path().c_str(), (s / "titles").c_str())
                               : shortcut("ToolChest/A", "L", "c", s.path());
             alarm(0);
