@@ -24,10 +24,15 @@ expect_file_eq() {
   diff -u "$1" "$2" >&2 || fail "$2 differs from $1"
 }
 
+# How long a run may take before it counts as one that would wait for ever:
+# far past what any passing run needs, on a loaded machine or in the
+# sanitizer build.
+HANG_SECONDS=600
+
 # run_setup ARGS...: runs the program, keeping stdout, stderr and status in
 # $SCRATCH/out, $SCRATCH/err and $status; never fails by itself. With
-# SETUP_LIMIT set, a program that runs longer than that many seconds is
-# ended (status 124): a run that would wait for ever.
+# SETUP_LIMIT set (to $HANG_SECONDS), a program that runs longer than that
+# many seconds is ended (status 124): a run that would wait for ever.
 run_setup() {
   set +e
   ${SETUP_LIMIT:+timeout "$SETUP_LIMIT"} "$SETUP_BIN" "$@" >"$SCRATCH/out" 2>"$SCRATCH/err"

@@ -62,7 +62,7 @@ mkdir dir.dat
 ln -s /dev/zero zero-link.dat
 for from in /dev/zero fifo.dat dir.dat zero-link.dat; do
   set +e
-  timeout 60 "$SETUP_BIN" -noroot -cmdline -from "$from" -dest "$SCRATCH/dest" >out 2>err
+  timeout "$HANG_SECONDS" "$SETUP_BIN" -noroot -cmdline -from "$from" -dest "$SCRATCH/dest" >out 2>err
   status=$?
   set -e
   expect_eq "$from: status" 1 "$status"

@@ -20,9 +20,9 @@ medium_with() {
 }
 
 # install_tree NAME: a command-line run of NAME's medium into NAME-root; a
-# run that does not end within a minute counts as hanging.
+# run that does not end counts as hanging.
 install_tree() {
-  SETUP_LIMIT=60 run_setup -cmdline -noroot -from "$SCRATCH/$1/cdinst.dat" -dest "$SCRATCH/$1-root"
+  SETUP_LIMIT=$HANG_SECONDS run_setup -cmdline -noroot -from "$SCRATCH/$1/cdinst.dat" -dest "$SCRATCH/$1-root"
 }
 
 # refused NAME MESSAGE: two runs, each refused with the message.

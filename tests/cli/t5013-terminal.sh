@@ -8,7 +8,7 @@
 
 small_medium "$SCRATCH/medium" 'Copy "files/missing" "bin/missing" 10 0644 0 0'
 set +e
-timeout 60 script -qec "stty tostop; exec '$SETUP_BIN' -cmdline -noroot \
+timeout "$HANG_SECONDS" script -qec "stty tostop; exec '$SETUP_BIN' -cmdline -noroot \
   -from '$SCRATCH/medium/cdinst.dat' -dest '$SCRATCH/root' 2> '$SCRATCH/err'" /dev/null \
   > "$SCRATCH/out"
 status=$?

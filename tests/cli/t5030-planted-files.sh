@@ -55,7 +55,7 @@ small_medium "$SCRATCH/fifo/medium"
 d=$SCRATCH/fifo/root/SmallProd
 mkdir -p "$d/bin"
 mkfifo "$d/bin/tool"
-SETUP_LIMIT=60 install_cmdline "$SCRATCH/fifo/medium" "$SCRATCH/fifo/root"
+SETUP_LIMIT=$HANG_SECONDS install_cmdline "$SCRATCH/fifo/medium" "$SCRATCH/fifo/root"
 expect_eq "fifo: exit status" 1 "$status"
 expect_err <<EOF
 Error: Copyfile can't create file $d/bin/tool
@@ -69,7 +69,7 @@ small_medium "$SCRATCH/fifosrc/medium"
 rm "$SCRATCH/fifosrc/medium/files/tool"
 mkfifo "$SCRATCH/fifosrc/medium/files/tool"
 d=$SCRATCH/fifosrc/root/SmallProd
-SETUP_LIMIT=60 install_cmdline "$SCRATCH/fifosrc/medium" "$SCRATCH/fifosrc/root"
+SETUP_LIMIT=$HANG_SECONDS install_cmdline "$SCRATCH/fifosrc/medium" "$SCRATCH/fifosrc/root"
 expect_eq "fifo source: exit status" 1 "$status"
 expect_err <<EOF
 Error: Copyfile failed reading file $(realpath "$SCRATCH/fifosrc/medium")/files/tool

@@ -217,7 +217,7 @@ TEST(Maintenance, RemoveAllQuestionStaysAboveTheDialog)
 {
     gui::Result r = withRemoveAllQuestion([](gui::Script &s) {
         s.clickTitleBar(kDialog);
-        s.waitHandled().pause(300);
+        s.waitWindowManager();
         s.shot("maintenance_remove_all_question_after_title_click");
         s.then([] {
             gui::say("after the title bar: question %s the dialog",

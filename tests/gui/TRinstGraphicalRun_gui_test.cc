@@ -545,7 +545,7 @@ TEST(GraphicalRun, ChildsQuestionsStayAboveTheProgressDialog)
         browseToTheOtherFolder(s, [&s](const std::string &title) {
             s.waitFor("*mbProgress");
             s.clickTitleBar("*mbProgress");
-            s.waitHandled().pause(300);
+            s.waitWindowManager();
             s.shot(title == "Trevalis Message" ? "run_child_source_question_after_title_click"
                                                : "run_child_source_browser_after_title_click");
             s.then([title] {
@@ -589,7 +589,7 @@ TEST(GraphicalRun, FirstFileMissingIsAskedOverTheProgressDialog)
         focusChildWindow(s, "Trevalis Message");
         s.waitFor("*mbProgress");
         s.clickTitleBar("*mbProgress");
-        s.waitHandled().pause(300);
+        s.waitWindowManager();
         s.then([] {
             gui::say("asked: progress dialog %s, question %s it",
                      mbProgress != nullptr && gui::viewable(mbProgress) ? "shown" : "hidden",
@@ -824,7 +824,7 @@ TEST(GraphicalRun, CancelQuestionStaysAboveTheProgressDialog)
         gui::Script s;
         askToQuit(s, m);
         s.clickTitleBar("*mbProgress");
-        s.waitHandled().pause(300);
+        s.waitWindowManager();
         s.shot("run_cancel_question_after_title_click");
         s.then([&m] {
             gui::say("after the title bar: question %s the dialog",

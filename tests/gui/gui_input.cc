@@ -26,6 +26,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 
 #include "xmstring_components.h"
 
@@ -305,18 +306,60 @@ std::string joined(const std::vector<std::string> &items, const char *sep)
     return out;
 }
 
+// An unmapped window of this process, off screen.
+Window hiddenWindow(Display *dpy)
+{
+    XSetWindowAttributes attrs;
+    std::memset(&attrs, 0, sizeof attrs);
+    return XCreateWindow(dpy, DefaultRootWindow(dpy), -10, -10, 1, 1, 0, 0, InputOnly,
+                         CopyFromParent, 0, &attrs);
+}
+
 Window wakeWindow(Display *dpy)
 {
     static Display *made = nullptr;
     static Window window = 0;
     if (made != dpy) {
-        XSetWindowAttributes attrs;
-        std::memset(&attrs, 0, sizeof attrs);
-        window = XCreateWindow(dpy, DefaultRootWindow(dpy), -10, -10, 1, 1, 0, 0, InputOnly,
-                               CopyFromParent, 0, &attrs);
+        window = hiddenWindow(dpy);
         made = dpy;
     }
     return window;
+}
+
+// A window whose moves only the window manager makes: it holds the root's
+// redirection, so a request to move a child of the root goes to it as an
+// event, after every event that reached it before (the input of a click on
+// its frame among them). Once the window stands where it was asked to, the
+// window manager has handled all of those.
+Window probeWindow(Display *dpy)
+{
+    static Display *made = nullptr;
+    static Window window = 0;
+    if (made != dpy) {
+        window = hiddenWindow(dpy);
+        made = dpy;
+    }
+    return window;
+}
+
+// Asks the window manager to move the probe; where it is to stand.
+int askWindowManager(Display *dpy)
+{
+    static int moves = 0;
+    XWindowChanges changes;
+    changes.x = -20 - (++moves % 1000);
+    XConfigureWindow(dpy, probeWindow(dpy), CWX, &changes);
+    XFlush(dpy);
+    return changes.x;
+}
+
+bool probeStandsAt(Display *dpy, int x)
+{
+    Window root = 0;
+    int at = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    return XGetGeometry(dpy, probeWindow(dpy), &root, &at, &y, &width, &height, &border, &depth) &&
+           at == x;
 }
 
 void runShot(const std::string &name, const std::string &window, Display *dpy)
@@ -1062,6 +1105,17 @@ Script &Script::waitBoxGone(const std::string &message, int timeoutMs)
 Script &Script::waitHandled(int timeoutMs)
 {
     return waitUntil("wait until the input is handled", allHandled, timeoutMs);
+}
+
+Script &Script::waitWindowManager(int timeoutMs)
+{
+    auto asked = std::make_shared<int>(0);
+    return waitUntil("wait until the window manager has handled what came before", [asked] {
+        Display *dpy = display();
+        if (*asked == 0)
+            *asked = askWindowManager(dpy);
+        return probeStandsAt(dpy, *asked);
+    }, timeoutMs);
 }
 
 Script &Script::pause(int ms)

@@ -222,6 +222,10 @@ class Script {
     // Until this process has handled every event the X server has sent it
     // so far (what every step after real input waits for first).
     Script &waitHandled(int timeoutMs = kWaitMs);
+    // Until the window manager has handled everything that reached it
+    // before (after a click on a frame, before reading the stacking order
+    // it makes).
+    Script &waitWindowManager(int timeoutMs = kWaitMs);
     Script &pause(int ms);
     Script &then(std::function<void()> action);
 

@@ -435,7 +435,7 @@ TEST(Shell, DialogsBelongToAWindowOfAnotherClient)
             });
             if (!gone) {
                 s.then([] { gui::clickTitleBar(owner); });
-                s.waitHandled().pause(300).then([] {
+                s.waitHandled().waitWindowManager().then([] {
                     gui::say("after the title bar: box %s the owner",
                              gui::stackedAbove(gui::shellWindow(gui::need("*mbOkCancel")), owner)
                                  ? "above"
