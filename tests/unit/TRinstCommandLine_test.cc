@@ -215,13 +215,16 @@ protected:
         return found;
     }
 
-    int Install(int configId, int removeAll)
+    // The run's standard output, the child's included, goes to out when given.
+    int Install(int configId, int removeAll, std::string *out = nullptr)
     {
         EXPECT_EQ(0, TR_instSetSizes(CDInstPtr));
         testing::internal::CaptureStdout();
         int result = TR_instCommandLineInstall(
             CDInstPtr, TR_instGetConfigFromId(CDInstPtr, configId), removeAll);
-        testing::internal::GetCapturedStdout();
+        std::string text = testing::internal::GetCapturedStdout();
+        if (out != nullptr)
+            *out = text;
         return result;
     }
 
@@ -441,11 +444,15 @@ TEST_F(WholeRun, AHistoryThatCantBeWrittenFailsTheRun)
     TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
     ASSERT_EQ(0, std::system(("mkdir -p '" + dest_ + "SetupFiles/.prod.his.new'").c_str()));
     testing::internal::CaptureStderr();
-    EXPECT_EQ(1, Install(3, 0));
+    std::string out;
+    EXPECT_EQ(1, Install(3, 0, &out));
     std::string scratch = dest_ + "/SetupFiles/.prod.his.new";
     EXPECT_EQ("Error: Unable to open " + scratch + "\nError: can't update the history file " +
                   dest_ + "/SetupFiles/.prod.his\n",
               testing::internal::GetCapturedStderr());
+    // Said once by the writers, however many of them meet it.
+    EXPECT_EQ(1, CountOf(out, "Unable to open " + scratch + "\n")) << out;
+    EXPECT_TRUE(Exists(scratch));
     EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
     EXPECT_NE(std::string::npos, Log().find("Error during the installation\n"));
 }

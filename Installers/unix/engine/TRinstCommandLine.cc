@@ -313,7 +313,7 @@ void OwnDisplay(Window progress)
     FILE *update = run.writeStream;
     // Only what this run skips counts (a module may have asked before).
     TR_instTakeSkippedSources();
-    trinst::BeginRunHistory(run.destination.c_str());
+    trinst::BeginRunHistory();
     if (!run.removeAll) {
         TR_InitHistoryFile(run.destination.c_str(), run.setup->pProductName,
                            run.setup->pProductVersion);

@@ -40,8 +40,9 @@ const int kSourcePiece = 4096;
 
 const char *orEmpty(const char *text) { return text ? text : ""; }
 
-// The run writes its history beside the file and renames it into place only
-// when it ended clean; the lock beside them is held for the run.
+// The run writes its history beside the file, and the parent renames it
+// into place once the run reached its end; the lock beside them is held for
+// the run.
 const char *kScratchEnding = ".new";
 const char *kLockEnding = ".lock";
 const mode_t kLockMode = 0600;
@@ -68,10 +69,11 @@ void makeSetupFiles(const char *destination)
     (void)TR_instMkdir(dir.c_str(), 0755, nullptr);
 }
 
-// Removes a stale scratch history (a regular file that a run broken off
-// left). Anything else there (a directory, a FIFO, a link) was not left by
-// a run: it is refused, not removed, and the run's history with it.
-bool removeStaleScratch(const std::string &path)
+// Removes a scratch history: only a regular file, which a run made (one
+// broken off leaves it). Anything else there (a directory, a FIFO, a link)
+// was not made by a run: it is left where it is, and no history is written
+// through it. True when nothing is left at the path.
+bool removeScratch(const std::string &path)
 {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
@@ -84,7 +86,7 @@ bool removeStaleScratch(const std::string &path)
 FILE *openScratch(const std::string &path, bool fresh)
 {
     if (path.empty()) return nullptr;
-    if (fresh && !removeStaleScratch(path)) return nullptr;
+    if (fresh && !removeScratch(path)) return nullptr;
     int flags = fresh ? O_WRONLY | O_CREAT | O_EXCL : O_WRONLY | O_APPEND;
     int fd = TR_instOpenForWrite(path.c_str(), flags, 0666, 0);
     if (fd < 0) return nullptr;
@@ -102,9 +104,7 @@ bool writeFailed = false;
 // part of the run. Said once per run.
 void unableToWrite(const std::string &path)
 {
-    struct stat st;
-    if (!path.empty() && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        unlink(path.c_str());
+    if (!path.empty()) removeScratch(path);
     if (writeFailed) return;
     writeFailed = true;
     printf("Unable to open %s\n", path.c_str());
@@ -440,7 +440,7 @@ int TR_instCommitHistoryFile(const char *destination, int removeAll)
 void TR_instDiscardHistoryFile(const char *destination)
 {
     std::string scratch = besideHistory(destination, kScratchEnding);
-    if (!scratch.empty()) unlink(scratch.c_str());
+    if (!scratch.empty()) removeScratch(scratch);
 }
 
 int TR_instLockDestination(const char *destination)
@@ -638,12 +638,10 @@ int TR_instFindAndMarkConfig(TR_instCDinst *setup, TR_InstConfigList *config,
 
 namespace trinst {
 
-void BeginRunHistory(const char *destination)
+void BeginRunHistory()
 {
     outcomes.clear();
     writeFailed = false;
-    std::string path = besideHistory(destination, kScratchEnding);
-    if (path.empty() || !removeStaleScratch(path)) unableToWrite(path);
 }
 
 void NotePackageRun(const TR_InstPackage *package, TR_InstMode mode, TR_CustomPass pass,

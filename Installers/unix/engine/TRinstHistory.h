@@ -44,7 +44,9 @@ int TR_RemoveHistoryFile(const char *destination);
  * update the history file <path>" on standard error. */
 int TR_instCommitHistoryFile(const char *destination, int removeAll);
 
-/* Ends a run that failed: deletes the scratch file, the history stays. */
+/* Ends a run that was broken off: deletes the scratch file (a regular file
+ * only; a directory, FIFO or link planted there is left alone), the history
+ * stays. */
 void TR_instDiscardHistoryFile(const char *destination);
 
 /* Takes the lock of the destination for a run: DEST/SetupFiles/NAME.lock

@@ -14,9 +14,9 @@
 namespace trinst {
 
 // Forgets what an earlier run in this process recorded (the child starts as
-// a copy of its parent) and removes a stale scratch history, so that the
-// scratch file the run ends with is one that it made itself.
-void BeginRunHistory(const char *destination);
+// a copy of its parent). A stale scratch history goes when the run writes
+// its own: every writer that begins the file makes it anew.
+void BeginRunHistory();
 
 // A package whose operations ran in pass and mode; failed when one of them
 // reported a failure, counted in the status or not.
