@@ -448,6 +448,35 @@ TEST(Files, ChmodNoFollowChangesOnlyRegularFilesAndDirectories)
     EXPECT_EQ(TR_instChmodNoFollow("", 0, 0), -1);
 }
 
+// The installer's own files get their mode whatever the umask made them;
+// a file that a hard link names elsewhere too keeps its own.
+TEST(Files, SetOwnFileModeLeavesAFileOfSeveralNames)
+{
+    ScratchDir dir;
+    const std::string own = dir / "own", other = dir / "other", second = dir / "second";
+    writeFile(own, "log\n");
+    writeFile(other, "secret\n");
+    ASSERT_EQ(chmod(own.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(other.c_str(), 0600), 0);
+    ASSERT_EQ(link(other.c_str(), second.c_str()), 0);
+    struct stat st;
+    int fd = open(own.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(TR_instSetOwnFileMode(fd, 0644), 0);
+    EXPECT_EQ(TR_instSetOwnFileMode(fd, 0644), 0);  // already so
+    close(fd);
+    ASSERT_EQ(stat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    fd = open(second.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    errno = 0;
+    EXPECT_EQ(TR_instSetOwnFileMode(fd, 0644), -1);
+    EXPECT_EQ(errno, EMLINK);
+    close(fd);
+    ASSERT_EQ(stat(other.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 TEST(Strings, SplitStringOn)
 {
     struct {

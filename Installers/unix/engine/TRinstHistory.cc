@@ -46,6 +46,9 @@ const char *orEmpty(const char *text) { return text ? text : ""; }
 const char *kScratchEnding = ".new";
 const char *kLockEnding = ".lock";
 const mode_t kLockMode = 0600;
+// Only the installer may write the history, whatever the umask: its source
+// line names the folder from which later runs, as root, load modules.
+const mode_t kHistoryMode = 0644;
 const int kLockAttempts = 5;
 
 // DEST/SetupFiles/NAME; empty when no setup description gives the name.
@@ -88,8 +91,12 @@ FILE *openScratch(const std::string &path, bool fresh)
     if (path.empty()) return nullptr;
     if (fresh && !removeScratch(path)) return nullptr;
     int flags = fresh ? O_WRONLY | O_CREAT | O_EXCL : O_WRONLY | O_APPEND;
-    int fd = TR_instOpenForWrite(path.c_str(), flags, 0666, 0);
+    int fd = TR_instOpenForWrite(path.c_str(), flags, kHistoryMode, 0);
     if (fd < 0) return nullptr;
+    if (fresh && TR_instSetOwnFileMode(fd, kHistoryMode) != 0) {
+        close(fd);
+        return nullptr;
+    }
     FILE *fp = fdopen(fd, fresh ? "w" : "a");
     if (fp == nullptr) close(fd);
     return fp;

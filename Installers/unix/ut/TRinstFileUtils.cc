@@ -296,6 +296,20 @@ void TR_instFreeStringArray(char **array)
     std::free(array);
 }
 
+int TR_instSetOwnFileMode(int fd, mode_t mode)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return -1;
+    if ((st.st_mode & 07777) == mode)
+        return 0;
+    if (st.st_nlink != 1) {
+        errno = EMLINK;
+        return -1;
+    }
+    return fchmod(fd, mode);
+}
+
 int TR_instNeedNewline(FILE *fp)
 {
     long here = std::ftell(fp);
