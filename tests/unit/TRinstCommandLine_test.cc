@@ -420,20 +420,30 @@ TEST_F(WholeRun, AFirstInstallationOverADeclinedOneKeepsItsPackages)
     EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
 }
 
-// The end of the run is the end of its pipe: a line after an early
-// completion line (a module wrote one) is read like any other.
-TEST_F(WholeRun, LinesAfterAnEarlyCompletionLineStillCount)
+// A module's own lines count as the installer's do: an error line that it
+// writes fails the run and the package whose operation called it, though it
+// returns 0, also after a completion line that it wrote early (the end of
+// the run is the end of its pipe). The history names the package failed,
+// not installed, and keeps the package beside it.
+TEST_F(WholeRun, AModulesOwnErrorLineFailsItsPackage)
 {
-    ASSERT_NE(nullptr, Load("Package \"say\" \"\"\n"
-                            "Function \"record_say\" \"run_record.so\" "
-                            "\"1|# Installation completed|-1 late trouble\"\n"
-                            "Suite \"S\" say\nConfigBegin\n3 CusDlg \"T\" \"\" \"\" 1 10\n"
-                            "10 Suite \"S\" \"\" \"\" 1\nConfigEnd\n"));
-    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(1, Install(3, 0));
-    EXPECT_EQ("Error: late trouble\n", testing::internal::GetCapturedStderr());
-    EXPECT_NE(std::string::npos, History().find("Package \"say\" Installed\n"));
+    for (const char *lines : {"1|+1 fine|-1 own trouble", "1|# Installation completed|-1 own trouble"}) {
+        SCOPED_TRACE(lines);
+        if (CDInstPtr != nullptr)
+            TR_instFreeCDinst(CDInstPtr);
+        ASSERT_NE(nullptr, Load("Package \"say\" \"\"\nCopy \"f.txt\" \"say.txt\" 5 0644 0 0\n"
+                                "Function \"record_say\" \"run_record.so\" \"" + std::string(lines) +
+                                "\"\nPackage \"quiet\" \"\"\nCopy \"g.txt\" \"quiet.txt\" 4 0644 0 0\n"
+                                "Suite \"S\" say quiet\nConfigBegin\n3 CusDlg \"T\" \"\" \"\" 1 10\n"
+                                "10 Suite \"S\" \"\" \"\" 1\nConfigEnd\n"));
+        TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(1, Install(3, 0));
+        EXPECT_EQ("Error: own trouble\n", testing::internal::GetCapturedStderr());
+        EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ +
+                      "\nPackage \"quiet\" Installed\nPackage \"quiet\" Installed\nFailed \"say\"\n",
+                  History());
+    }
 }
 
 // A history that can't be written fails the run, and what stood in its way

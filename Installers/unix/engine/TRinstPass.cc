@@ -120,7 +120,11 @@ int RunFunction(PackRun &run, TR_InstPackage *package, TR_InstOper *oper)
 
     TR_CustomData custom;
     custom.pTls = TR_instGetMainTopLevelShell();
-    custom.fpUpdate = run.update;
+    // The module's error lines count against this package as the
+    // installer's own do: it writes on a stream that counts them (the
+    // update stream itself should that stream not be had).
+    FILE *moduleUpdate = TR_instModuleUpdateStream(run.update);
+    custom.fpUpdate = moduleUpdate != nullptr ? moduleUpdate : run.update;
     custom.fpLog = nullptr;
     custom.pRootDest = rootDest.data();
     custom.pCommonDest = commonDest.data();
@@ -132,7 +136,10 @@ int RunFunction(PackRun &run, TR_InstPackage *package, TR_InstOper *oper)
     custom.iDelete = run.Removal() ? TR_INST_DELETE_MODE : TR_INST_INSTALL_MODE;
     custom.iSize = 0;
     custom.trPass = run.pass;
-    return TR_instCustomFunction(&oper->uOper.trFunction, &custom, run.update) != 0 ? 1 : 0;
+    int result = TR_instCustomFunction(&oper->uOper.trFunction, &custom, run.update);
+    if (moduleUpdate != nullptr)
+        std::fflush(moduleUpdate);
+    return result != 0 ? 1 : 0;
 }
 
 int RunUntar(PackRun &run, TR_InstOper *oper, const std::string &extractDir)
