@@ -446,6 +446,46 @@ TEST_F(WholeRun, AModulesOwnErrorLineFailsItsPackage)
     }
 }
 
+// kRunMedium and a suite Quit whose module writes the completion line and
+// ends the installer child itself, with the given status, in the install
+// TR_CUSTOM_INIT pass; configuration 4 offers it with the others.
+std::string QuitMedium(const char *status)
+{
+    return std::string(kRunMedium) + "Package \"quit\" \"\"\nFunction \"record_exit\" " +
+           "\"run_record.so\" \"3 0 " + status + "\"\nSuite \"Quit\" quit\nConfigBegin\n" +
+           "4 CusDlg \"All\" \"\" \"\" 1 10 11 12\n12 Suite \"Quit\" \"\" \"\" 1\nConfigEnd\n";
+}
+
+// Only the child's own end finishes a run: a module that writes the
+// completion line and ends the child, whatever the status, breaks the run
+// off. A first installation then records nothing, a maintenance run keeps
+// the history from before.
+TEST_F(WholeRun, AModuleThatEndsTheChildBreaksTheRunOff)
+{
+    for (const char *status : {"0", "1"}) {
+        SCOPED_TRACE(status);
+        ASSERT_EQ(0, std::system(("rm -rf '" + root_ + "'").c_str()));
+        if (CDInstPtr != nullptr)
+            TR_instFreeCDinst(CDInstPtr);
+        ASSERT_NE(nullptr, Load(QuitMedium(status)));
+        TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 1);
+        EXPECT_EQ(1, Install(4, 0));
+        EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
+        EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his.new"));
+
+        TR_instFreeCDinst(CDInstPtr);
+        FirstInstall();
+        std::string before = History();
+        ASSERT_EQ(1, LoadInstalled(QuitMedium(status), 4));
+        TR_instGetConfigFromId(CDInstPtr, 12)->trSelected = 1;
+        mbMaintenance = reinterpret_cast<Widget>(this);
+        EXPECT_EQ(1, Install(4, 0));
+        mbMaintenance = nullptr;
+        EXPECT_EQ(before, History());
+        EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his.new"));
+    }
+}
+
 // A history that can't be written fails the run, and what stood in its way
 // never becomes the history file.
 TEST_F(WholeRun, AHistoryThatCantBeWrittenFailsTheRun)

@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -49,6 +52,12 @@ int sRemoveAll = 0;
 int runLock = -1;
 // The run's destination and removeAll, for the end of a graphical run.
 std::string runDestination;
+// The line with which the child's own end closes the run, after its history
+// step: "# Run ended " and a word drawn for the run before the fork. The
+// readers take the run as finished only on it: a module runs before that
+// end and can't know the word, so neither a line it writes (an early
+// "# Installation completed") nor its ending the child makes a run finished.
+std::string runEndLine;
 TR_InstConfigList *g_ConfigToInstall = nullptr;
 
 // The same walk as the executor's: child ids in order, at most 256, ending
@@ -217,6 +226,33 @@ int StartLog(Run &run)
     return 0;
 }
 
+// 128 bits from the kernel's random source; should it fail, the clock and
+// the process id still make a word that no module writes by chance.
+void DrawRunEndLine()
+{
+    unsigned char word[16] = {};
+    size_t got = 0;
+    while (got < sizeof word) {
+        ssize_t n = getrandom(word + got, sizeof word - got, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    if (got < sizeof word) {
+        struct timespec now = {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        uint64_t mix[2] = {static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(getpid()) << 32,
+                           static_cast<uint64_t>(now.tv_sec)};
+        std::memcpy(word, mix, sizeof word);
+    }
+    char hex[2 * sizeof word + 1];
+    for (size_t i = 0; i < sizeof word; i++)
+        std::snprintf(hex + 2 * i, 3, "%02x", word[i]);
+    runEndLine = std::string("# Run ended ") + hex;
+}
+
 void Phase(FILE *update, const char *line)
 {
     std::fputs(line, update);
@@ -350,6 +386,7 @@ void OwnDisplay(Window progress)
         TR_instUpdateLogfile("Installation Completed\n");
     }
     Phase(update, "# Installation completed\n");
+    std::fprintf(update, "%s\n", runEndLine.c_str());
     std::fclose(update);
     TR_instChangeResgitryPermission(run.destination.c_str());
     // The history file is put in place (or, for remove all, deleted) by the
@@ -376,8 +413,8 @@ int WaitForChild()
 }
 
 // The end of a run, once its pipe has ended. A run broken off (the child
-// died, or the pipe ended before the child's last line) leaves the history
-// from before: -1. Otherwise the child's history is put in place, failures
+// died, or the pipe ended before the child's own last line) leaves the
+// history from before: -1. Otherwise the child's history is put in place, failures
 // and all (it lists what the run left installed): 0 for a clean run, 1 when
 // anything failed.
 int SettleHistory(bool completed, int child)
@@ -619,6 +656,7 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     Window progress = 0;
     if (TR_instGetMainTopLevelShell() != nullptr)
         progress = TR_instProgressWindow(TR_instGetMainTopLevelShell());
+    DrawRunEndLine();
     // Buffered output of any stream (a module may hold one open) would
     // otherwise be written again by the child.
     std::fflush(nullptr);
@@ -679,6 +717,11 @@ void TR_instBreakOffRun(pid_t child)
     }
     if (!runDestination.empty())
         TR_instDiscardHistoryFile(runDestination.c_str());
+}
+
+int TR_instIsRunEndLine(const char *line)
+{
+    return line != nullptr && !runEndLine.empty() && runEndLine == line ? 1 : 0;
 }
 
 void TR_instChildHandler(int)
