@@ -360,23 +360,60 @@ TEST_F(WholeRun, AFailedMaintenanceRunRecordsWhatItLeft)
               History());
 }
 
-// Remove all keeps in the record what it could not remove, so that a later
-// run finds it again; everything else is gone from it.
+// Remove all keeps in the record what it could not remove, named as the
+// record named it (installed, or failed: a package whose install failed is
+// removed too), so that a later run finds it again; everything else is gone
+// from it.
 TEST_F(WholeRun, AFailedRemoveAllKeepsWhatItCouldNotRemove)
 {
-    FirstInstall();
-    WriteText(dest_ + "SetupFiles/.prod.his", History() + "Package \"bad\" Installed\n");
-    ASSERT_EQ(1, LoadInstalled(kBadMedium, 4));
+    for (const char *line : {"Package \"bad\" Installed", "Failed \"bad\""}) {
+        SCOPED_TRACE(line);
+        if (CDInstPtr != nullptr)
+            TR_instFreeCDinst(CDInstPtr);
+        FirstInstall();
+        WriteText(dest_ + "SetupFiles/.prod.his", History() + line + "\n");
+        ASSERT_EQ(1, LoadInstalled(kBadMedium, 4));
+        TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 0);
+        mbMaintenance = reinterpret_cast<Widget>(this);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(1, Install(4, 1));
+        EXPECT_EQ("Error: record_fail: x failed in pass 2\nError: record_fail: x failed in pass 3\n"
+                  "Error: record_fail: x failed in pass 5\n",
+                  testing::internal::GetCapturedStderr());
+        EXPECT_FALSE(Exists(dest_ + "extra"));
+        EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\n" + line + "\n", History());
+        mbMaintenance = nullptr;
+    }
+}
+
+// Remove all removes every package the history names, whatever becomes of
+// their suites: suite Mixed holds an installed package beside one whose
+// install failed (its second file was missing), so it is not whole; both go,
+// the failed one's file that never came counts as gone, and the history
+// with them.
+TEST_F(WholeRun, RemoveAllRemovesEveryPackageTheHistoryNames)
+{
+    const std::string medium = std::string(kRunMedium) +
+        "Package \"whole\" \"\"\nCopy \"g.txt\" \"whole.txt\" 4 0644 0 0\n"
+        "Package \"half\" \"\"\nMkdir \"half\" 0755 0 0\nCopy \"s.txt\" \"half/one.txt\" 3 0644 0 0\n"
+        "Copy \"gone.txt\" \"half/two.txt\" 3 0644 0 0\nSuite \"Mixed\" whole half\n"
+        "ConfigBegin\n4 CusDlg \"All\" \"\" \"\" 1 10 11 12\n12 Suite \"Mixed\" \"\" \"\" 1\nConfigEnd\n";
+    ASSERT_NE(nullptr, Load(medium));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Install(4, 0));
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(std::string::npos, History().find("Package \"whole\" Installed\nFailed \"half\"\n"));
+    ASSERT_TRUE(Exists(dest_ + "half/one.txt"));
+
+    ASSERT_EQ(1, LoadInstalled(medium, 4));
+    EXPECT_EQ(0, TR_instGetConfigFromId(CDInstPtr, 12)->trInstalled);
     TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 0);
     mbMaintenance = reinterpret_cast<Widget>(this);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(1, Install(4, 1));
-    EXPECT_EQ("Error: record_fail: x failed in pass 2\nError: record_fail: x failed in pass 3\n"
-              "Error: record_fail: x failed in pass 5\n",
-              testing::internal::GetCapturedStderr());
-    EXPECT_FALSE(Exists(dest_ + "extra"));
-    EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\nPackage \"bad\" Installed\n",
-              History());
+    EXPECT_EQ(0, Install(4, 1));
+    for (const char *gone : {"whole.txt", "half", "extra", "dir", "shared.txt",
+                             "SetupFiles/.prod.his", "SetupFiles/.prod.his.new"})
+        EXPECT_FALSE(Exists(dest_ + gone)) << gone;
 }
 
 // An error line fails the run even when the operation that wrote it does not

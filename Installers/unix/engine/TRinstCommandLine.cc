@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include <X11/Intrinsic.h>
 
@@ -269,6 +270,18 @@ int Pass(Run &run, TR_CustomPass pass, TR_InstMode mode)
                                 pass, mode);
 }
 
+// Remove all removes every package the history names, installed or failed
+// (whose operations may have left part of their files), whatever suite
+// holds it and whether that suite is whole or not; any other run removes
+// the installed suites its tree deselects.
+int RemovalPass(Run &run, const std::unordered_set<std::string> &named, TR_CustomPass pass)
+{
+    if (run.removeAll)
+        return trinst::RemoveNamedPackages(run.setup, named, run.destination.c_str(),
+                                           run.writeStream, pass);
+    return Pass(run, pass, TR_INST_DELETE_MODE);
+}
+
 // The copy of the setup description in the destination, which lets a copy of
 // the installer kept there find its installation again; removed by remove all.
 // A copy that fails counts like any other: without it the installation
@@ -355,11 +368,14 @@ void OwnDisplay(Window progress)
                            run.setup->pProductVersion);
         RecountInUse(run.setup, run.config);
     }
+    std::unordered_set<std::string> named;
+    if (run.removeAll)
+        named = trinst::NamedByHistory(run.setup);
     Phase(update, "# Start installation\n");
     Phase(update, "# Removing files\n");
-    int status = Pass(run, TR_CUSTOM_PRE, TR_INST_DELETE_MODE);
-    status |= Pass(run, TR_CUSTOM_INIT, TR_INST_DELETE_MODE);
-    status |= Pass(run, TR_CUSTOM_POST, TR_INST_DELETE_MODE);
+    int status = RemovalPass(run, named, TR_CUSTOM_PRE);
+    status |= RemovalPass(run, named, TR_CUSTOM_INIT);
+    status |= RemovalPass(run, named, TR_CUSTOM_POST);
     Phase(update, "# Installing files\n");
     status |= Pass(run, TR_CUSTOM_PRE, TR_INST_INSTALL_MODE);
     status |= Pass(run, TR_CUSTOM_INIT, TR_INST_INSTALL_MODE);

@@ -298,15 +298,17 @@ std::vector<std::string> headLines(const char *productName, const char *productV
             orEmpty(productName), orEmpty(productVersion), orEmpty(TR_instGetSourceDirectory())};
 }
 
-// Whether the history file at path lists a package; a file that can't be
-// read counts as one that does, so that nothing is deleted on its word.
-bool listsPackages(const std::string &path)
+// Whether the history file at path names a package, installed or failed; a
+// file that can't be read counts as one that does, so that nothing is
+// deleted on its word.
+bool namesPackages(const std::string &path)
 {
     std::vector<std::string> lines;
     if (!readLines(path, &lines)) return true;
     std::string name;
     for (size_t i = 4; i < lines.size(); i++)
-        if (packageName(lines[i].c_str(), &name)) return true;
+        if (packageName(lines[i].c_str(), &name) || failedName(lines[i].c_str(), &name))
+            return true;
     return false;
 }
 
@@ -343,6 +345,31 @@ std::unordered_set<std::string> namesWhere(Test test)
 std::string packageLine(const std::string &name)
 {
     return "Package \"" + name + "\" Installed";
+}
+
+std::string failedLine(const std::string &name)
+{
+    return "Failed \"" + name + "\"";
+}
+
+// What Remove all leaves named: the packages whose removal failed, in the
+// order of the setup description, each once and as the history named it
+// (installed, or failed).
+std::vector<std::string> leftByRemoveAll(TR_instCDinst *setup)
+{
+    std::unordered_set<std::string> removalFailed =
+        namesWhere([](const Outcome &o) { return o.removalFailed; });
+    std::vector<std::string> lines;
+    std::unordered_set<std::string> said;
+    for (TR_InstPackageNode *node = setup->pPackageList; node; node = node->pNext) {
+        const TR_InstPackage *package = node->pPackage;
+        if (package == nullptr || package->pName == nullptr ||
+            removalFailed.count(package->pName) == 0 || !said.insert(package->pName).second)
+            continue;
+        lines.push_back(package->iInstalled == 1 ? packageLine(package->pName)
+                                                 : failedLine(package->pName));
+    }
+    return lines;
 }
 
 // The walk of TR_instFindAndMarkConfig for every suite that wanted accepts
@@ -431,7 +458,7 @@ int TR_instCommitHistoryFile(const char *destination, int removeAll)
     struct stat st;
     int result = -1;
     if (lstat(scratch.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (removeAll && !listsPackages(scratch)) {
+        if (removeAll && !namesPackages(scratch)) {
             // Everything went: so does the history.
             unlink(scratch.c_str());
             result = remove(path.c_str()) == 0 || errno == ENOENT ? 0 : -1;
@@ -664,27 +691,19 @@ void NotePackageRun(const TR_InstPackage *package, TR_InstMode mode, TR_CustomPa
     }
 }
 
-int FinishRunHistory(TR_instCDinst *setup, const char *destination, int removeAll, FILE *update)
-{
-    std::string path = besideHistory(destination, kScratchEnding);
-    std::vector<std::string> lines;
-    if (!writeFailed && removeAll) {
-        // Remove all starts no history: the head is the one a run writes.
-        lines = headLines(setup->pProductName, setup->pProductVersion);
-    } else if (!writeFailed && (!readLines(path, &lines) || lines.size() < 4)) {
-        unableToWrite(path);
-    }
-    if (writeFailed) {
-        TR_instSendUpdate(update, "-1 Unable to open %s\n", path.c_str());
-        return -1;
-    }
+}  // namespace trinst
 
+namespace {
+
+// The history a run that is not remove all ends with, from the lines its
+// writers put into the scratch file (see FinishRunHistory).
+std::vector<std::string> runHistory(TR_instCDinst *setup, const char *destination,
+                                    const std::vector<std::string> &lines)
+{
     std::unordered_set<std::string> installFailed =
         namesWhere([](const Outcome &o) { return o.installFailed; });
     std::unordered_set<std::string> removed =
         namesWhere([](const Outcome &o) { return o.removed && !o.removalFailed; });
-    std::unordered_set<std::string> removalFailed =
-        namesWhere([](const Outcome &o) { return o.removalFailed; });
     std::unordered_set<std::string> declared, listed;
     for (TR_InstPackageNode *node = setup->pPackageList; node; node = node->pNext)
         if (node->pPackage != nullptr && node->pPackage->pName != nullptr)
@@ -701,20 +720,52 @@ int FinishRunHistory(TR_instCDinst *setup, const char *destination, int removeAl
         out.push_back(lines[i]);
     }
     // What was installed before and is still there.
-    for (const std::string &earlier : earlierPackages(destination, setup->pProductName)) {
-        bool keep = removeAll ? removalFailed.count(earlier) != 0
-                              : declared.count(earlier) != 0 && listed.count(earlier) == 0 &&
-                                    removed.count(earlier) == 0 &&
-                                    installFailed.count(earlier) == 0;
-        if (keep) out.push_back(packageLine(earlier));
-    }
+    for (const std::string &earlier : earlierPackages(destination, setup->pProductName))
+        if (declared.count(earlier) != 0 && listed.count(earlier) == 0 &&
+            removed.count(earlier) == 0 && installFailed.count(earlier) == 0)
+            out.push_back(packageLine(earlier));
     // In the order of the setup description, each once.
     std::unordered_set<std::string> said;
     for (TR_InstPackageNode *node = setup->pPackageList; node; node = node->pNext)
         if (node->pPackage != nullptr && node->pPackage->pName != nullptr &&
             installFailed.count(node->pPackage->pName) != 0 &&
             said.insert(node->pPackage->pName).second)
-            out.push_back(std::string("Failed \"") + node->pPackage->pName + "\"");
+            out.push_back(failedLine(node->pPackage->pName));
+    return out;
+}
+
+}  // namespace
+
+namespace trinst {
+
+std::unordered_set<std::string> NamedByHistory(TR_instCDinst *setup)
+{
+    std::unordered_set<std::string> names(failedInLastRun);
+    for (TR_InstPackageNode *node = setup != nullptr ? setup->pPackageList : nullptr; node;
+         node = node->pNext)
+        if (node->pPackage != nullptr && node->pPackage->pName != nullptr &&
+            node->pPackage->iInstalled == 1)
+            names.insert(node->pPackage->pName);
+    return names;
+}
+
+int FinishRunHistory(TR_instCDinst *setup, const char *destination, int removeAll, FILE *update)
+{
+    std::string path = besideHistory(destination, kScratchEnding);
+    std::vector<std::string> out;
+    if (removeAll) {
+        // Remove all starts no history: the head is the one a run writes.
+        out = headLines(setup->pProductName, setup->pProductVersion);
+        for (const std::string &line : leftByRemoveAll(setup)) out.push_back(line);
+    } else {
+        std::vector<std::string> lines;
+        if (!writeFailed && (!readLines(path, &lines) || lines.size() < 4)) unableToWrite(path);
+        if (writeFailed) {
+            TR_instSendUpdate(update, "-1 Unable to open %s\n", path.c_str());
+            return -1;
+        }
+        out = runHistory(setup, destination, lines);
+    }
 
     FILE *fp = openScratch(path, true);
     if (fp != nullptr) {
