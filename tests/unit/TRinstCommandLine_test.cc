@@ -416,6 +416,40 @@ TEST_F(WholeRun, RemoveAllRemovesEveryPackageTheHistoryNames)
         EXPECT_FALSE(Exists(dest_ + gone)) << gone;
 }
 
+// Remove all whose scratch history can't be written (a directory planted
+// there): when everything went, the history goes all the same, no scratch
+// file being needed; only when a removal failed does the history from
+// before stay, naming more than is left, never less.
+TEST_F(WholeRun, RemoveAllPastAScratchThatCantBeWritten)
+{
+    const std::string scratch = dest_ + "SetupFiles/.prod.his.new";
+    FirstInstall();
+    ASSERT_EQ(0, mkdir(scratch.c_str(), 0755));
+    ASSERT_EQ(1, LoadInstalled());
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 2), 0);
+    mbMaintenance = reinterpret_cast<Widget>(this);
+    EXPECT_EQ(0, Install(2, 1));
+    EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
+    EXPECT_FALSE(Exists(dest_ + "extra"));
+    EXPECT_TRUE(Exists(scratch));  // not the installer's to remove
+
+    TR_instFreeCDinst(CDInstPtr);
+    ASSERT_EQ(0, rmdir(scratch.c_str()));
+    FirstInstall();
+    ASSERT_EQ(0, mkdir(scratch.c_str(), 0755));
+    WriteText(dest_ + "SetupFiles/.prod.his", History() + "Package \"bad\" Installed\n");
+    std::string before = History();
+    ASSERT_EQ(1, LoadInstalled(kBadMedium, 4));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Install(4, 1));
+    EXPECT_NE(std::string::npos,
+              testing::internal::GetCapturedStderr().find("Error: Unable to open " + dest_ +
+                                                            "/SetupFiles/.prod.his.new\n"));
+    EXPECT_FALSE(Exists(dest_ + "extra"));
+    EXPECT_EQ(before, History());
+}
+
 // An error line fails the run even when the operation that wrote it does not
 // count in the child's status (a CopyZ copy here); its package is not
 // recorded as installed.

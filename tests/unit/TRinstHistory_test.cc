@@ -446,6 +446,11 @@ TEST(History, APlantedScratchIsNeverPutInPlace)
         EXPECT_EQ("the file from before\n", readFile(p.historyPath()));
         EXPECT_TRUE(opstest::exists(scratch));
         EXPECT_EQ("keep\n", readFile(p.scratch / "victim"));
+        // A remove all that removed everything deleted the history itself:
+        // what lies at the scratch path does not matter then.
+        ASSERT_EQ(0, unlink(p.historyPath().c_str()));
+        EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 1));
+        EXPECT_TRUE(opstest::exists(scratch));
     }
 }
 

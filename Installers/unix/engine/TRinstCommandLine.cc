@@ -405,8 +405,9 @@ void OwnDisplay(Window progress)
     std::fprintf(update, "%s\n", runEndLine.c_str());
     std::fclose(update);
     TR_instChangeResgitryPermission(run.destination.c_str());
-    // The history file is put in place (or, for remove all, deleted) by the
-    // parent, which alone knows whether the run was broken off.
+    // The history file is put in place by the parent, which alone knows
+    // whether the run was broken off. A remove all that removed everything
+    // deleted it above: nothing it named is left, whatever comes now.
     // An exit code keeps only the low 8 bits: never let a failure read as 0.
     std::exit(status == 0 ? 0 : (status & 0xff) != 0 ? status & 0xff : 1);
 }

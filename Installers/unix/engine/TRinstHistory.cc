@@ -466,6 +466,10 @@ int TR_instCommitHistoryFile(const char *destination, int removeAll)
             // rename replaces a link in the way, never what it points to.
             result = rename(scratch.c_str(), path.c_str());
         }
+    } else if (removeAll && lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        // Remove all that removed everything deletes the history itself and
+        // needs no scratch file: none names anything any more.
+        result = 0;
     }
     if (result != 0) fprintf(stderr, "Error: can't update the history file %s\n", path.c_str());
     return result;
@@ -754,9 +758,17 @@ int FinishRunHistory(TR_instCDinst *setup, const char *destination, int removeAl
     std::string path = besideHistory(destination, kScratchEnding);
     std::vector<std::string> out;
     if (removeAll) {
+        std::vector<std::string> left = leftByRemoveAll(setup);
+        if (left.empty()) {
+            // Everything it named went: so does the history, whatever lies
+            // at the scratch path (none is needed).
+            removeScratch(path);
+            std::string history = historyPath(destination);
+            return remove(history.c_str()) == 0 || errno == ENOENT ? 0 : -1;
+        }
         // Remove all starts no history: the head is the one a run writes.
         out = headLines(setup->pProductName, setup->pProductVersion);
-        for (const std::string &line : leftByRemoveAll(setup)) out.push_back(line);
+        out.insert(out.end(), left.begin(), left.end());
     } else {
         std::vector<std::string> lines;
         if (!writeFailed && (!readLines(path, &lines) || lines.size() < 4)) unableToWrite(path);

@@ -33,9 +33,11 @@ std::unordered_set<std::string> NamedByHistory(TR_instCDinst *setup);
 // neither removed nor failed to install (their files are still there), then
 // a line 'Failed "<name>"' for each package whose install failed, which a
 // later command-line run installs again. Remove all: only the packages whose
-// removal failed, each named as the history named it. 0, or -1 after the error line
-// "-1 Unable to open <scratch>" when the history could not be written whole
-// (also when a writer of the run failed).
+// removal failed, each named as the history named it; when there are none,
+// no scratch file is written and the history file is deleted here (-1,
+// without a line, should that fail: the parent's commit says so). 0, or -1
+// after the error line "-1 Unable to open <scratch>" when the history could
+// not be written whole (also when a writer of the run failed).
 int FinishRunHistory(TR_instCDinst *setup, const char *destination, int removeAll,
                      FILE *update);
 
