@@ -61,3 +61,19 @@ printf '%s\nFunction "customFail" "valid_actions.so" "7"\n' "$header" > medium/f
 run_setup -noroot -cmdline -from medium/fail.dat -dest "$SCRATCH/dest"
 expect_eq "status" 1 "$status"
 expect_eq "stderr" "Error: Internal error getting size of package 'tools' (customFail)" "$(cat err)"
+
+# A FIFO, a device or a directory in place of a module is no module: the
+# load error at once (a FIFO would hold the load until a writer came), then
+# the read error. Each run is given far more time than a refusal takes.
+mkfifo medium/SetupFiles/fifo.so
+ln -s /dev/zero medium/SetupFiles/device.so
+mkdir medium/SetupFiles/folder.so
+for m in fifo device folder; do
+  printf '%s\nFunction "customAction" "%s.so" ""\n' "$header" "$m" > medium/$m.dat
+  started=$(date +%s)
+  SETUP_LIMIT=60 run_setup -noroot -cmdline -from medium/$m.dat -dest "$SCRATCH/dest"
+  expect_eq "$m: status" 1 "$status"
+  printf 'Error: unable to load medium/SetupFiles/%s.so\nError: reading medium/%s.dat\n' "$m" "$m" > expected
+  expect_file_eq expected err
+  echo "$m: refused in $(( $(date +%s) - started )) s"
+done

@@ -2,7 +2,9 @@
 # What lies where the installer writes: a link planted in the destination
 # or the home never lets the run write, truncate or change the mode of the
 # file it names; a FIFO never holds the run; a copy that fails leaves no
-# partial file and fails the run; a FIFO as a source is no file to wait on.
+# partial file and fails the run; a FIFO as a source is no file to wait on;
+# whatever the umask, the installer's own files (history, log, lock) are
+# writable by the installer alone.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 
@@ -98,3 +100,20 @@ EOF
 [ ! -e "$d/cdinst.dat" ] || fail "full: a partial cdinst.dat stayed"
 [ -f "$d/bin/tool" ] || fail "full: the files before it were not installed"
 expect_eq "full: log" "Error during the installation" "$(tail -n 1 "$d/SetupFiles/setup.log")"
+
+# Under umask 000 the history and the log are still mode 0644 (the history
+# names the folder later runs load modules from), and the lock 0600; a log
+# that an earlier run left writable for all becomes 0644 too.
+small_medium "$SCRATCH/umask/medium"
+d=$SCRATCH/umask/root/SmallProd
+mkdir -p "$d/SetupFiles"
+(umask 000; install_cmdline "$SCRATCH/umask/medium" "$SCRATCH/umask/root"; exit "$status") || fail "umask 000: exit status $?"
+modes() { stat -c '%a %n' "$d/SetupFiles/.SmallProd.his" "$d/SetupFiles/setup.log" "$d/SetupFiles/.SmallProd.his.lock" | sed "s|$d/SetupFiles/||"; }
+expect_eq "umask 000: modes" "644 .SmallProd.his
+644 setup.log
+600 .SmallProd.his.lock" "$(modes)"
+chmod 0666 "$d/SetupFiles/setup.log"
+(umask 000; install_cmdline "$SCRATCH/umask/medium" "$SCRATCH/umask/root"; exit "$status") || fail "umask 000, again: exit status $?"
+expect_eq "umask 000, again: modes" "644 .SmallProd.his
+644 setup.log
+600 .SmallProd.his.lock" "$(modes)"

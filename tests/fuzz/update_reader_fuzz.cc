@@ -7,8 +7,9 @@
 // regular file is always readable and ends, as a pipe whose writer is done),
 // and by the line cutting the reader shares, in reads of any size, where the
 // lines handed are checked, and what the reader made of them: a line that
-// begins with '-' marks the run failed, and the completion line is noted
-// wherever it stands. The reader only prints a status and error
+// begins with '-' marks the run failed, and no line marks the run finished
+// (only the child's own end line does, which is drawn for a run and none
+// runs here; the completion line alone never does). The reader only prints a status and error
 // lines; it acts on no line (no file is written, nothing is run), so an
 // input can't reach the system. Its status goes to /dev/null; error lines
 // stay on standard error, where a crash report must show (fuzz with
@@ -79,13 +80,11 @@ void readAll(const std::string &text, unsigned int total)
     // A readable file that ends is a pipe at its end, never a failure.
     if (result != 0)
         std::abort();
-    bool dash = false, completed = false;
-    for (const std::string &line : fuzzcheck::ExpectedLines(text, TR_UPDATE_LINE_MAX)) {
+    bool dash = false;
+    for (const std::string &line : fuzzcheck::ExpectedLines(text, TR_UPDATE_LINE_MAX))
         dash = dash || line[0] == '-';
-        completed = completed || line == "# Installation completed";
-    }
-    if ((dash && installError == 0) || completed != (TR_instUpdateCompleted() != 0)) {
-        std::fprintf(stderr, "the reader missed an error line or the completion line\n");
+    if ((dash && installError == 0) || TR_instUpdateCompleted() != 0) {
+        std::fprintf(stderr, "the reader missed an error line or took a line for the run's end\n");
         std::abort();
     }
 }

@@ -266,8 +266,8 @@ TEST(Maintenance, CloseWaitsForTheRemoveAllQuestion)
 
 // Remove all confirmed: the dialog goes, the tree of configuration 2 is
 // deselected with its custom dialogs counted as installed, and the run
-// removes with configuration 2, which leaves the suite that only
-// configuration 3 lists. Until the progress dialog follows a graphical run,
+// removes with configuration 2 every package the history names, also that
+// of the suite that only configuration 3 lists. Until the progress dialog follows a graphical run,
 // the run is followed on the terminal and the process then ends with its
 // outcome; the marks are read as it ends.
 TEST(Maintenance, RemoveAllDeselectsTheTreeAndRemovesWithConfiguration2)
@@ -341,9 +341,9 @@ TEST(Maintenance, RemoveAllDeselectsTheTreeAndRemovesWithConfiguration2)
     EXPECT_EQ(records, "record pass=2 delete=1 package=core suite=Base\n"
                        "record pass=3 delete=1 package=core suite=Base\n"
                        "record pass=5 delete=1 package=core suite=Base\n");
-    for (const char *gone : {"/bin/tool", "/guide", "/cdinst.dat", "/SetupFiles/.small.his"})
+    for (const char *gone :
+         {"/bin/tool", "/guide", "/extra", "/cdinst.dat", "/SetupFiles/.small.his"})
         EXPECT_FALSE(trinst_test::exists(m.dest + gone)) << gone;
-    EXPECT_TRUE(trinst_test::exists(m.dest + "/extra"));
     EXPECT_NE(std::string::npos,
               trinst_test::readFile(m.dest + "/SetupFiles/setup.log").find("Removing All Files\n"));
 }

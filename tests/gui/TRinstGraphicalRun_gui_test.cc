@@ -922,9 +922,37 @@ TEST(GraphicalRun, ChildGoneEndsWithTheFailedBox)
     }
 }
 
+// Only the child's own end finishes a run: a module that writes the
+// completion line and then ends the child itself, with status 0, leaves a
+// run broken off: the box says so, exit 1, and a first installation
+// records nothing.
+TEST(GraphicalRun, AModuleThatEndsTheChildBreaksTheRunOff)
+{
+    // The gated medium whose module ends the child where it would wait.
+    std::string packages = gatedPackages();
+    const std::string wait = "\"record_wait\" \"run_record.so\" \"GATES/half\"";
+    packages.replace(packages.find(wait), wait.size(), "\"record_exit\" \"run_record.so\" \"3 0 0\"");
+    Medium m(kQuiet, packages);
+    gui::Result r = gui::run([&m] {
+        m.load();
+        gui::App app;
+        gui::Script s;
+        s.answer("Setup did not complete", "OK", "run_module_ended_child_box");
+        s.start();
+        runFromPage(app, 10);
+    }, 20);
+    EXPECT_EQ(r.status, 1) << r.err;
+    expectNoFailedCheck(r);
+    EXPECT_EQ(r.out, "moved 0\nbox: Setup did not complete successfully\n [OK|-|-]\n");
+    EXPECT_FALSE(exists(m.history()));
+    EXPECT_FALSE(exists(m.history() + ".new"));
+    EXPECT_FALSE(exists(m.dest + "bin/two"));
+}
+
 // The run ends with its pipe, not with a completion line: a module writes
 // one early, then an error line and more than the pipe holds. Every line is
-// read, the error asked about, and the end says the run did not complete.
+// read, the error asked about, and the end says the run did not complete;
+// the error line fails the module's package.
 TEST(GraphicalRun, AnEarlyCompletionLineDoesNotEndTheRun)
 {
     Medium m(kQuiet,
@@ -947,7 +975,10 @@ TEST(GraphicalRun, AnEarlyCompletionLineDoesNotEndTheRun)
     expectNoFailedCheck(r);
     EXPECT_EQ(r.out, "moved 0\nbox: late trouble\nDo you wish to continue? [Yes|No|-]\n"
                      "box: Setup did not complete successfully\n [OK|-|-]\n");
-    EXPECT_NE(std::string::npos, readFile(m.history()).find("Package \"core\" Installed"));
+    // The module's own error line failed its package.
+    std::string history = readFile(m.history());
+    EXPECT_EQ(std::string::npos, history.find("Package \"core\" Installed")) << history;
+    EXPECT_NE(std::string::npos, history.find("Failed \"core\"\n")) << history;
 }
 
 // A run that can't start once its page is gone says why in a box and ends

@@ -259,6 +259,8 @@ struct IconMedium {
         opstest::writeFile(dir + "/cdinst.dat", "SetupVersion 1\n");
         std::string copy = "cp '" TRINST_FIXTURE_BUILD_DIR "/icons/checker.so' '" + library + "'";
         if (std::system(copy.c_str()) != 0) gui::fail("no icon library");
+        // A FIFO is no library: loading it would wait for a writer.
+        if (mkfifo((dir + "/SetupFiles/fifo.so").c_str(), 0644) != 0) gui::fail("no FIFO");
     }
     void useIt()
     {
@@ -275,7 +277,8 @@ struct IconMedium {
 }  // namespace
 
 // The icon's picture from the library beside the setup description; a
-// library or symbol that is not there says so and leaves the text.
+// library or symbol that is not there, or a FIFO in place of the library,
+// says so at once and leaves the text.
 TEST(Icon, PictureFromTheLibraryBesideTheSetupDescription)
 {
     IconMedium m;
@@ -290,6 +293,7 @@ TEST(Icon, PictureFromTheLibraryBesideTheSetupDescription)
             const char *name, *library, *symbol;
         } cases[] = {{"pbChecker", "checker.so", "checker_xpm"},
                      {"pbNoLibrary", "absent.so", "checker_xpm"},
+                     {"pbFifo", "fifo.so", "checker_xpm"},
                      {"pbNoSymbol", "checker.so", "absent_xpm"},
                      {"pbNoSpec", nullptr, "checker_xpm"}};
         for (const auto &c : cases) {
@@ -321,9 +325,11 @@ TEST(Icon, PictureFromTheLibraryBesideTheSetupDescription)
         while (s.done() < s.size()) XtAppProcessEvent(context, XtIMAll);
     });
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "pbChecker: picture\npbNoLibrary: text\npbNoSymbol: text\npbNoSpec: text\n"
+    EXPECT_EQ(r.out, "pbChecker: picture\npbNoLibrary: text\npbFifo: text\npbNoSymbol: text\n"
+                     "pbNoSpec: text\n"
                      "corner 204080, next square f0e040, diagonal 204080\n");
     std::string path = m.dir + "/SetupFiles/";
     EXPECT_EQ(r.err, "Error: TR_instSetPixmapOnWidget, can't locate '" + path + "absent.so'\n"
+                     "Error: TR_instSetPixmapOnWidget, can't locate '" + path + "fifo.so'\n"
                      "Error: TR_instSetPixmapOnWidget, 'absent_xpm' not in '" + path + "checker.so'\n");
 }

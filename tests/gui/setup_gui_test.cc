@@ -3,6 +3,7 @@
 // boxes, the root destination it takes, the environment it prepares, and
 // the maintenance dialog it shows over an earlier installation.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <regex>
 #include <sstream>
@@ -51,14 +52,19 @@ std::string listing(const std::string &dir)
 
 const char *kSampleMedium = TRINST_SAMPLE_MEDIUM "/cdinst.dat";
 
-// The sample medium installed with -cmdline below scratch (into the root
-// of that name, HOME beside it); the root.
-std::string installSample(const trinst_test::ScratchDir &scratch, const std::string &name = "root")
+// The sample medium (or the one given) installed with -cmdline below
+// scratch (into the root of that name, HOME beside it), ending with the
+// status given; the root.
+std::string installSample(const trinst_test::ScratchDir &scratch, const std::string &name = "root",
+                          const std::string &medium = kSampleMedium, int status = 0)
 {
     std::string root = scratch / name, home = scratch / (name + "-home");
-    media::Medium::run("mkdir -p '" + home + "' && HOME='" + home + "' '" TRINST_SETUP
-                       "' -cmdline -noroot -from '" + kSampleMedium + "' -dest '" + root +
-                       "' >/dev/null 2>&1");
+    std::string command = "mkdir -p '" + home + "' && HOME='" + home + "' '" TRINST_SETUP
+                          "' -cmdline -noroot -from '" + medium + "' -dest '" + root +
+                          "' >/dev/null 2>&1";
+    int got = std::system(command.c_str());
+    if (got == -1 || !WIFEXITED(got) || WEXITSTATUS(got) != status)
+        std::abort();
     return root;
 }
 
@@ -117,35 +123,54 @@ TEST(Setup, SampleMediumInstalledOpensTheMaintenanceDialog)
 // dialog: the view-log dialog, then the closing box, exit 0, and of what the
 // command-line installation made only the folders, the log and the lock
 // stay; the history file is gone, so the next start finds no installation.
+// The same after a command-line installation that failed for want of the
+// samples' archive (put back before Remove all): the suite Samples that it
+// left incomplete goes too.
 TEST(Setup, RemoveAllRemovesTheSampleInstallation)
 {
-    trinst_test::ScratchDir scratch;
-    const std::string medium = kSampleMedium, root = installSample(scratch);
-    ASSERT_NE(std::string::npos, listing(root).find("SetupFiles/.example.his"));
+    for (bool failedRun : {false, true}) {
+        SCOPED_TRACE(failedRun ? "after a failed run" : "after a clean run");
+        trinst_test::ScratchDir scratch;
+        std::string medium = kSampleMedium;
+        const std::string archive = scratch / "medium/archives/samples.tar.bz2";
+        if (failedRun) {
+            media::Medium::run("cp -r '" TRINST_SAMPLE_MEDIUM "' '" + scratch / "medium" + "' && mv '" +
+                               archive + "' '" + scratch / "samples.tar.bz2" + "'");
+            medium = scratch / "medium/cdinst.dat";
+        }
+        const std::string root = installSample(scratch, "root", medium, failedRun ? 1 : 0);
+        ASSERT_NE(std::string::npos, listing(root).find("SetupFiles/.example.his"));
+        if (failedRun) {
+            std::string history = trinst_test::readFile(root + "/Example/SetupFiles/.example.his");
+            ASSERT_NE(std::string::npos, history.find("Package \"shared\" Installed\n")) << history;
+            ASSERT_NE(std::string::npos, history.find("Failed \"samples\"\n")) << history;
+            media::Medium::run("mv '" + scratch / "samples.tar.bz2" + "' '" + archive + "'");
+        }
 
-    gui::ProgramResult r = gui::runDriven(
-        {TRINST_SETUP, "-noroot", "-from", medium, "-dest", root},
-        "wait \"TREVALIS Example Product setup\"\n"
-        "click *pbMaintenanceRemoveall\n"
-        "answer \"Remove all files - are you sure ?\" \"Yes\"\n"
-        "wait *mbViewlog\n"
-        "shot setup_remove_all_viewlog *mbViewlog\n"
-        "clickbox *mbViewlog ok\n"
-        "answer \"Setup completed\" \"OK\"\n");
-    EXPECT_EQ(r.status, 0) << r.err << r.report;
-    EXPECT_EQ(r.report, "box: Remove all files - are you sure ? [Yes|No|-]\n"
-                        "box: Setup completed successfully\n [OK|-|-]\n");
-    // Only directories, the log and what the stand-in registry tools wrote
-    // for themselves are left: the run's lock went with the installation.
-    std::string files, line;
-    std::istringstream left(listing(root));
-    while (std::getline(left, line))
-        if (line.compare(0, 2, "d ") != 0)
-            files += line.substr(line.rfind(' ') + 1) + "\n";
-    EXPECT_EQ(files, "./Example/Application/registry\n./Example/Application/cmdreg.log\n"
-                     "./Example/SetupFiles/setup.log\n");
-    EXPECT_NE(std::string::npos,
-              trinst_test::readFile(root + "/Example/SetupFiles/setup.log").find("Removing All Files"));
+        gui::ProgramResult r = gui::runDriven(
+            {TRINST_SETUP, "-noroot", "-from", medium, "-dest", root},
+            "wait \"TREVALIS Example Product setup\"\n"
+            "click *pbMaintenanceRemoveall\n"
+            "answer \"Remove all files - are you sure ?\" \"Yes\"\n"
+            "wait *mbViewlog\n"
+            "shot setup_remove_all_viewlog *mbViewlog\n"
+            "clickbox *mbViewlog ok\n"
+            "answer \"Setup completed\" \"OK\"\n");
+        EXPECT_EQ(r.status, 0) << r.err << r.report;
+        EXPECT_EQ(r.report, "box: Remove all files - are you sure ? [Yes|No|-]\n"
+                            "box: Setup completed successfully\n [OK|-|-]\n");
+        // Only directories, the log and what the stand-in registry tools wrote
+        // for themselves are left: the run's lock went with the installation.
+        std::string files, line;
+        std::istringstream left(listing(root));
+        while (std::getline(left, line))
+            if (line.compare(0, 2, "d ") != 0)
+                files += line.substr(line.rfind(' ') + 1) + "\n";
+        EXPECT_EQ(files, "./Example/Application/registry\n./Example/Application/cmdreg.log\n"
+                         "./Example/SetupFiles/setup.log\n");
+        EXPECT_NE(std::string::npos,
+                  trinst_test::readFile(root + "/Example/SetupFiles/setup.log").find("Removing All Files"));
+    }
 }
 
 // The sample medium installed by the command line: maintenance,

@@ -215,13 +215,16 @@ protected:
         return found;
     }
 
-    int Install(int configId, int removeAll)
+    // The run's standard output, the child's included, goes to out when given.
+    int Install(int configId, int removeAll, std::string *out = nullptr)
     {
         EXPECT_EQ(0, TR_instSetSizes(CDInstPtr));
         testing::internal::CaptureStdout();
         int result = TR_instCommandLineInstall(
             CDInstPtr, TR_instGetConfigFromId(CDInstPtr, configId), removeAll);
-        testing::internal::GetCapturedStdout();
+        std::string text = testing::internal::GetCapturedStdout();
+        if (out != nullptr)
+            *out = text;
         return result;
     }
 
@@ -357,23 +360,94 @@ TEST_F(WholeRun, AFailedMaintenanceRunRecordsWhatItLeft)
               History());
 }
 
-// Remove all keeps in the record what it could not remove, so that a later
-// run finds it again; everything else is gone from it.
+// Remove all keeps in the record what it could not remove, named as the
+// record named it (installed, or failed: a package whose install failed is
+// removed too), so that a later run finds it again; everything else is gone
+// from it.
 TEST_F(WholeRun, AFailedRemoveAllKeepsWhatItCouldNotRemove)
 {
-    FirstInstall();
-    WriteText(dest_ + "SetupFiles/.prod.his", History() + "Package \"bad\" Installed\n");
-    ASSERT_EQ(1, LoadInstalled(kBadMedium, 4));
+    for (const char *line : {"Package \"bad\" Installed", "Failed \"bad\""}) {
+        SCOPED_TRACE(line);
+        if (CDInstPtr != nullptr)
+            TR_instFreeCDinst(CDInstPtr);
+        FirstInstall();
+        WriteText(dest_ + "SetupFiles/.prod.his", History() + line + "\n");
+        ASSERT_EQ(1, LoadInstalled(kBadMedium, 4));
+        TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 0);
+        mbMaintenance = reinterpret_cast<Widget>(this);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(1, Install(4, 1));
+        EXPECT_EQ("Error: record_fail: x failed in pass 2\nError: record_fail: x failed in pass 3\n"
+                  "Error: record_fail: x failed in pass 5\n",
+                  testing::internal::GetCapturedStderr());
+        EXPECT_FALSE(Exists(dest_ + "extra"));
+        EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\n" + line + "\n", History());
+        mbMaintenance = nullptr;
+    }
+}
+
+// Remove all removes every package the history names, whatever becomes of
+// their suites: suite Mixed holds an installed package beside one whose
+// install failed (its second file was missing), so it is not whole; both go,
+// the failed one's file that never came counts as gone, and the history
+// with them.
+TEST_F(WholeRun, RemoveAllRemovesEveryPackageTheHistoryNames)
+{
+    const std::string medium = std::string(kRunMedium) +
+        "Package \"whole\" \"\"\nCopy \"g.txt\" \"whole.txt\" 4 0644 0 0\n"
+        "Package \"half\" \"\"\nMkdir \"half\" 0755 0 0\nCopy \"s.txt\" \"half/one.txt\" 3 0644 0 0\n"
+        "Copy \"gone.txt\" \"half/two.txt\" 3 0644 0 0\nSuite \"Mixed\" whole half\n"
+        "ConfigBegin\n4 CusDlg \"All\" \"\" \"\" 1 10 11 12\n12 Suite \"Mixed\" \"\" \"\" 1\nConfigEnd\n";
+    ASSERT_NE(nullptr, Load(medium));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Install(4, 0));
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(std::string::npos, History().find("Package \"whole\" Installed\nFailed \"half\"\n"));
+    ASSERT_TRUE(Exists(dest_ + "half/one.txt"));
+
+    ASSERT_EQ(1, LoadInstalled(medium, 4));
+    EXPECT_EQ(0, TR_instGetConfigFromId(CDInstPtr, 12)->trInstalled);
     TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 0);
     mbMaintenance = reinterpret_cast<Widget>(this);
+    EXPECT_EQ(0, Install(4, 1));
+    for (const char *gone : {"whole.txt", "half", "extra", "dir", "shared.txt",
+                             "SetupFiles/.prod.his", "SetupFiles/.prod.his.new"})
+        EXPECT_FALSE(Exists(dest_ + gone)) << gone;
+}
+
+// Remove all whose scratch history can't be written (a directory planted
+// there): when everything went, the history goes all the same, no scratch
+// file being needed; only when a removal failed does the history from
+// before stay, naming more than is left, never less.
+TEST_F(WholeRun, RemoveAllPastAScratchThatCantBeWritten)
+{
+    const std::string scratch = dest_ + "SetupFiles/.prod.his.new";
+    FirstInstall();
+    ASSERT_EQ(0, mkdir(scratch.c_str(), 0755));
+    ASSERT_EQ(1, LoadInstalled());
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 2), 0);
+    mbMaintenance = reinterpret_cast<Widget>(this);
+    EXPECT_EQ(0, Install(2, 1));
+    EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
+    EXPECT_FALSE(Exists(dest_ + "extra"));
+    EXPECT_TRUE(Exists(scratch));  // not the installer's to remove
+
+    TR_instFreeCDinst(CDInstPtr);
+    ASSERT_EQ(0, rmdir(scratch.c_str()));
+    FirstInstall();
+    ASSERT_EQ(0, mkdir(scratch.c_str(), 0755));
+    WriteText(dest_ + "SetupFiles/.prod.his", History() + "Package \"bad\" Installed\n");
+    std::string before = History();
+    ASSERT_EQ(1, LoadInstalled(kBadMedium, 4));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(1, Install(4, 1));
-    EXPECT_EQ("Error: record_fail: x failed in pass 2\nError: record_fail: x failed in pass 3\n"
-              "Error: record_fail: x failed in pass 5\n",
-              testing::internal::GetCapturedStderr());
+    EXPECT_NE(std::string::npos,
+              testing::internal::GetCapturedStderr().find("Error: Unable to open " + dest_ +
+                                                            "/SetupFiles/.prod.his.new\n"));
     EXPECT_FALSE(Exists(dest_ + "extra"));
-    EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\nPackage \"bad\" Installed\n",
-              History());
+    EXPECT_EQ(before, History());
 }
 
 // An error line fails the run even when the operation that wrote it does not
@@ -417,20 +491,70 @@ TEST_F(WholeRun, AFirstInstallationOverADeclinedOneKeepsItsPackages)
     EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
 }
 
-// The end of the run is the end of its pipe: a line after an early
-// completion line (a module wrote one) is read like any other.
-TEST_F(WholeRun, LinesAfterAnEarlyCompletionLineStillCount)
+// A module's own lines count as the installer's do: an error line that it
+// writes fails the run and the package whose operation called it, though it
+// returns 0, also after a completion line that it wrote early (the end of
+// the run is the end of its pipe). The history names the package failed,
+// not installed, and keeps the package beside it.
+TEST_F(WholeRun, AModulesOwnErrorLineFailsItsPackage)
 {
-    ASSERT_NE(nullptr, Load("Package \"say\" \"\"\n"
-                            "Function \"record_say\" \"run_record.so\" "
-                            "\"1|# Installation completed|-1 late trouble\"\n"
-                            "Suite \"S\" say\nConfigBegin\n3 CusDlg \"T\" \"\" \"\" 1 10\n"
-                            "10 Suite \"S\" \"\" \"\" 1\nConfigEnd\n"));
-    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(1, Install(3, 0));
-    EXPECT_EQ("Error: late trouble\n", testing::internal::GetCapturedStderr());
-    EXPECT_NE(std::string::npos, History().find("Package \"say\" Installed\n"));
+    for (const char *lines : {"1|+1 fine|-1 own trouble", "1|# Installation completed|-1 own trouble"}) {
+        SCOPED_TRACE(lines);
+        if (CDInstPtr != nullptr)
+            TR_instFreeCDinst(CDInstPtr);
+        ASSERT_NE(nullptr, Load("Package \"say\" \"\"\nCopy \"f.txt\" \"say.txt\" 5 0644 0 0\n"
+                                "Function \"record_say\" \"run_record.so\" \"" + std::string(lines) +
+                                "\"\nPackage \"quiet\" \"\"\nCopy \"g.txt\" \"quiet.txt\" 4 0644 0 0\n"
+                                "Suite \"S\" say quiet\nConfigBegin\n3 CusDlg \"T\" \"\" \"\" 1 10\n"
+                                "10 Suite \"S\" \"\" \"\" 1\nConfigEnd\n"));
+        TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(1, Install(3, 0));
+        EXPECT_EQ("Error: own trouble\n", testing::internal::GetCapturedStderr());
+        EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ +
+                      "\nPackage \"quiet\" Installed\nPackage \"quiet\" Installed\nFailed \"say\"\n",
+                  History());
+    }
+}
+
+// kRunMedium and a suite Quit whose module writes the completion line and
+// ends the installer child itself, with the given status, in the install
+// TR_CUSTOM_INIT pass; configuration 4 offers it with the others.
+std::string QuitMedium(const char *status)
+{
+    return std::string(kRunMedium) + "Package \"quit\" \"\"\nFunction \"record_exit\" " +
+           "\"run_record.so\" \"3 0 " + status + "\"\nSuite \"Quit\" quit\nConfigBegin\n" +
+           "4 CusDlg \"All\" \"\" \"\" 1 10 11 12\n12 Suite \"Quit\" \"\" \"\" 1\nConfigEnd\n";
+}
+
+// Only the child's own end finishes a run: a module that writes the
+// completion line and ends the child, whatever the status, breaks the run
+// off. A first installation then records nothing, a maintenance run keeps
+// the history from before.
+TEST_F(WholeRun, AModuleThatEndsTheChildBreaksTheRunOff)
+{
+    for (const char *status : {"0", "1"}) {
+        SCOPED_TRACE(status);
+        ASSERT_EQ(0, std::system(("rm -rf '" + root_ + "'").c_str()));
+        if (CDInstPtr != nullptr)
+            TR_instFreeCDinst(CDInstPtr);
+        ASSERT_NE(nullptr, Load(QuitMedium(status)));
+        TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 1);
+        EXPECT_EQ(1, Install(4, 0));
+        EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
+        EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his.new"));
+
+        TR_instFreeCDinst(CDInstPtr);
+        FirstInstall();
+        std::string before = History();
+        ASSERT_EQ(1, LoadInstalled(QuitMedium(status), 4));
+        TR_instGetConfigFromId(CDInstPtr, 12)->trSelected = 1;
+        mbMaintenance = reinterpret_cast<Widget>(this);
+        EXPECT_EQ(1, Install(4, 0));
+        mbMaintenance = nullptr;
+        EXPECT_EQ(before, History());
+        EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his.new"));
+    }
 }
 
 // A history that can't be written fails the run, and what stood in its way
@@ -441,11 +565,15 @@ TEST_F(WholeRun, AHistoryThatCantBeWrittenFailsTheRun)
     TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
     ASSERT_EQ(0, std::system(("mkdir -p '" + dest_ + "SetupFiles/.prod.his.new'").c_str()));
     testing::internal::CaptureStderr();
-    EXPECT_EQ(1, Install(3, 0));
+    std::string out;
+    EXPECT_EQ(1, Install(3, 0, &out));
     std::string scratch = dest_ + "/SetupFiles/.prod.his.new";
     EXPECT_EQ("Error: Unable to open " + scratch + "\nError: can't update the history file " +
                   dest_ + "/SetupFiles/.prod.his\n",
               testing::internal::GetCapturedStderr());
+    // Said once by the writers, however many of them meet it.
+    EXPECT_EQ(1, CountOf(out, "Unable to open " + scratch + "\n")) << out;
+    EXPECT_TRUE(Exists(scratch));
     EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
     EXPECT_NE(std::string::npos, Log().find("Error during the installation\n"));
 }

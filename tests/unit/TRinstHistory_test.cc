@@ -411,8 +411,9 @@ TEST(History, CommitAndDiscard)
 }
 
 // Nothing but a regular file that a run made is ever put in place: a
-// directory, a FIFO or a link planted at the scratch path is left alone, the
-// writers say they can't open it, and the commit refuses it.
+// directory, a FIFO or a link planted at the scratch path is left alone (by
+// the writers, the commit and the discard alike), the writers say they
+// can't open it, and the commit refuses it.
 TEST(History, APlantedScratchIsNeverPutInPlace)
 {
     const struct {
@@ -441,9 +442,15 @@ TEST(History, APlantedScratchIsNeverPutInPlace)
             EXPECT_EQ(-1, TR_instCommitHistoryFile(p.dest.c_str(), 0));
             EXPECT_EQ(-1, TR_instCommitHistoryFile(p.dest.c_str(), 1));
         }
+        TR_instDiscardHistoryFile(p.dest.c_str());
         EXPECT_EQ("the file from before\n", readFile(p.historyPath()));
         EXPECT_TRUE(opstest::exists(scratch));
         EXPECT_EQ("keep\n", readFile(p.scratch / "victim"));
+        // A remove all that removed everything deleted the history itself:
+        // what lies at the scratch path does not matter then.
+        ASSERT_EQ(0, unlink(p.historyPath().c_str()));
+        EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 1));
+        EXPECT_TRUE(opstest::exists(scratch));
     }
 }
 

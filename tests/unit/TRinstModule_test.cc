@@ -2,6 +2,8 @@
 // failures of each step, the log stream around the call, the module list.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -146,6 +148,27 @@ TEST_F(Modules, UnloadableModule)
     EXPECT_EQ("-1 Error: loading module broken.so\n-1 Error: loading module missing.so\n",
               update.text());
     EXPECT_EQ(nullptr, fn.pHandle);
+}
+
+// Only a regular file is loaded: a FIFO, a device or a directory named as
+// the module gives the load error at once, where a FIFO would hold the load
+// until some writer came.
+TEST_F(Modules, ASpecialFileIsNoModule)
+{
+    ASSERT_EQ(0, mkfifo((dir / "SetupFiles/fifo.so").c_str(), 0644));
+    ASSERT_EQ(0, symlink("/dev/zero", (dir / "SetupFiles/device.so").c_str()));
+    ASSERT_EQ(0, mkdir((dir / "SetupFiles/folder.so").c_str(), 0755));
+    std::string expected;
+    for (const char *module : {"fifo.so", "device.so", "folder.so"}) {
+        use("customSize", module, "1");
+        alarm(20);  // a load that waits ends the test
+        EXPECT_EQ(100, call()) << module;
+        alarm(0);
+        expected += std::string("-1 Error: loading module ") + module + "\n";
+        EXPECT_EQ(nullptr, fn.pHandle) << module;
+    }
+    EXPECT_EQ(expected, update.text());
+    EXPECT_EQ(nullptr, TR_instLoadModule(nullptr));
 }
 
 TEST_F(Modules, MissingInitModuleClosesTheModuleEveryTime)

@@ -123,19 +123,21 @@ TEST(ProcessUpdateOutcome, ErrorLinesMarkTheRunFailed)
     testing::internal::GetCapturedStderr();
 }
 
-// The completion line only marks that the child reached its end; the reset
-// of a new run forgets it.
-TEST(ProcessUpdateOutcome, TheCompletionLineIsNoted)
+// Only the line with which the child's own end closes a run marks the run
+// finished, and it is drawn for each run: the completion line, which a
+// module may write too, marks nothing, nor does any line before a run (the
+// whole runs show the mark of a run's own end line).
+TEST(ProcessUpdateOutcome, TheCompletionLineAloneFinishesNothing)
 {
     testing::internal::CaptureStdout();
     TR_instProcessUpdate(nullptr, 0);
-    TR_instProcessUpdate("# Installation complete", 100);
+    for (const char *line : {"# Installation completed", "# Run ended", "# Run ended ",
+                             "# Run ended 00000000000000000000000000000000"}) {
+        TR_instProcessUpdate(line, 100);
+        EXPECT_EQ(0, TR_instIsRunEndLine(line)) << line;
+    }
     EXPECT_EQ(0, TR_instUpdateCompleted());
-    TR_instProcessUpdate("# Installation completed", 100);
-    TR_instProcessUpdate("+5 a b", 100);
-    EXPECT_EQ(1, TR_instUpdateCompleted());
-    TR_instProcessUpdate(nullptr, 0);
-    EXPECT_EQ(0, TR_instUpdateCompleted());
+    EXPECT_EQ(0, TR_instIsRunEndLine(nullptr));
     testing::internal::GetCapturedStdout();
 }
 

@@ -23,6 +23,7 @@
 
 #include "TRinst.h"
 #include "TRinstFileUtils.h"
+#include "TRinstModule.h"
 #include "TRinstSize.h"
 #include "TRinstText.h"
 #include "bxutils.h"
@@ -156,7 +157,7 @@ void TR_instSetPixmapOnWidget(Widget w, TR_InstIcon *icon)
         fputs("Error: TR_instSetPixmapOnWidget, memory allocation error\n", stderr);
         exit(1);
     }
-    void *library = dlopen(path.get(), RTLD_LAZY);
+    void *library = TR_instLoadModule(path.get());
     if (library == nullptr) {
         fprintf(stderr, "Error: TR_instSetPixmapOnWidget, can't locate '%s'\n", path.get());
         return;

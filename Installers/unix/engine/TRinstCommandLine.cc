@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,8 +15,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include <X11/Intrinsic.h>
 
@@ -49,6 +53,12 @@ int sRemoveAll = 0;
 int runLock = -1;
 // The run's destination and removeAll, for the end of a graphical run.
 std::string runDestination;
+// The line with which the child's own end closes the run, after its history
+// step: "# Run ended " and a word drawn for the run before the fork. The
+// readers take the run as finished only on it: a module runs before that
+// end and can't know the word, so neither a line it writes (an early
+// "# Installation completed") nor its ending the child makes a run finished.
+std::string runEndLine;
 TR_InstConfigList *g_ConfigToInstall = nullptr;
 
 // The same walk as the executor's: child ids in order, at most 256, ending
@@ -217,6 +227,33 @@ int StartLog(Run &run)
     return 0;
 }
 
+// 128 bits from the kernel's random source; should it fail, the clock and
+// the process id still make a word that no module writes by chance.
+void DrawRunEndLine()
+{
+    unsigned char word[16] = {};
+    size_t got = 0;
+    while (got < sizeof word) {
+        ssize_t n = getrandom(word + got, sizeof word - got, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    if (got < sizeof word) {
+        struct timespec now = {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        uint64_t mix[2] = {static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(getpid()) << 32,
+                           static_cast<uint64_t>(now.tv_sec)};
+        std::memcpy(word, mix, sizeof word);
+    }
+    char hex[2 * sizeof word + 1];
+    for (size_t i = 0; i < sizeof word; i++)
+        std::snprintf(hex + 2 * i, 3, "%02x", word[i]);
+    runEndLine = std::string("# Run ended ") + hex;
+}
+
 void Phase(FILE *update, const char *line)
 {
     std::fputs(line, update);
@@ -231,6 +268,18 @@ int Pass(Run &run, TR_CustomPass pass, TR_InstMode mode)
 {
     return TR_instInstallConfig(run.setup, run.config, run.destination.c_str(), run.writeStream,
                                 pass, mode);
+}
+
+// Remove all removes every package the history names, installed or failed
+// (whose operations may have left part of their files), whatever suite
+// holds it and whether that suite is whole or not; any other run removes
+// the installed suites its tree deselects.
+int RemovalPass(Run &run, const std::unordered_set<std::string> &named, TR_CustomPass pass)
+{
+    if (run.removeAll)
+        return trinst::RemoveNamedPackages(run.setup, named, run.destination.c_str(),
+                                           run.writeStream, pass);
+    return Pass(run, pass, TR_INST_DELETE_MODE);
 }
 
 // The copy of the setup description in the destination, which lets a copy of
@@ -313,17 +362,20 @@ void OwnDisplay(Window progress)
     FILE *update = run.writeStream;
     // Only what this run skips counts (a module may have asked before).
     TR_instTakeSkippedSources();
-    trinst::BeginRunHistory(run.destination.c_str());
+    trinst::BeginRunHistory();
     if (!run.removeAll) {
         TR_InitHistoryFile(run.destination.c_str(), run.setup->pProductName,
                            run.setup->pProductVersion);
         RecountInUse(run.setup, run.config);
     }
+    std::unordered_set<std::string> named;
+    if (run.removeAll)
+        named = trinst::NamedByHistory(run.setup);
     Phase(update, "# Start installation\n");
     Phase(update, "# Removing files\n");
-    int status = Pass(run, TR_CUSTOM_PRE, TR_INST_DELETE_MODE);
-    status |= Pass(run, TR_CUSTOM_INIT, TR_INST_DELETE_MODE);
-    status |= Pass(run, TR_CUSTOM_POST, TR_INST_DELETE_MODE);
+    int status = RemovalPass(run, named, TR_CUSTOM_PRE);
+    status |= RemovalPass(run, named, TR_CUSTOM_INIT);
+    status |= RemovalPass(run, named, TR_CUSTOM_POST);
     Phase(update, "# Installing files\n");
     status |= Pass(run, TR_CUSTOM_PRE, TR_INST_INSTALL_MODE);
     status |= Pass(run, TR_CUSTOM_INIT, TR_INST_INSTALL_MODE);
@@ -350,10 +402,12 @@ void OwnDisplay(Window progress)
         TR_instUpdateLogfile("Installation Completed\n");
     }
     Phase(update, "# Installation completed\n");
+    std::fprintf(update, "%s\n", runEndLine.c_str());
     std::fclose(update);
     TR_instChangeResgitryPermission(run.destination.c_str());
-    // The history file is put in place (or, for remove all, deleted) by the
-    // parent, which alone knows whether the run was broken off.
+    // The history file is put in place by the parent, which alone knows
+    // whether the run was broken off. A remove all that removed everything
+    // deleted it above: nothing it named is left, whatever comes now.
     // An exit code keeps only the low 8 bits: never let a failure read as 0.
     std::exit(status == 0 ? 0 : (status & 0xff) != 0 ? status & 0xff : 1);
 }
@@ -376,8 +430,8 @@ int WaitForChild()
 }
 
 // The end of a run, once its pipe has ended. A run broken off (the child
-// died, or the pipe ended before the child's last line) leaves the history
-// from before: -1. Otherwise the child's history is put in place, failures
+// died, or the pipe ended before the child's own last line) leaves the
+// history from before: -1. Otherwise the child's history is put in place, failures
 // and all (it lists what the run left installed): 0 for a clean run, 1 when
 // anything failed.
 int SettleHistory(bool completed, int child)
@@ -619,6 +673,7 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     Window progress = 0;
     if (TR_instGetMainTopLevelShell() != nullptr)
         progress = TR_instProgressWindow(TR_instGetMainTopLevelShell());
+    DrawRunEndLine();
     // Buffered output of any stream (a module may hold one open) would
     // otherwise be written again by the child.
     std::fflush(nullptr);
@@ -679,6 +734,11 @@ void TR_instBreakOffRun(pid_t child)
     }
     if (!runDestination.empty())
         TR_instDiscardHistoryFile(runDestination.c_str());
+}
+
+int TR_instIsRunEndLine(const char *line)
+{
+    return line != nullptr && !runEndLine.empty() && runEndLine == line ? 1 : 0;
 }
 
 void TR_instChildHandler(int)

@@ -46,8 +46,16 @@ int TR_instPreInstallCheck(TR_instCDinst *setup, TR_InstConfigList *config);
  * ends. */
 int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, int removeAll);
 
-/* The end of a graphical run whose pipe ended after "# Installation
- * completed": waits for the child and commits its history file; 0 for a
+/* 1 when line (without its newline) is the one with which the installer
+ * child's own end closes the current run, after its history step: a word
+ * drawn for the run before the fork, which nothing else in the child can
+ * know; 0 otherwise, and always before a run. Only that line makes a run
+ * finished; "# Installation completed" alone never does. */
+int TR_instIsRunEndLine(const char *line);
+
+/* The end of a graphical run whose pipe ended after the child's own end
+ * line (TR_instIsRunEndLine): waits for the child and commits its history
+ * file; 0 for a
  * clean run, 1 when an error was seen or the child failed. -1, the new
  * history discarded, when the child was killed after all. The destination
  * stays locked; the end of a remove all deletes its lock file. */

@@ -41,9 +41,9 @@ int g_fp = -1;
 XtInputId inputId = 0;
 bool watching = false;
 pid_t childPid = -1;
-// The child wrote "# Installation completed": it reached the end of its run.
-// The run is settled only when the pipe ends, so that nothing the child
-// writes after it (or after an early one that a module wrote) goes unread.
+// The child's own end closed the run (TR_instIsRunEndLine): it reached the
+// end of its run. The run is settled only when the pipe ends, so that
+// nothing written after it goes unread.
 bool completed = false;
 
 Widget Shell()
@@ -126,8 +126,8 @@ void ProgressLine(const char *line)
         TR_instProgressUpdate(shown, second[0] != '\0' ? second : first);
 }
 
-// The end of a run that reached "# Installation completed": the history
-// settled, the closing dialogs, the end of the process.
+// The end of a run that the child's own end closed: the history settled,
+// the closing dialogs, the end of the process.
 [[noreturn]] void Completed()
 {
     int failed = TR_instSettleRun();
@@ -178,7 +178,8 @@ void PhaseLine(const char *line)
     } else if (std::strcmp(line, "# Error during installation") == 0) {
         installError = 1;
         DebugBox("Error 1");
-    } else if (std::strcmp(line, "# Installation completed") == 0) {
+    } else if (TR_instIsRunEndLine(line)) {
+        // Not "# Installation completed", which a module may write as well.
         completed = true;
     }
 }

@@ -40,11 +40,15 @@ const int kSourcePiece = 4096;
 
 const char *orEmpty(const char *text) { return text ? text : ""; }
 
-// The run writes its history beside the file and renames it into place only
-// when it ended clean; the lock beside them is held for the run.
+// The run writes its history beside the file, and the parent renames it
+// into place once the run reached its end; the lock beside them is held for
+// the run.
 const char *kScratchEnding = ".new";
 const char *kLockEnding = ".lock";
 const mode_t kLockMode = 0600;
+// Only the installer may write the history, whatever the umask: its source
+// line names the folder from which later runs, as root, load modules.
+const mode_t kHistoryMode = 0644;
 const int kLockAttempts = 5;
 
 // DEST/SetupFiles/NAME; empty when no setup description gives the name.
@@ -68,10 +72,11 @@ void makeSetupFiles(const char *destination)
     (void)TR_instMkdir(dir.c_str(), 0755, nullptr);
 }
 
-// Removes a stale scratch history (a regular file that a run broken off
-// left). Anything else there (a directory, a FIFO, a link) was not left by
-// a run: it is refused, not removed, and the run's history with it.
-bool removeStaleScratch(const std::string &path)
+// Removes a scratch history: only a regular file, which a run made (one
+// broken off leaves it). Anything else there (a directory, a FIFO, a link)
+// was not made by a run: it is left where it is, and no history is written
+// through it. True when nothing is left at the path.
+bool removeScratch(const std::string &path)
 {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
@@ -84,10 +89,14 @@ bool removeStaleScratch(const std::string &path)
 FILE *openScratch(const std::string &path, bool fresh)
 {
     if (path.empty()) return nullptr;
-    if (fresh && !removeStaleScratch(path)) return nullptr;
+    if (fresh && !removeScratch(path)) return nullptr;
     int flags = fresh ? O_WRONLY | O_CREAT | O_EXCL : O_WRONLY | O_APPEND;
-    int fd = TR_instOpenForWrite(path.c_str(), flags, 0666, 0);
+    int fd = TR_instOpenForWrite(path.c_str(), flags, kHistoryMode, 0);
     if (fd < 0) return nullptr;
+    if (fresh && TR_instSetOwnFileMode(fd, kHistoryMode) != 0) {
+        close(fd);
+        return nullptr;
+    }
     FILE *fp = fdopen(fd, fresh ? "w" : "a");
     if (fp == nullptr) close(fd);
     return fp;
@@ -102,9 +111,7 @@ bool writeFailed = false;
 // part of the run. Said once per run.
 void unableToWrite(const std::string &path)
 {
-    struct stat st;
-    if (!path.empty() && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        unlink(path.c_str());
+    if (!path.empty()) removeScratch(path);
     if (writeFailed) return;
     writeFailed = true;
     printf("Unable to open %s\n", path.c_str());
@@ -291,15 +298,17 @@ std::vector<std::string> headLines(const char *productName, const char *productV
             orEmpty(productName), orEmpty(productVersion), orEmpty(TR_instGetSourceDirectory())};
 }
 
-// Whether the history file at path lists a package; a file that can't be
-// read counts as one that does, so that nothing is deleted on its word.
-bool listsPackages(const std::string &path)
+// Whether the history file at path names a package, installed or failed; a
+// file that can't be read counts as one that does, so that nothing is
+// deleted on its word.
+bool namesPackages(const std::string &path)
 {
     std::vector<std::string> lines;
     if (!readLines(path, &lines)) return true;
     std::string name;
     for (size_t i = 4; i < lines.size(); i++)
-        if (packageName(lines[i].c_str(), &name)) return true;
+        if (packageName(lines[i].c_str(), &name) || failedName(lines[i].c_str(), &name))
+            return true;
     return false;
 }
 
@@ -336,6 +345,31 @@ std::unordered_set<std::string> namesWhere(Test test)
 std::string packageLine(const std::string &name)
 {
     return "Package \"" + name + "\" Installed";
+}
+
+std::string failedLine(const std::string &name)
+{
+    return "Failed \"" + name + "\"";
+}
+
+// What Remove all leaves named: the packages whose removal failed, in the
+// order of the setup description, each once and as the history named it
+// (installed, or failed).
+std::vector<std::string> leftByRemoveAll(TR_instCDinst *setup)
+{
+    std::unordered_set<std::string> removalFailed =
+        namesWhere([](const Outcome &o) { return o.removalFailed; });
+    std::vector<std::string> lines;
+    std::unordered_set<std::string> said;
+    for (TR_InstPackageNode *node = setup->pPackageList; node; node = node->pNext) {
+        const TR_InstPackage *package = node->pPackage;
+        if (package == nullptr || package->pName == nullptr ||
+            removalFailed.count(package->pName) == 0 || !said.insert(package->pName).second)
+            continue;
+        lines.push_back(package->iInstalled == 1 ? packageLine(package->pName)
+                                                 : failedLine(package->pName));
+    }
+    return lines;
 }
 
 // The walk of TR_instFindAndMarkConfig for every suite that wanted accepts
@@ -424,7 +458,7 @@ int TR_instCommitHistoryFile(const char *destination, int removeAll)
     struct stat st;
     int result = -1;
     if (lstat(scratch.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (removeAll && !listsPackages(scratch)) {
+        if (removeAll && !namesPackages(scratch)) {
             // Everything went: so does the history.
             unlink(scratch.c_str());
             result = remove(path.c_str()) == 0 || errno == ENOENT ? 0 : -1;
@@ -432,6 +466,10 @@ int TR_instCommitHistoryFile(const char *destination, int removeAll)
             // rename replaces a link in the way, never what it points to.
             result = rename(scratch.c_str(), path.c_str());
         }
+    } else if (removeAll && lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        // Remove all that removed everything deletes the history itself and
+        // needs no scratch file: none names anything any more.
+        result = 0;
     }
     if (result != 0) fprintf(stderr, "Error: can't update the history file %s\n", path.c_str());
     return result;
@@ -440,7 +478,7 @@ int TR_instCommitHistoryFile(const char *destination, int removeAll)
 void TR_instDiscardHistoryFile(const char *destination)
 {
     std::string scratch = besideHistory(destination, kScratchEnding);
-    if (!scratch.empty()) unlink(scratch.c_str());
+    if (!scratch.empty()) removeScratch(scratch);
 }
 
 int TR_instLockDestination(const char *destination)
@@ -638,12 +676,10 @@ int TR_instFindAndMarkConfig(TR_instCDinst *setup, TR_InstConfigList *config,
 
 namespace trinst {
 
-void BeginRunHistory(const char *destination)
+void BeginRunHistory()
 {
     outcomes.clear();
     writeFailed = false;
-    std::string path = besideHistory(destination, kScratchEnding);
-    if (path.empty() || !removeStaleScratch(path)) unableToWrite(path);
 }
 
 void NotePackageRun(const TR_InstPackage *package, TR_InstMode mode, TR_CustomPass pass,
@@ -659,27 +695,19 @@ void NotePackageRun(const TR_InstPackage *package, TR_InstMode mode, TR_CustomPa
     }
 }
 
-int FinishRunHistory(TR_instCDinst *setup, const char *destination, int removeAll, FILE *update)
-{
-    std::string path = besideHistory(destination, kScratchEnding);
-    std::vector<std::string> lines;
-    if (!writeFailed && removeAll) {
-        // Remove all starts no history: the head is the one a run writes.
-        lines = headLines(setup->pProductName, setup->pProductVersion);
-    } else if (!writeFailed && (!readLines(path, &lines) || lines.size() < 4)) {
-        unableToWrite(path);
-    }
-    if (writeFailed) {
-        TR_instSendUpdate(update, "-1 Unable to open %s\n", path.c_str());
-        return -1;
-    }
+}  // namespace trinst
 
+namespace {
+
+// The history a run that is not remove all ends with, from the lines its
+// writers put into the scratch file (see FinishRunHistory).
+std::vector<std::string> runHistory(TR_instCDinst *setup, const char *destination,
+                                    const std::vector<std::string> &lines)
+{
     std::unordered_set<std::string> installFailed =
         namesWhere([](const Outcome &o) { return o.installFailed; });
     std::unordered_set<std::string> removed =
         namesWhere([](const Outcome &o) { return o.removed && !o.removalFailed; });
-    std::unordered_set<std::string> removalFailed =
-        namesWhere([](const Outcome &o) { return o.removalFailed; });
     std::unordered_set<std::string> declared, listed;
     for (TR_InstPackageNode *node = setup->pPackageList; node; node = node->pNext)
         if (node->pPackage != nullptr && node->pPackage->pName != nullptr)
@@ -696,20 +724,60 @@ int FinishRunHistory(TR_instCDinst *setup, const char *destination, int removeAl
         out.push_back(lines[i]);
     }
     // What was installed before and is still there.
-    for (const std::string &earlier : earlierPackages(destination, setup->pProductName)) {
-        bool keep = removeAll ? removalFailed.count(earlier) != 0
-                              : declared.count(earlier) != 0 && listed.count(earlier) == 0 &&
-                                    removed.count(earlier) == 0 &&
-                                    installFailed.count(earlier) == 0;
-        if (keep) out.push_back(packageLine(earlier));
-    }
+    for (const std::string &earlier : earlierPackages(destination, setup->pProductName))
+        if (declared.count(earlier) != 0 && listed.count(earlier) == 0 &&
+            removed.count(earlier) == 0 && installFailed.count(earlier) == 0)
+            out.push_back(packageLine(earlier));
     // In the order of the setup description, each once.
     std::unordered_set<std::string> said;
     for (TR_InstPackageNode *node = setup->pPackageList; node; node = node->pNext)
         if (node->pPackage != nullptr && node->pPackage->pName != nullptr &&
             installFailed.count(node->pPackage->pName) != 0 &&
             said.insert(node->pPackage->pName).second)
-            out.push_back(std::string("Failed \"") + node->pPackage->pName + "\"");
+            out.push_back(failedLine(node->pPackage->pName));
+    return out;
+}
+
+}  // namespace
+
+namespace trinst {
+
+std::unordered_set<std::string> NamedByHistory(TR_instCDinst *setup)
+{
+    std::unordered_set<std::string> names(failedInLastRun);
+    for (TR_InstPackageNode *node = setup != nullptr ? setup->pPackageList : nullptr; node;
+         node = node->pNext)
+        if (node->pPackage != nullptr && node->pPackage->pName != nullptr &&
+            node->pPackage->iInstalled == 1)
+            names.insert(node->pPackage->pName);
+    return names;
+}
+
+int FinishRunHistory(TR_instCDinst *setup, const char *destination, int removeAll, FILE *update)
+{
+    std::string path = besideHistory(destination, kScratchEnding);
+    std::vector<std::string> out;
+    if (removeAll) {
+        std::vector<std::string> left = leftByRemoveAll(setup);
+        if (left.empty()) {
+            // Everything it named went: so does the history, whatever lies
+            // at the scratch path (none is needed).
+            removeScratch(path);
+            std::string history = historyPath(destination);
+            return remove(history.c_str()) == 0 || errno == ENOENT ? 0 : -1;
+        }
+        // Remove all starts no history: the head is the one a run writes.
+        out = headLines(setup->pProductName, setup->pProductVersion);
+        out.insert(out.end(), left.begin(), left.end());
+    } else {
+        std::vector<std::string> lines;
+        if (!writeFailed && (!readLines(path, &lines) || lines.size() < 4)) unableToWrite(path);
+        if (writeFailed) {
+            TR_instSendUpdate(update, "-1 Unable to open %s\n", path.c_str());
+            return -1;
+        }
+        out = runHistory(setup, destination, lines);
+    }
 
     FILE *fp = openScratch(path, true);
     if (fp != nullptr) {

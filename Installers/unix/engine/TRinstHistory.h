@@ -38,13 +38,18 @@ void TR_UpdateHistoryFile(const char *destination, TR_InstSuiteList *suite);
 /* Deletes the history file; 0 on success. */
 int TR_RemoveHistoryFile(const char *destination);
 
-/* Ends a run that reported no error: renames the scratch file over the
- * history file (removeAll 0), or deletes the history file (removeAll 1, no
- * file counting as done). 0 on success; otherwise -1 after "Error: can't
- * update the history file <path>" on standard error. */
+/* Ends a run that reached its end: renames the scratch file over the
+ * history file; for removeAll, a scratch file that names no package deletes
+ * the history file instead, and without a scratch file (the child of a
+ * remove all that removed everything deletes the history itself) a history
+ * file that is gone counts as done. Only a regular scratch file counts. 0 on
+ * success; otherwise -1 after "Error: can't update the history file <path>"
+ * on standard error. */
 int TR_instCommitHistoryFile(const char *destination, int removeAll);
 
-/* Ends a run that failed: deletes the scratch file, the history stays. */
+/* Ends a run that was broken off: deletes the scratch file (a regular file
+ * only; a directory, FIFO or link planted there is left alone), the history
+ * stays. */
 void TR_instDiscardHistoryFile(const char *destination);
 
 /* Takes the lock of the destination for a run: DEST/SetupFiles/NAME.lock

@@ -14,24 +14,30 @@
 namespace trinst {
 
 // Forgets what an earlier run in this process recorded (the child starts as
-// a copy of its parent) and removes a stale scratch history, so that the
-// scratch file the run ends with is one that it made itself.
-void BeginRunHistory(const char *destination);
+// a copy of its parent). A stale scratch history goes when the run writes
+// its own: every writer that begins the file makes it anew.
+void BeginRunHistory();
 
 // A package whose operations ran in pass and mode; failed when one of them
 // reported a failure, counted in the status or not.
 void NotePackageRun(const TR_InstPackage *package, TR_InstMode mode, TR_CustomPass pass,
                     bool failed);
 
+// The packages the history named when the reader took it: those it marked
+// installed and those of its 'Failed' lines. Remove all removes them all.
+std::unordered_set<std::string> NamedByHistory(TR_instCDinst *setup);
+
 // The history the run ends with, in the scratch file that the parent puts in
 // place: the packages the run's suites hold (without those whose install
 // failed), then the packages of the history file from before that this run
-// neither removed nor failed to install (their files are still there; for
-// remove all only those whose removal failed), then a line
-// 'Failed "<name>"' for each package whose install failed, which a later
-// command-line run installs again. 0, or -1 after the error line
-// "-1 Unable to open <scratch>" when the history could not be written whole
-// (also when a writer of the run failed).
+// neither removed nor failed to install (their files are still there), then
+// a line 'Failed "<name>"' for each package whose install failed, which a
+// later command-line run installs again. Remove all: only the packages whose
+// removal failed, each named as the history named it; when there are none,
+// no scratch file is written and the history file is deleted here (-1,
+// without a line, should that fail: the parent's commit says so). 0, or -1
+// after the error line "-1 Unable to open <scratch>" when the history could
+// not be written whole (also when a writer of the run failed).
 int FinishRunHistory(TR_instCDinst *setup, const char *destination, int removeAll,
                      FILE *update);
 

@@ -3,6 +3,7 @@
 #include "TRinstModule.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,14 @@ int UpdateModuleList(const char *path)
     return g_iNumModulesInList;
 }
 
+void *TR_instLoadModule(const char *path)
+{
+    struct stat st;
+    if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    return dlopen(path, RTLD_LAZY);
+}
+
 int TR_instCustomFunction(TR_InstFunctionOper *function, TR_CustomData *data, FILE *update)
 {
     if (!function || !function->pModule || !*function->pModule || !data || !function->pFunction ||
@@ -52,7 +61,7 @@ int TR_instCustomFunction(TR_InstFunctionOper *function, TR_CustomData *data, FI
             std::fputs("-1 Can't allocate memory\n", stderr);
             return TR_INST_EXIT_SETUP;
         }
-        function->pHandle = dlopen(path, RTLD_LAZY);
+        function->pHandle = TR_instLoadModule(path);
         if (!function->pHandle) {
             std::free(path);
             TR_instSendUpdate(update, "-1 Error: loading module %s\n", function->pModule);

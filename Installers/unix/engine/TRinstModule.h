@@ -23,6 +23,12 @@ int TR_instCustomFunction(TR_InstFunctionOper *function, TR_CustomData *data, FI
 int InModuleList(const char *path);
 int UpdateModuleList(const char *path);
 
+/* dlopen (lazy binding) of a shared object on the medium, refused at once
+ * unless the path names a regular file (links followed): a FIFO would hold
+ * the load until some writer came, a device or a directory is no shared
+ * object. The handle, which the caller closes, or NULL. */
+void *TR_instLoadModule(const char *path);
+
 #ifdef __cplusplus
 }
 #endif

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "TRinstFileUtils.h"
+#include "TRinstModule.h"
 #include "TRinstRecords.h"
 #include "uiut.h"
 
@@ -552,7 +553,7 @@ int checkModule(const TR_instCDinst *setup, const TR_InstPackage *package,
         stop = true;
         return TR_INST_EXIT_SETUP;
     }
-    void *handle = dlopen(path, RTLD_LAZY);
+    void *handle = TR_instLoadModule(path);
     if (!handle) {
         showModuleError("Error: unable to load %s", path);
         std::free(path);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "TRinst.h"
@@ -101,6 +103,10 @@ struct PackRun {
     const char *suiteName;
     SourceTracker source;
     std::vector<std::string> removedDirs;
+    // Remove all: the packages taken up, by name, whatever suite holds
+    // them, and the suite each one runs under (the first that lists it).
+    const std::unordered_set<std::string> *named = nullptr;
+    const std::unordered_map<const TR_InstPackage *, const char *> *suiteOf = nullptr;
 
     bool Removal() const { return mode == TR_INST_DELETE_MODE; }
     bool InitPass() const { return pass == TR_CUSTOM_INIT; }
@@ -120,7 +126,11 @@ int RunFunction(PackRun &run, TR_InstPackage *package, TR_InstOper *oper)
 
     TR_CustomData custom;
     custom.pTls = TR_instGetMainTopLevelShell();
-    custom.fpUpdate = run.update;
+    // The module's error lines count against this package as the
+    // installer's own do: it writes on a stream that counts them (the
+    // update stream itself should that stream not be had).
+    FILE *moduleUpdate = TR_instModuleUpdateStream(run.update);
+    custom.fpUpdate = moduleUpdate != nullptr ? moduleUpdate : run.update;
     custom.fpLog = nullptr;
     custom.pRootDest = rootDest.data();
     custom.pCommonDest = commonDest.data();
@@ -132,7 +142,10 @@ int RunFunction(PackRun &run, TR_InstPackage *package, TR_InstOper *oper)
     custom.iDelete = run.Removal() ? TR_INST_DELETE_MODE : TR_INST_INSTALL_MODE;
     custom.iSize = 0;
     custom.trPass = run.pass;
-    return TR_instCustomFunction(&oper->uOper.trFunction, &custom, run.update) != 0 ? 1 : 0;
+    int result = TR_instCustomFunction(&oper->uOper.trFunction, &custom, run.update);
+    if (moduleUpdate != nullptr)
+        std::fflush(moduleUpdate);
+    return result != 0 ? 1 : 0;
 }
 
 int RunUntar(PackRun &run, TR_InstOper *oper, const std::string &extractDir)
@@ -298,6 +311,8 @@ void RemoveDirectories(PackRun &run)
 
 bool TakesUp(const PackRun &run, const TR_InstPackage *package)
 {
+    if (run.named != nullptr)
+        return package->pName != nullptr && run.named->count(package->pName) != 0;
     // A package a selected suite still uses is never removed; an installed
     // one is never installed again.
     if (run.Removal())
@@ -332,6 +347,8 @@ int InstallSuite(TR_instCDinst *setup, TR_InstConfigList *config, const char *de
         TR_UpdateHistoryFile(destination, suite);
     return result;
 }
+
+int RunPackages(PackRun &run, TR_InstPackageNode *nodes);
 
 }  // namespace
 
@@ -376,11 +393,46 @@ int TR_instInstallPackList(TR_InstPackageNode *nodes, const char *sourceDirector
     if (nodes == nullptr || destination == nullptr || *destination == '\0')
         return -1;
     PackRun run{destination, update, pass, mode, suiteName, SourceTracker(sourceDirectory), {}};
+    return RunPackages(run, nodes);
+}
+
+}  // extern "C"
+
+namespace trinst {
+
+int RemoveNamedPackages(TR_instCDinst *setup, const std::unordered_set<std::string> &named,
+                        const char *destination, FILE *update, TR_CustomPass pass)
+{
+    if (setup == nullptr || destination == nullptr || *destination == '\0')
+        return -1;
+    std::unordered_map<const TR_InstPackage *, const char *> suiteOf;
+    for (TR_InstSuiteList *suite = setup->pSuiteList; suite != nullptr; suite = suite->pNext)
+        for (TR_InstPackageNode *node = suite->pPackageList; node != nullptr; node = node->pNext)
+            suiteOf.emplace(node->pPackage, suite->pName);
+    std::string source = SourceDirectory(setup);
+    PackRun run{destination, update, pass, TR_INST_DELETE_MODE, nullptr,
+                SourceTracker(source.c_str()), {}};
+    run.named = &named;
+    run.suiteOf = &suiteOf;
+    return RunPackages(run, setup->pPackageList);
+}
+
+}  // namespace trinst
+
+namespace {
+
+int RunPackages(PackRun &run, TR_InstPackageNode *nodes)
+{
+    const TR_CustomPass pass = run.pass;
     int result = 0;
     for (TR_InstPackageNode *node = nodes; node != nullptr; node = node->pNext) {
         TR_InstPackage *package = node->pPackage;
         if (package == nullptr || !TakesUp(run, package))
             continue;
+        if (run.suiteOf != nullptr) {
+            auto suite = run.suiteOf->find(package);
+            run.suiteName = suite != run.suiteOf->end() ? suite->second : nullptr;
+        }
         if (package->iLastPass < pass) {
             // A package failed when one of its operations failed or reported
             // a failure (an error line, a source skipped), counted or not.
@@ -399,7 +451,7 @@ int TR_instInstallPackList(TR_InstPackageNode *nodes, const char *sourceDirector
             }
             failed = failed || TR_instErrorLinesSent() != errorLines ||
                      trinst::skippedSourcesSoFar() != skipped;
-            trinst::NotePackageRun(package, mode, pass, failed);
+            trinst::NotePackageRun(package, run.mode, pass, failed);
         }
         package->iLastPass = pass;
     }
@@ -408,4 +460,4 @@ int TR_instInstallPackList(TR_InstPackageNode *nodes, const char *sourceDirector
     return result;
 }
 
-}  // extern "C"
+}  // namespace

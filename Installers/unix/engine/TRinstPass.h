@@ -39,6 +39,23 @@ int TR_instInstallPackList(TR_InstPackageNode *nodes, const char *sourceDirector
 
 #ifdef __cplusplus
 }
+
+#include <string>
+#include <unordered_set>
+
+namespace trinst {
+
+/* The removal pass of remove all: every package of the setup description
+ * whose name is in named (those the history names, installed or failed),
+ * whatever suite holds it and whether that suite is whole or not, each
+ * under the first suite that lists it, at most once per pass. A
+ * TR_CUSTOM_INIT pass removes their Mkdir directories at its end, last
+ * first. The result as TR_instInstallPackList gives it; -1 for a NULL setup
+ * or a NULL or empty destination. */
+int RemoveNamedPackages(TR_instCDinst *setup, const std::unordered_set<std::string> &named,
+                        const char *destination, FILE *update, TR_CustomPass pass);
+
+}  // namespace trinst
 #endif
 
 #endif

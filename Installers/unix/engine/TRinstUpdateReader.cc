@@ -18,7 +18,7 @@ namespace {
 
 // Sum of the counts received in this run, wide enough for any run.
 int64_t val = 0;
-// Whether the child wrote the line that ends its run.
+// Whether the child's own end closed the run (TR_instIsRunEndLine).
 bool completed = false;
 
 // Waits at most a second at a time until fd is readable. 1 readable, -1 on
@@ -51,7 +51,7 @@ void TR_instProcessUpdate(const char *line, unsigned int total)
     }
     if (*line == '\0')
         return;
-    if (std::strcmp(line, "# Installation completed") == 0)
+    if (TR_instIsRunEndLine(line))
         completed = true;
     char *rest = nullptr;
     long number = std::strtol(line, &rest, 10);

@@ -23,9 +23,11 @@ extern "C" {
  * total of 0). */
 void TR_instProcessUpdate(const char *line, unsigned int total);
 
-/* 1 when a line "# Installation completed" came since the last reset: the
- * child reached the end of its run. Lines after it are read like any other;
- * only the end of the pipe ends the run. */
+/* 1 when the line with which the child's own end closes the run came since
+ * the last reset (TR_instIsRunEndLine): the child reached the end of its
+ * run. "# Installation completed" alone, which a module may write too, is
+ * not that line. Lines after it are read like any other; only the end of
+ * the pipe ends the run. */
 int TR_instUpdateCompleted(void);
 
 /* Reads update lines from the descriptor until its end and hands each one to

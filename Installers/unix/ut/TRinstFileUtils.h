@@ -55,10 +55,22 @@ int TR_instPathHoldsNewline(const char *path, int resolve);
 void TR_instSendUpdate(FILE *fp, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 
-/* How many error lines (a format beginning with '-') TR_instSendUpdate has
+/* How many error lines TR_instSendUpdate (a format beginning with '-') and
+ * custom-action modules (a line beginning with '-' on the stream below) have
  * written in this process: the installer child tells by it which package's
  * operations reported a failure, whatever their results say. */
 unsigned long TR_instErrorLinesSent(void);
+
+/* The update stream handed to custom-action modules in place of update:
+ * what they write on it reaches update, which is flushed whenever this
+ * stream is, and each line of it that begins with '-' counts as an error
+ * line. One stream for the process, never closed (a module may keep it),
+ * writing into the update stream of the latest call, which is flushed at
+ * once (what was written on it comes first); the caller flushes this stream
+ * after each module call, so that the lines reach update in their place.
+ * It has no descriptor of its own (fileno gives -1). NULL for a NULL update
+ * or when it can't be made. */
+FILE *TR_instModuleUpdateStream(FILE *update);
 
 /* Pieces between separators, empty ones included; NULL-terminated array of
  * new texts, freed with TR_instFreeStringArray. The count receives the number
@@ -94,6 +106,13 @@ FILE *TR_instFopenForRead(const char *path, int followLink);
  * regular file or a directory, or the errno of the failed step. 0 on
  * success, also when the bits were right already (then nothing changes). */
 int TR_instChmodNoFollow(const char *path, mode_t clear, mode_t set);
+
+/* Gives the open regular file exactly the permission bits mode, whatever
+ * the umask made them. A file that has another name as well (a hard link) is
+ * left as it is: its mode belongs to that other file too. 0 when the bits
+ * are mode; -1 with errno set otherwise (EMLINK for a file of several
+ * names). */
+int TR_instSetOwnFileMode(int fd, mode_t mode);
 
 /* 1 when the file is empty or does not end in a newline, else 0. */
 int TR_instNeedNewline(FILE *fp);

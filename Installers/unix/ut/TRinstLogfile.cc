@@ -76,10 +76,16 @@ bool readLog(const char *path, std::string &text, bool followLink)
 }
 
 // The log lies in the destination: a link planted in its place is replaced
-// by the log, and a FIFO or device there is refused, never waited on.
+// by the log, and a FIFO or device there is refused, never waited on. Only
+// the installer writes it, whatever the umask (the run is root's).
+const mode_t kLogMode = 0644;
+
 FILE *openForAppending()
 {
-    return TR_instFopenForWrite(g_caLogName, "a", 1);
+    FILE *fp = TR_instFopenForWrite(g_caLogName, "a", 1);
+    if (fp)
+        TR_instSetOwnFileMode(fileno(fp), kLogMode);
+    return fp;
 }
 
 }  // namespace
