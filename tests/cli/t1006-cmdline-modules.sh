@@ -71,7 +71,7 @@ mkdir medium/SetupFiles/folder.so
 for m in fifo device folder; do
   printf '%s\nFunction "customAction" "%s.so" ""\n' "$header" "$m" > medium/$m.dat
   started=$(date +%s)
-  SETUP_LIMIT=60 run_setup -noroot -cmdline -from medium/$m.dat -dest "$SCRATCH/dest"
+  SETUP_LIMIT=$HANG_SECONDS run_setup -noroot -cmdline -from medium/$m.dat -dest "$SCRATCH/dest"
   expect_eq "$m: status" 1 "$status"
   printf 'Error: unable to load medium/SetupFiles/%s.so\nError: reading medium/%s.dat\n' "$m" "$m" > expected
   expect_file_eq expected err

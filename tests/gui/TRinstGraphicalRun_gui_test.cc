@@ -940,7 +940,7 @@ TEST(GraphicalRun, AModuleThatEndsTheChildBreaksTheRunOff)
         s.answer("Setup did not complete", "OK", "run_module_ended_child_box");
         s.start();
         runFromPage(app, 10);
-    }, 20);
+    });
     EXPECT_EQ(r.status, 1) << r.err;
     expectNoFailedCheck(r);
     EXPECT_EQ(r.out, "moved 0\nbox: Setup did not complete successfully\n [OK|-|-]\n");

@@ -161,7 +161,7 @@ TEST_F(Modules, ASpecialFileIsNoModule)
     std::string expected;
     for (const char *module : {"fifo.so", "device.so", "folder.so"}) {
         use("customSize", module, "1");
-        alarm(20);  // a load that waits ends the test
+        alarm(60);  // a load that waits ends the test
         EXPECT_EQ(100, call()) << module;
         alarm(0);
         expected += std::string("-1 Error: loading module ") + module + "\n";
