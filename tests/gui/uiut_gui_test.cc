@@ -374,6 +374,24 @@ TEST(Toolkit, CjkTextsShowWholeUnderTheirLanguage)
     EXPECT_EQ(r.err, "");
 }
 
+// The application shell keeps the arguments it was started with, scheme
+// resources included (the window manager's WM_COMMAND is made of them), in
+// copies of its own: the start frees every copy it made, and the shell's
+// texts are still there (the sanitizer build sees a read of a freed one).
+TEST(Toolkit, ApplicationShellKeepsItsArgumentsWhole)
+{
+    gui::Result r = gui::run([] {
+        gui::App app;
+        int argc = 0;
+        char **argv = nullptr;
+        XtVaGetValues(app.shell, XtNargc, &argc, XtNargv, &argv, NULL);
+        for (int i = 0; i < argc; ++i)
+            gui::say("%s", argv[i]);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "setup\n-xrm\n*sgiMode: false\n-xrm\n*useSchemes: all\n");
+}
+
 // The dialogs of the main shell can belong to a window of another client
 // (as the installer child's belong to the parent's progress dialog): the
 // window manager keeps them above it, also after a click on its title bar.
