@@ -99,8 +99,15 @@ TEST(MessageBox, KeysAnswerTheBox)
     gui::Result r = gui::run([] {
         gui::App app;
         gui::Script s;
+        // Each case's keys go to a box of its own: the box answered before
+        // keeps the focus until its answer has come back from the server.
+        static Window answered = 0;
         for (const Case &c : cases) {
-            s.waitFocus("*mbOkCancel.OK");
+            s.waitUntil("the focus on the next box's OK", [] {
+                Widget ok = gui::find("*mbOkCancel.OK");
+                return ok && gui::focused() == ok && gui::shellWindow(ok) != answered;
+            });
+            s.then([] { answered = gui::shellWindow(gui::need("*mbOkCancel.OK")); });
             s.key(c.keys);
         }
         s.start();
