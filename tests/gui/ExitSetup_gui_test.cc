@@ -14,6 +14,7 @@
 #include "TRinstUtils.h"
 #include "ExitSetupcr.h"
 #include "gui_harness.h"
+#include "media_fixture.h"
 
 namespace {
 
@@ -35,15 +36,8 @@ Widget makePage(Widget main)
 }
 
 // The product the boxes' shells are named after.
-struct Product {
-    TR_instCDinst setup{};
-    char name[32] = "Trevalis Studio";
-    Product()
-    {
-        setup.pProductName = name;
-        CDInstPtr = &setup;
-    }
-    ~Product() { CDInstPtr = nullptr; }
+struct Product : media::NamedProduct {
+    Product() : NamedProduct("Trevalis Studio") {}
 };
 
 void sayConfirmation()

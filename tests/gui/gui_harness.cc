@@ -118,7 +118,7 @@ ProgramResult runDriven(const std::vector<std::string> &argv, const std::string 
     if (pid < 0)
         return ProgramResult{};
     if (pid == 0) {
-        setenv("LD_PRELOAD", TRINST_GUI_DRIVER, 1);
+        setenv("LD_PRELOAD", TRINST_GUI_PRELOAD, 1);
         setenv("TRINST_DRIVER_SCRIPT", scriptPath.c_str(), 1);
         setenv("TRINST_DRIVER_REPORT", reportPath.c_str(), 1);
         setenv("TRINST_DRIVER_SHOTS", TRINST_GUI_SHOT_DIR, 1);

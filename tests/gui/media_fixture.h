@@ -11,17 +11,37 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "TRinst.h"
 #include "TRinstHistory.h"
 #include "TRinstParse.h"
+#include "TRinstRecords.h"
 #include "TRinstSize.h"
 #include "gui_input.h"
 #include "test_util.h"
 
 namespace media {
+
+// A setup description of a product name alone (the windows' titles follow
+// it), held as setup holds its own: on the heap, for the process's exit to
+// free when a dialog ends it.
+struct NamedProduct {
+    explicit NamedProduct(const char *name)
+    {
+        CDInstPtr = static_cast<TR_instCDinst *>(std::calloc(1, sizeof(TR_instCDinst)));
+        CDInstPtr->pProductName = strdup(name);
+    }
+    ~NamedProduct()
+    {
+        TR_instFreeCDinst(CDInstPtr);
+        CDInstPtr = nullptr;
+    }
+    NamedProduct(const NamedProduct &) = delete;
+    NamedProduct &operator=(const NamedProduct &) = delete;
+};
 
 // The header every medium here shares: product "Small Product", installed
 // below <root>/SmallProd, history file ".small.his".

@@ -374,6 +374,24 @@ TEST(Toolkit, CjkTextsShowWholeUnderTheirLanguage)
     EXPECT_EQ(r.err, "");
 }
 
+// The application shell keeps the arguments it was started with, scheme
+// resources included (the window manager's WM_COMMAND is made of them), in
+// copies of its own: the start frees every copy it made, and the shell's
+// texts are still there (the sanitizer build sees a read of a freed one).
+TEST(Toolkit, ApplicationShellKeepsItsArgumentsWhole)
+{
+    gui::Result r = gui::run([] {
+        gui::App app;
+        int argc = 0;
+        char **argv = nullptr;
+        XtVaGetValues(app.shell, XtNargc, &argc, XtNargv, &argv, NULL);
+        for (int i = 0; i < argc; ++i)
+            gui::say("%s", argv[i]);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "setup\n-xrm\n*sgiMode: false\n-xrm\n*useSchemes: all\n");
+}
+
 // When a dialog of the main shell has been popped up: a stamp taken by a
 // popup callback of every such shell. Hooks and callbacks run in the order
 // they were added, so stamps set up before and after the program's own

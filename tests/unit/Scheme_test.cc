@@ -1,11 +1,13 @@
 // The toolkit's argument vector with the scheme resources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "free_probe.h"
 #include "uiut.h"
 
 namespace {
@@ -37,14 +39,26 @@ TEST(Scheme, NewArgvAppendsTheSchemeResources)
     TR_instFreeArgv(argc, argv);
 }
 
-// An entry after the null one left unfreed fails the sanitizer build's leak
-// check, which is this test's check.
+// The count's texts go, null entries skipped, then the vector; an entry
+// past the count is the caller's.
 TEST(Scheme, FreeArgvSkipsNullEntries)
 {
-    char **argv = static_cast<char **>(calloc(3, sizeof(char *)));
+    char **argv = static_cast<char **>(calloc(4, sizeof(char *)));
     argv[1] = strdup("only");
-    TR_instFreeArgv(3, argv);
-    TR_instFreeArgv(0, nullptr);
+    argv[3] = strdup("past the count");
+    const std::vector<const void *> expected = {argv[1], argv};
+    char *past = argv[3];
+    std::vector<const void *> freed;
+    {
+        trinst_test::FreedBlocks probe;
+        TR_instFreeArgv(3, argv);
+        TR_instFreeArgv(0, nullptr);
+        freed = probe.blocks();
+    }
+    freed.erase(std::remove(freed.begin(), freed.end(), nullptr), freed.end());  // frees nothing
+    EXPECT_EQ(freed, expected);
+    EXPECT_STREQ(past, "past the count");
+    free(past);
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "TRcfunc.h"
 #include "TRinstModule.h"
 #include "TRinstTestSupport.h"
+#include "free_probe.h"
 
 using namespace trtest;
 
@@ -172,32 +176,73 @@ TEST_F(Records, FullChildListHasNoTerminator)
 
 TEST_F(Records, FreesAcceptNullAndReleaseEveryKind)
 {
-    TR_instFreeCDinst(nullptr);
-    TR_instFreeConfig(nullptr);
-    TR_instFreeSuite(nullptr);
-    TR_instFreePackage(nullptr);
-    TR_instFreeOper(nullptr);
+    std::vector<const void *> freed;
+    {
+        trinst_test::FreedBlocks probe;
+        TR_instFreeCDinst(nullptr);
+        TR_instFreeConfig(nullptr);
+        TR_instFreeSuite(nullptr);
+        TR_instFreePackage(nullptr);
+        TR_instFreeOper(nullptr);
+        freed = probe.blocks();
+    }
+    EXPECT_EQ(freed, std::vector<const void *>{});
 
-    TR_InstPackage *p = addPackage(setup, "p");
-    p->pDescription = strdup("d");
-    addOper(p, TR_OPER_COPY, 1)->uOper.trCopy.pSource = strdup("s");
-    TR_InstOper *untar2 = addOper(p, TR_OPER_UNTAR2, 0);
-    untar2->uOper.trUntar.pTargetDir = strdup("<RootDest>");
-    untar2->uOper.trUntar.trTar.pTarFile = strdup("a.tar");
-    addUntar(p, 5, {1, 2, 3});
-    addOper(p, TR_OPER_SOFTLINK, 1)->uOper.trLink.pLinkName = strdup("l");
-    addOper(p, TR_OPER_SHORTCUT, 1)->uOper.trShortcut.pArg4 = strdup("4");
-    addOper(p, TR_OPER_REGDATA, 1)->uOper.trRegData.pValue = strdup("v");
-    addOper(p, TR_OPER_SELFREG, 1)->uOper.trSelfReg.pFile = strdup("f");
-    addOper(p, TR_OPER_MKDIR, 1)->uOper.trMkdir.pDir = strdup("d");
-    addFunction(p, "f", "m.so", "a");
-    TR_InstSuiteList *s = addSuite(setup, "s", {p});
-    addDialog(setup, 1, TR_CONFIG_MAINDLG, 0, 0, {2})->pIcon =
-        static_cast<TR_InstIcon *>(calloc(1, sizeof(TR_InstIcon)));
-    addSuiteConfig(setup, 2, s, 1, 0)->pKindData.pSuiteData->pDescription = strdup("d");
-    setup->pProductName = strdup("n");
-    setup->pLogFile = strdup("SetupFiles/l");
-    // TearDown frees the whole record; the sanitizer build reports a leak.
+    // Every text and record of every kind, as the free of the whole
+    // description must find them.
+    std::vector<const void *> made;
+    auto kept = [&made](auto *block) {
+        made.push_back(block);
+        return block;
+    };
+    TR_InstPackage *p = kept(addPackage(setup, "p"));
+    made.push_back(p->pName);
+    p->pDescription = kept(strdup("d"));
+    kept(addOper(p, TR_OPER_COPY, 1))->uOper.trCopy.pSource = kept(strdup("s"));
+    TR_InstOper *untar2 = kept(addOper(p, TR_OPER_UNTAR2, 0));
+    untar2->uOper.trUntar.pTargetDir = kept(strdup("<RootDest>"));
+    untar2->uOper.trUntar.trTar.pTarFile = kept(strdup("a.tar"));
+    TR_InstTar &tar = kept(addUntar(p, 5, {1, 2, 3}))->uOper.trUntar.trTar;
+    made.insert(made.end(), {tar.piSizes, tar.ppFiles});
+    for (int i = 0; i < tar.iCount; ++i)
+        made.push_back(tar.ppFiles[i]);
+    kept(addOper(p, TR_OPER_SOFTLINK, 1))->uOper.trLink.pLinkName = kept(strdup("l"));
+    kept(addOper(p, TR_OPER_SHORTCUT, 1))->uOper.trShortcut.pArg4 = kept(strdup("4"));
+    kept(addOper(p, TR_OPER_REGDATA, 1))->uOper.trRegData.pValue = kept(strdup("v"));
+    kept(addOper(p, TR_OPER_SELFREG, 1))->uOper.trSelfReg.pFile = kept(strdup("f"));
+    kept(addOper(p, TR_OPER_MKDIR, 1))->uOper.trMkdir.pDir = kept(strdup("d"));
+    TR_InstFunctionOper &function = kept(addFunction(p, "f", "m.so", "a"))->uOper.trFunction;
+    made.insert(made.end(), {function.pFunction, function.pModule, function.pArgument});
+    TR_InstSuiteList *s = kept(addSuite(setup, "s", {p}));
+    made.push_back(s->pName);
+    TR_InstConfigList *dialog = kept(addDialog(setup, 1, TR_CONFIG_MAINDLG, 0, 0, {2}));
+    made.insert(made.end(), {dialog->pKindData.pDlgData, dialog->pKindData.pDlgData->iChildIds});
+    dialog->pIcon = kept(static_cast<TR_InstIcon *>(calloc(1, sizeof(TR_InstIcon))));
+    TR_InstConfigList *suite = kept(addSuiteConfig(setup, 2, s, 1, 0));
+    kept(suite->pKindData.pSuiteData)->pDescription = kept(strdup("d"));
+    setup->pProductName = kept(strdup("n"));
+    setup->pLogFile = kept(strdup("SetupFiles/l"));
+    made.push_back(setup);
+    {
+        trinst_test::FreedBlocks probe;
+        TR_instFreeCDinst(setup);
+        freed = probe.blocks();
+    }
+    setup = nullptr;
+    for (const void *block : made)
+        EXPECT_EQ(std::count(freed.begin(), freed.end(), block), 1) << block;
+}
+
+// The run's setup description lives until the process ends, and goes then.
+TEST(RecordsAtExit, TheSetupDescriptionGoesWhenTheProcessEnds)
+{
+    EXPECT_EQ(0, trinst_test::statusAfterExit([] {
+                  CDInstPtr = newSetup();
+                  addPackage(CDInstPtr, "package of the run");
+                  CDInstPtr->pProductName = strdup("product of the run");
+                  trinst_test::expectFreedAtExit("package of the run");
+                  trinst_test::expectFreedAtExit("product of the run");
+              }));
 }
 
 TEST_F(Records, FreeOperClosesTheModuleItLoaded)

@@ -106,8 +106,6 @@ void TR_instRunCmdline(char *setupPath, char *rootDestination)
         std::fputs("Error: during installation\n", stderr);
         finish(1, setupPath, rootDestination, true);
     }
-    TR_instFreeCDinst(CDInstPtr);
-    CDInstPtr = nullptr;
     finish(0, setupPath, rootDestination, true);
 }
 

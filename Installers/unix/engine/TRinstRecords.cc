@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "TRcfunc.h"
+#include "TRinstAtExit.h"
 #include "TRinstRecords.h"
 
 namespace {
@@ -65,6 +66,13 @@ struct ConfigIndex {
 };
 
 ConfigIndex configIndex;
+
+// The setup description of the run lives until the process ends (the
+// installer child's copy too); it goes before the index it drops.
+trinst::AtExit setupDescriptionAtExit([] {
+    TR_instFreeCDinst(CDInstPtr);
+    CDInstPtr = nullptr;
+});
 
 TR_InstConfigList *findConfig(int id)
 {

@@ -263,7 +263,7 @@ typedef struct _TR_instCDinst {
 /* ------------------------------------------------------------------------
  * Exported data of the installer.
  * ---------------------------------------------------------------------- */
-extern TR_instCDinst *CDInstPtr;          /* the loaded setup description */
+extern TR_instCDinst *CDInstPtr;          /* the loaded setup description; freed at exit */
 extern int TR_instDebug;                  /* debug output level */
 extern int TR_instParsingConfiguration;   /* inside ConfigBegin ... ConfigEnd */
 extern const char *TR_instVersionStamp;   /* "Setup Version=..." */

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "TRinstAtExit.h"
 #include "TRinstSettings.h"
 #include "strprint.h"
 #include "uiut.h"
@@ -38,6 +39,8 @@ void setBrowser(const char *path)
     std::free(htmlBrowser);
     htmlBrowser = path ? strdup(path) : nullptr;
 }
+
+trinst::AtExit browserAtExit([] { setBrowser(nullptr); });
 
 }  // namespace
 

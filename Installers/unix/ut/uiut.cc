@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "bxutils.h"
 #include "strprint.h"
@@ -333,8 +334,14 @@ Widget TR_instInitToolkit(XtAppContext *app, int argc, char **argv)
 {
     TR_instSetLanguageProc();
     char **args = TR_instNewArgv(&argc, argv);
-    Widget top = XtVaAppInitialize(app, "TREVALIS Setup", nullptr, 0, &argc, args, nullptr, NULL);
-    TR_instFreeArgv(argc, args);
+    // The toolkit takes the options it knows (the scheme's "-xrm" pairs) out
+    // of the vector it is handed, and its application shell keeps copies of
+    // the texts: it parses a copy of the vector, and ours goes whole.
+    int count = argc;
+    std::vector<char *> parsed(args, args + count + 1);
+    Widget top =
+        XtVaAppInitialize(app, "TREVALIS Setup", nullptr, 0, &argc, parsed.data(), nullptr, NULL);
+    TR_instFreeArgv(count, args);
     TR_instSetLocaleFonts(top);
     return top;
 }
