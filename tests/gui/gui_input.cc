@@ -306,24 +306,33 @@ std::string joined(const std::vector<std::string> &items, const char *sep)
     return out;
 }
 
-// An unmapped window of this process, off screen.
-Window hiddenWindow(Display *dpy)
-{
-    XSetWindowAttributes attrs;
-    std::memset(&attrs, 0, sizeof attrs);
-    return XCreateWindow(dpy, DefaultRootWindow(dpy), -10, -10, 1, 1, 0, 0, InputOnly,
-                         CopyFromParent, 0, &attrs);
-}
+// An unmapped window of this process, off screen, made once for each
+// display.
+class HiddenWindow {
+  public:
+    Window on(Display *dpy)
+    {
+        if (made_ != dpy) {
+            XSetWindowAttributes attrs;
+            std::memset(&attrs, 0, sizeof attrs);
+            window_ = XCreateWindow(dpy, DefaultRootWindow(dpy), -10, -10, 1, 1, 0, 0,
+                                    InputOnly, CopyFromParent, 0, &attrs);
+            made_ = dpy;
+        }
+        return window_;
+    }
+
+  private:
+    Display *made_ = nullptr;
+    Window window_ = 0;
+};
+
+// Where the harness's wake-up messages go.
+HiddenWindow wakeTarget;
 
 Window wakeWindow(Display *dpy)
 {
-    static Display *made = nullptr;
-    static Window window = 0;
-    if (made != dpy) {
-        window = hiddenWindow(dpy);
-        made = dpy;
-    }
-    return window;
+    return wakeTarget.on(dpy);
 }
 
 // A window whose moves only the window manager makes: it holds the root's
@@ -331,15 +340,11 @@ Window wakeWindow(Display *dpy)
 // event, after every event that reached it before (the input of a click on
 // its frame among them). Once the window stands where it was asked to, the
 // window manager has handled all of those.
+HiddenWindow probe;
+
 Window probeWindow(Display *dpy)
 {
-    static Display *made = nullptr;
-    static Window window = 0;
-    if (made != dpy) {
-        window = hiddenWindow(dpy);
-        made = dpy;
-    }
-    return window;
+    return probe.on(dpy);
 }
 
 // Asks the window manager to move the probe; where it is to stand.
