@@ -330,11 +330,6 @@ class HiddenWindow {
 // Where the harness's wake-up messages go.
 HiddenWindow wakeTarget;
 
-Window wakeWindow(Display *dpy)
-{
-    return wakeTarget.on(dpy);
-}
-
 // A window whose moves only the window manager makes: it holds the root's
 // redirection, so a request to move a child of the root goes to it as an
 // event, after every event that reached it before (the input of a click on
@@ -342,18 +337,13 @@ Window wakeWindow(Display *dpy)
 // window manager has handled all of those.
 HiddenWindow probe;
 
-Window probeWindow(Display *dpy)
-{
-    return probe.on(dpy);
-}
-
 // Asks the window manager to move the probe; where it is to stand.
 int askWindowManager(Display *dpy)
 {
     static int moves = 0;
     XWindowChanges changes;
     changes.x = -20 - (++moves % 1000);
-    XConfigureWindow(dpy, probeWindow(dpy), CWX, &changes);
+    XConfigureWindow(dpy, probe.on(dpy), CWX, &changes);
     XFlush(dpy);
     return changes.x;
 }
@@ -363,7 +353,7 @@ bool probeStandsAt(Display *dpy, int x)
     Window root = 0;
     int at = 0, y = 0;
     unsigned int width = 0, height = 0, border = 0, depth = 0;
-    return XGetGeometry(dpy, probeWindow(dpy), &root, &at, &y, &width, &height, &border, &depth) &&
+    return XGetGeometry(dpy, probe.on(dpy), &root, &at, &y, &width, &height, &border, &depth) &&
            at == x;
 }
 
@@ -758,7 +748,7 @@ void wake()
     if (rootList.empty())
         return;
     Display *dpy = display();
-    sendMessage(dpy, wakeWindow(dpy), "TRINST_TEST_WAKE", 0);
+    sendMessage(dpy, wakeTarget.on(dpy), "TRINST_TEST_WAKE", 0);
 }
 
 // --- Reading back ------------------------------------------------------------

@@ -55,10 +55,9 @@ int TR_instIsRunEndLine(const char *line);
 
 /* The end of a graphical run whose pipe ended after the child's own end
  * line (TR_instIsRunEndLine): waits for the child and commits its history
- * file; 0 for a
- * clean run, 1 when an error was seen or the child failed. -1, the new
- * history discarded, when the child was killed after all. The destination
- * stays locked; the end of a remove all deletes its lock file. */
+ * file; 0 for a clean run, 1 when an error was seen or the child failed.
+ * -1, the new history discarded, when the child was killed after all. The
+ * destination stays locked; the end of a remove all deletes its lock file. */
 int TR_instSettleRun(void);
 
 /* A run broken off (the user declined to go on, Abort, Cancel, the pipe
