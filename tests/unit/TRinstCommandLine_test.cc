@@ -7,6 +7,7 @@
 
 // Before the X headers of Maintenancecr.h, whose macros gtest's names meet.
 #include "TRinstCommandLine_test_util.h"
+#include "TRinstFileOper_testutil.h"
 
 #include "Maintenancecr.h"
 #include "TRinst.h"
@@ -383,6 +384,112 @@ TEST_F(WholeRun, AFailedRemoveAllKeepsWhatItCouldNotRemove)
         EXPECT_FALSE(Exists(dest_ + "extra"));
         EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\n" + line + "\n", History());
         mbMaintenance = nullptr;
+    }
+}
+
+// A removal that leaves its file fails: the file stays, an error line names
+// it and why, its package stays named by the history and the run ends with
+// 1, in Remove all and in a run that drops a suite alike.
+TEST_F(WholeRun, AFileThatStaysIsAFailedRemoval)
+{
+    struct Case {
+        const char *stuck, *package;
+        int removeAll;
+    } cases[] = {{"shared.txt", "shared", 1}, {"extra/g.txt", "extra", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stuck);
+        ASSERT_EQ(0, std::system(("rm -rf '" + root_ + "'").c_str()));
+        if (CDInstPtr != nullptr)
+            TR_instFreeCDinst(CDInstPtr);
+        FirstInstall();
+        opstest::Immutable immutable;
+        if (!immutable.set(dest_ + c.stuck))
+            GTEST_SKIP() << "the file system can't make files immutable here";
+        ASSERT_EQ(1, LoadInstalled());
+        if (c.removeAll)
+            TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 2), 0);
+        else
+            TR_instGetConfigFromId(CDInstPtr, 11)->trSelected = 0;
+        mbMaintenance = reinterpret_cast<Widget>(this);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(1, Install(2, c.removeAll));
+        EXPECT_EQ("Error: Can't remove " + dest_ + c.stuck + ": Operation not permitted\n",
+                  testing::internal::GetCapturedStderr());
+        mbMaintenance = nullptr;
+        EXPECT_TRUE(Exists(dest_ + c.stuck));
+        EXPECT_NE(std::string::npos,
+                  History().find(std::string("Package \"") + c.package + "\" Installed\n"));
+        if (c.removeAll) {
+            EXPECT_FALSE(Exists(dest_ + "dir"));
+            EXPECT_EQ(std::string::npos, History().find("\"base\""));
+        }
+    }
+}
+
+// Links that another user planted below the destination are not followed,
+// before a first installation as after one: nothing outside is written or
+// removed, the installer's own files neither, an error line names the link
+// and the run ends with 1; what could not be removed stays named.
+TEST_F(WholeRun, NothingIsReachedThroughALinkOfAnotherUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make links of another user";
+    const std::string outside = dir_ + "/outside";
+    auto plant = [&](const std::string &name) {
+        ASSERT_EQ(0, std::system(("rm -rf '" + dest_ + name + "' '" + outside + "' && mkdir -p '" +
+                                  outside + "/sub'").c_str()));
+        WriteText(outside + "/g.txt", "theirs");
+        WriteText(outside + "/setup.log", "their log\n");
+        ASSERT_EQ(0, chmod((outside + "/setup.log").c_str(), 0666));
+        ASSERT_EQ(0, symlink(outside.c_str(), (dest_ + name).c_str()));
+        ASSERT_EQ(0, lchown((dest_ + name).c_str(), 65534, 65534));
+    };
+    auto untouched = [&] {
+        EXPECT_EQ("theirs", ReadText(outside + "/g.txt"));
+        EXPECT_EQ("their log\n", ReadText(outside + "/setup.log"));
+        EXPECT_EQ(0666, Mode(outside + "/setup.log"));
+        EXPECT_EQ("g.txt\nsetup.log\nsub\n", runtest::Listing(outside));
+    };
+
+    // After an installation: the folder of a package replaced by a link.
+    FirstInstall();
+    plant("extra");
+    ASSERT_EQ(1, LoadInstalled());
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 2), 0);
+    mbMaintenance = reinterpret_cast<Widget>(this);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Install(2, 1));
+    EXPECT_EQ("Error: Not following " + dest_ + "extra: a link that another user made\n",
+              testing::internal::GetCapturedStderr());
+    mbMaintenance = nullptr;
+    untouched();
+    EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\nPackage \"extra\" Installed\n",
+              History());
+
+    // Before a first installation: a folder of package files, and the folder
+    // of the installer's own files.
+    for (const char *name : {"dir", "SetupFiles"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(0, std::system(("rm -rf '" + root_ + "' && mkdir -p '" + dest_ + "'").c_str()));
+        plant(name);
+        TR_instFreeCDinst(CDInstPtr);
+        ASSERT_NE(nullptr, Load(kRunMedium));
+        TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(1, TR_instCommandLineInstall(CDInstPtr, TR_instGetConfigFromId(CDInstPtr, 3), 0));
+        std::string err = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        untouched();
+        if (std::string(name) == "dir") {
+            EXPECT_NE(std::string::npos,
+                      err.find("Error: Not following " + dest_ + "dir: a link that another user made\n"))
+                << err;
+            EXPECT_NE(std::string::npos, History().find("Failed \"base\"\n"));
+            EXPECT_TRUE(Exists(dest_ + "extra/g.txt"));
+        } else {
+            EXPECT_NE(std::string::npos, err.find("Error: can't lock the destination")) << err;
+        }
     }
 }
 

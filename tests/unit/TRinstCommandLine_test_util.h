@@ -50,6 +50,21 @@ inline int Mode(const std::string &path)
     return lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
+// The names in a folder, sorted, one a line.
+inline std::string Listing(const std::string &dir)
+{
+    std::string text;
+    FILE *ls = popen(("ls -A '" + dir + "'").c_str(), "r");
+    if (ls == nullptr)
+        return text;
+    char buf[4096];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, ls)) > 0)
+        text.append(buf, got);
+    pclose(ls);
+    return text;
+}
+
 // Every text the stream received, from its start.
 inline std::string StreamText(FILE *fp)
 {

@@ -386,6 +386,52 @@ TEST(GuardedDelete, DirectoriesAndMissingPaths)
     EXPECT_TRUE(exists(full + "/f"));
 }
 
+// A path that is still there after its removal was tried is a failed
+// removal, whichever operation tried it: its error line names the path and
+// the reason, and the removal fails. What is gone already, and a folder that
+// still holds files, are no failures.
+TEST(GuardedDelete, APathThatStaysIsAFailedRemoval)
+{
+    Medium m;
+    std::string stuck = m.dest + "stuck";
+    std::string locked = m.dest + "locked";
+    std::string link = locked + "/ln";
+    writeFile(stuck, "x");
+    mkdir(locked.c_str(), 0755);
+    symlink("t", link.c_str());
+    opstest::Immutable immutable;
+    if (!immutable.set(stuck) || !immutable.set(locked))
+        GTEST_SKIP() << "the file system can't make files immutable here";
+    const std::string denied = ": Operation not permitted";
+
+    Updates up;
+    EXPECT_EQ(1, TR_instCopyFile("s", stuck.c_str(), 0644, 7, up.fp(), TR_INST_DELETE_MODE));
+    EXPECT_EQ(1, TR_instUncompress("s", stuck.c_str(), 0644, 7, up.fp(), TR_INST_DELETE_MODE));
+    EXPECT_EQ(-1, TRinstDeleteFile(stuck.c_str(), up.fp(), 7));
+    EXPECT_EQ(1, TR_instSoftlink(locked.c_str(), "t", "ln", 1, up.fp(), TR_INST_DELETE_MODE));
+    EXPECT_EQ(0, TR_instHardlink(locked.c_str(), "t", "gone", 1, up.fp(), TR_INST_DELETE_MODE));
+    std::vector<std::string> names = {"locked", "locked/ln", "stuck", "gone"};
+    std::vector<char *> files;
+    for (std::string &n : names) files.push_back(&n[0]);
+    int sizes[] = {1, 2, 3, 4};
+    TR_InstTar tar = {nullptr, 4, sizes, files.data()};
+    EXPECT_EQ(1, DeleteUntar(&tar, m.dest.c_str(), up.fp()));
+    std::string sep = m.dest.back() == '/' ? "" : "/";
+    EXPECT_EQ((std::vector<std::string>{
+                  "+7 " + stuck, "-1 Can't remove " + stuck + denied,
+                  "+7 " + stuck, "-1 Can't remove " + stuck + denied,
+                  "+7 " + stuck, "-1 Can't remove " + stuck + denied,
+                  "+1 " + locked + "/ln", "-1 Can't remove " + locked + "/ln" + denied,
+                  "+1 " + locked + "/gone",
+                  "+4 " + m.dest + "gone",
+                  "+3 " + stuck, "-1 Can't remove " + stuck + denied,
+                  "+2 " + link, "-1 Can't remove " + link + denied,
+                  "+1 " + locked}),  // it still holds the link: no failure
+              up.lines());
+    EXPECT_TRUE(exists(stuck));
+    EXPECT_TRUE(exists(link));
+}
+
 TEST(Uncompress, RefusesMissingArguments)
 {
     Updates up;

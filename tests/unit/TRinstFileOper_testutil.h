@@ -4,7 +4,9 @@
 #define TRINSTFILEOPER_TESTUTIL_H
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -42,6 +44,43 @@ inline bool isDirectory(const std::string &path)
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+// Makes a file or folder immutable while alive (nothing removes it, nor
+// anything in it, root included), as `chattr +i` does; the flag goes again
+// before the scratch folder is cleaned away. set() is false where the file
+// system or the user can't set it.
+class Immutable {
+public:
+    Immutable() = default;
+    ~Immutable()
+    {
+        for (const std::string &path : paths_) flag(path, false);
+    }
+    Immutable(const Immutable &) = delete;
+    Immutable &operator=(const Immutable &) = delete;
+    bool set(const std::string &path)
+    {
+        if (!flag(path, true)) return false;
+        paths_.push_back(path);
+        return true;
+    }
+
+private:
+    static bool flag(const std::string &path, bool on)
+    {
+        int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        close(fd);
+        return done;
+    }
+    std::vector<std::string> paths_;
+};
 
 // An update stream that the test reads back as lines.
 class Updates {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TRinstCommandLine_test_util.h"
+#include "TRinstFileOper_testutil.h"
 #include "TRinstHistory.h"
 
 using runtest::CountOf;
@@ -302,6 +303,22 @@ TEST_F(PassTest, RemovalRemovesGatheredDirectoriesLastFirst)
     EXPECT_FALSE(Exists(dest_ + "d/0"));
     EXPECT_TRUE(Exists(dest_ + "full/kept.txt"));
     EXPECT_TRUE(Exists(dest_ + "last"));
+}
+
+// A gathered folder that stays for another reason than the files it holds
+// (here it can't be removed) fails the removal with its error line.
+TEST_F(PassTest, AGatheredFolderThatStaysFailsTheRemoval)
+{
+    ASSERT_NE(nullptr, Load("Package \"p\" \"\"\nMkdir \"stuck\" 0755 0 0\nSuite \"S\" p\n"));
+    ASSERT_EQ(0, RunPass(Suite("S"), TR_CUSTOM_INIT, TR_INST_INSTALL_MODE));
+    opstest::Immutable immutable;
+    if (!immutable.set(dest_ + "stuck"))
+        GTEST_SKIP() << "the file system can't make folders immutable here";
+    NewLines();
+    Suite("S")->pPackageList->pPackage->iLastPass = 0;
+    EXPECT_EQ(1, RunPass(Suite("S"), TR_CUSTOM_INIT, TR_INST_DELETE_MODE));
+    EXPECT_EQ("+1 D/stuck\n-1 Can't remove D/stuck: Operation not permitted\n", NewLines());
+    EXPECT_TRUE(Exists(dest_ + "stuck"));
 }
 
 TEST_F(PassTest, UndefinedOperationAbandonsTheList)

@@ -27,6 +27,7 @@
 #include "TRinstText.h"
 #include "TRinstFileOper.h"
 #include "TRinstFileUtils.h"
+#include "TRinstFolderWalk.h"
 #include "TRinstGraphicalRun.h"
 #include "TRinstHistory.h"
 #include "TRinstHistoryInternal.h"
@@ -657,6 +658,11 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     }
     run.destination = destination;
     runDestination = run.destination;
+    // From here on nothing below the destinations is written, changed or
+    // removed through a link that another user planted in one of their
+    // folders: the run's own files neither.
+    trinst::GuardBelow({run.destination, OrEmpty(GetRootDestinationDirectory(setup)),
+                        OrEmpty(TR_instGetCommonDestinationDirectory())});
     if (LockDestination(run.destination.c_str()) != 0 || StartLog(run) != 0)
         return Abandon(run);
     if (mbMaintenance != nullptr)

@@ -1,6 +1,7 @@
 // Copying a package file from the source directory into the destination
 // (Copy and CopyZ lines), and the removal of a CopyZ file.
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,6 +14,7 @@
 #include "TRinstFileOper.h"
 #include "TRinstFileOperInternal.h"
 #include "TRinstFileUtils.h"
+#include "TRinstFolderWalk.h"
 
 namespace {
 
@@ -32,10 +34,8 @@ int TR_instCopyFile(const char *source, const char *destination, int permissions
         TR_instSendUpdate(update, "-1 Copyfile invalid parameters\n");
         return 1;
     }
-    if (mode == TR_INST_DELETE_MODE) {
-        TRinstDeleteFile(destination, update, size);
-        return 0;
-    }
+    if (mode == TR_INST_DELETE_MODE)
+        return trinst::GuardedDelete(destination, update, size) == trinst::Removal::Failed ? 1 : 0;
 
     std::string fullSource;
     bool notAFile = false;
@@ -46,12 +46,15 @@ int TR_instCopyFile(const char *source, const char *destination, int permissions
         return 1;
     }
 
-    char *directory = TR_instDirname(destination);
-    int made = directory ? TR_instMkdir(directory, 0755, nullptr) : -1;
-    free(directory);
-    if (made != 0) {
-        TR_instSendUpdate(update, "-1 Copyfile can't create destination directory for:\n%s\n",
-                          destination);
+    // The folders of the target, made where missing, never entered through
+    // a link of another user.
+    trinst::Folder folder;
+    if (!folder.open(destination, false, true, 0755, nullptr)) {
+        if (folder.status == trinst::WalkStatus::Refused)
+            trinst::SendRefusal(update, folder.at);
+        else
+            TR_instSendUpdate(update, "-1 Copyfile can't create destination directory for:\n%s\n",
+                              destination);
         return 1;
     }
     // A medium that lies in the destination itself (the source directory is
@@ -59,7 +62,8 @@ int TR_instCopyFile(const char *source, const char *destination, int permissions
     // writing would truncate the only copy. It is in place already. A link at
     // the target is no such file: it is replaced below.
     struct stat from, to;
-    if (fstat(fileno(src.fp), &from) == 0 && lstat(destination, &to) == 0 &&
+    if (fstat(fileno(src.fp), &from) == 0 &&
+        fstatat(folder.fd, folder.leaf.c_str(), &to, AT_SYMLINK_NOFOLLOW) == 0 &&
         from.st_dev == to.st_dev && from.st_ino == to.st_ino) {
         TR_instSendUpdate(update, "+%d %s %s\n", progressCount(from.st_size), fullSource.c_str(),
                           destination);
@@ -108,7 +112,7 @@ int TR_instCopyFile(const char *source, const char *destination, int permissions
     if (errors.empty() && !modeSet) errors = std::string("-1 Changing mode of ") + destination + "\n";
     if (errors.empty()) return 0;
     // No partial or half-made file stays to pass for an installed one.
-    (void)unlink(destination);
+    (void)unlinkat(folder.fd, folder.leaf.c_str(), 0);
     TR_instSendUpdate(update, "%s", errors.c_str());
     return 1;
 }
@@ -122,8 +126,7 @@ int TR_instUncompress(const char *source, const char *destination, int permissio
         TR_instSendUpdate(update, "-1 Uncompress invalid parameters\n");
         return 1;
     }
-    TRinstDeleteFile(destination, update, size);
-    return 0;
+    return trinst::GuardedDelete(destination, update, size) == trinst::Removal::Failed ? 1 : 0;
 }
 
 }  // extern "C"

@@ -3,7 +3,9 @@
 // Copying, archive extraction and links live in their own files.
 #include "TRinstFileOper.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include "TRinst.h"
 #include "TRinstFileOperInternal.h"
 #include "TRinstFileUtils.h"
+#include "TRinstFolderWalk.h"
 #include "TRinstModule.h"
 #include "TRinstUIUtils.h"
 #include "uiut.h"
@@ -31,25 +34,25 @@ int iSetupBuilt = 0;
 int skippedSources = 0;
 int skippedInProcess = 0;
 
-// One prefix of TR_instMkdir: exists as a directory, or is created now.
-int makeOneDirectory(const char *prefix, int permissions, FILE *update)
+// Whether the folder leaf in dir holds anything.
+bool folderHoldsFiles(int dir, const char *leaf)
 {
-    struct stat st;
-    if (stat(prefix, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return 0;
-        TR_instSendUpdate(update, "-1 Mkdir file already exists %s\n", prefix);
-        return -1;
+    int fd = openat(dir, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR *folder = fdopendir(fd);
+    if (folder == nullptr) {
+        close(fd);
+        return false;
     }
-    if (mkdir(prefix, (mode_t)permissions) != 0) {
-        TR_instSendUpdate(update, "-1 Mkdir could not create %s\n", prefix);
-        return -1;
+    bool holds = false;
+    while (struct dirent *entry = readdir(folder)) {
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
+            holds = true;
+            break;
+        }
     }
-    if (stat(prefix, &st) != 0) {
-        TR_instSendUpdate(update, "-1 Mkdir stating %s\n", prefix);
-        return -1;
-    }
-    TR_instSendUpdate(update, "+1 mkdir %s\n", prefix);
-    return 0;
+    closedir(folder);
+    return holds;
 }
 
 }  // namespace
@@ -83,6 +86,71 @@ FILE *openFromSource(const char *firstDirectory, const char *name, const char *q
         if (!TR_instQueryForSource(update, question, name)) return nullptr;
         directory = nullptr;  // a new source directory was set: look there
     }
+}
+
+RemovalOutcome RemovePath(const char *path, const char *base, bool folderOnly)
+{
+    RemovalOutcome out;
+    Folder folder;
+    if (!folder.open(path, false, false, 0, nullptr, base)) {
+        if (folder.status == WalkStatus::Refused) {
+            out.removal = Removal::Failed;
+            out.link = folder.at;
+        } else if (folder.status == WalkStatus::NotAFolder || folder.error == ENOENT) {
+            out.removal = Removal::Gone;  // a folder of the path is gone
+        } else {
+            out.removal = Removal::Failed;
+            out.error = WalkErrno(folder);
+        }
+        return out;
+    }
+    const char *leaf = folder.leaf.c_str();
+    struct stat st;
+    if (fstatat(folder.fd, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        out.error = errno;
+        out.removal = out.error == ENOENT ? Removal::Gone : Removal::Failed;
+        return out;
+    }
+    const bool isFolder = S_ISDIR(st.st_mode);
+    // What stands in place of a folder is not the folder that was made.
+    if (folderOnly && !isFolder) {
+        out.removal = Removal::Kept;
+        return out;
+    }
+    if (unlinkat(folder.fd, leaf, isFolder ? AT_REMOVEDIR : 0) == 0) {
+        out.removal = Removal::Removed;
+        return out;
+    }
+    out.error = errno;
+    if (isFolder && (out.error == ENOTEMPTY || out.error == EEXIST ||
+                     folderHoldsFiles(folder.fd, leaf)))
+        out.removal = Removal::Kept;  // it still holds files, and would stay for that alone
+    else if (fstatat(folder.fd, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        out.removal = Removal::Gone;
+    else
+        out.removal = Removal::Failed;
+    return out;
+}
+
+void ReportRemoval(FILE *update, const char *path, const RemovalOutcome &outcome)
+{
+    if (outcome.removal != Removal::Failed) return;
+    if (!outcome.link.empty())
+        SendRefusal(update, outcome.link);
+    else
+        TR_instSendUpdate(update, "-1 Can't remove %s: %s\n", path, strerror(outcome.error));
+}
+
+Removal GuardedDelete(const char *path, FILE *update, int size)
+{
+    if (path == nullptr) return Removal::Failed;
+    // A module this process loaded, or the setup program that may be running
+    // the removal, must survive it.
+    if (InModuleList(path) || IsSetupExe(path)) return Removal::Protected;
+    TR_instSendUpdate(update, "+%d %s\n", size, path);
+    RemovalOutcome outcome = RemovePath(path, nullptr, false);
+    ReportRemoval(update, path, outcome);
+    return outcome.removal;
 }
 
 WorkingDirectory::WorkingDirectory()
@@ -122,14 +190,25 @@ int TR_instMkdir(const char *path, int permissions, FILE *update)
         TR_instSendUpdate(update, "-1 Mkdir invalid parameter\n");
         return -1;
     }
-    std::string work(path);
-    // Every prefix that ends before a '/' past the first character, so that a
-    // leading '/' yields no empty prefix; then the whole path.
-    for (size_t i = 1; i < work.size(); i++) {
-        if (work[i] != '/') continue;
-        if (makeOneDirectory(work.substr(0, i).c_str(), permissions, update) != 0) return -1;
+    // Every prefix of the path, one folder at a time: each one that exists
+    // is entered, each one that is missing is made.
+    trinst::Folder folder;
+    if (folder.open(path, true, true, (mode_t)permissions, update)) return 0;
+    switch (folder.status) {
+    case trinst::WalkStatus::Refused:
+        trinst::SendRefusal(update, folder.at);
+        break;
+    case trinst::WalkStatus::NotAFolder:
+        TR_instSendUpdate(update, "-1 Mkdir file already exists %s\n", folder.at.c_str());
+        break;
+    case trinst::WalkStatus::CantExamine:
+        TR_instSendUpdate(update, "-1 Mkdir stating %s\n", folder.at.c_str());
+        break;
+    default:
+        TR_instSendUpdate(update, "-1 Mkdir could not create %s\n", folder.at.c_str());
+        break;
     }
-    return makeOneDirectory(work.c_str(), permissions, update) == 0 ? 0 : -1;
+    return -1;
 }
 
 int IsSetupExe(const char *path)
@@ -146,13 +225,14 @@ int IsSetupExe(const char *path)
 
 int TRinstDeleteFile(const char *path, FILE *update, int size)
 {
-    if (path == nullptr) return -1;
-    // A module this process loaded, or the setup program that may be running
-    // the removal, must survive it.
-    if (InModuleList(path)) return 1;
-    if (IsSetupExe(path)) return 1;
-    TR_instSendUpdate(update, "+%d %s\n", size, path);
-    return remove(path) == 0 ? 0 : -1;
+    switch (trinst::GuardedDelete(path, update, size)) {
+    case trinst::Removal::Protected:
+        return 1;
+    case trinst::Removal::Removed:
+        return 0;
+    default:
+        return -1;
+    }
 }
 
 int TR_instAbortRetryMessageBox(FILE *update, const char *question, const char *file,

@@ -29,6 +29,35 @@ int skippedSourcesSoFar();
 // the archive in list order, so all of them are fed with the last byte.
 int lastEntryFed(int count, long long fed, long long size);
 
+// What became of a path whose removal was tried.
+enum class Removal {
+    Removed,
+    Gone,       // it was not there (also: a folder of its path is missing)
+    Kept,       // a folder that still holds files, or no folder where one was removed
+    Protected,  // the guarded delete spares it (a loaded module, the setup program)
+    Failed,     // it is still there
+};
+
+struct RemovalOutcome {
+    Removal removal = Removal::Failed;
+    int error = 0;     // why it is still there
+    std::string link;  // a link of another user in the way, not followed
+};
+
+// Removes path (a folder with rmdir, anything else with unlink, never
+// following a link at its end) whose folders are reached as trinst::Folder
+// reaches them, below base when given. With folderOnly, anything but a
+// folder is left. Writes nothing.
+RemovalOutcome RemovePath(const char *path, const char *base, bool folderOnly);
+
+// The error line of a failed removal: the link not followed, or the path
+// and the reason it is still there. Nothing for any other outcome.
+void ReportRemoval(FILE *update, const char *path, const RemovalOutcome &outcome);
+
+// The guarded delete (TRinstDeleteFile) with its outcome: a failed removal
+// has written its error line.
+Removal GuardedDelete(const char *path, FILE *update, int size);
+
 // Closes a stream on every path out of a function.
 struct FileCloser {
     FILE *fp;

@@ -20,6 +20,7 @@
 #include "TRinstFileOper.h"
 #include "TRinstFileOperInternal.h"
 #include "TRinstFileUtils.h"
+#include "TRinstFolderWalk.h"
 #include "TRinstHistoryInternal.h"
 #include "strprint.h"
 #include "uiut.h"
@@ -79,8 +80,14 @@ void makeSetupFiles(const char *destination)
 bool removeScratch(const std::string &path)
 {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-    return S_ISREG(st.st_mode) && unlink(path.c_str()) == 0;
+    if (trinst::LstatBelow(path.c_str(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode) && trinst::UnlinkBelow(path.c_str(), 0) == 0;
+}
+
+// Deletes the history file: 0 also when it is gone already.
+int removeHistory(const std::string &path)
+{
+    return trinst::UnlinkBelow(path.c_str(), 0) == 0 || errno == ENOENT ? 0 : -1;
 }
 
 // The scratch history as a stream: made anew (a stale one removed first) or
@@ -457,16 +464,16 @@ int TR_instCommitHistoryFile(const char *destination, int removeAll)
     // never becomes the history file.
     struct stat st;
     int result = -1;
-    if (lstat(scratch.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (trinst::LstatBelow(scratch.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         if (removeAll && !namesPackages(scratch)) {
             // Everything went: so does the history.
-            unlink(scratch.c_str());
-            result = remove(path.c_str()) == 0 || errno == ENOENT ? 0 : -1;
+            trinst::UnlinkBelow(scratch.c_str(), 0);
+            result = removeHistory(path);
         } else {
             // rename replaces a link in the way, never what it points to.
-            result = rename(scratch.c_str(), path.c_str());
+            result = trinst::RenameBelow(scratch.c_str(), path.c_str());
         }
-    } else if (removeAll && lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    } else if (removeAll && trinst::LstatBelow(path.c_str(), &st) != 0 && errno == ENOENT) {
         // Remove all that removed everything deletes the history itself and
         // needs no scratch file: none names anything any more.
         result = 0;
@@ -503,7 +510,7 @@ int TR_instLockDestination(const char *destination)
             ((held.st_mode & 07777) != kLockMode && fchmod(fd, kLockMode) != 0) ||
             flock(fd, LOCK_EX | LOCK_NB) != 0)
             err = errno;
-        else if (lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        else if (trinst::LstatBelow(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
                  named.st_ino == held.st_ino)
             return fd;
         close(fd);
@@ -520,14 +527,14 @@ int TR_instRemoveDestinationLock(const char *destination)
 {
     std::string path = besideHistory(destination, kLockEnding);
     if (path.empty()) return -1;
-    return unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : -1;
+    return trinst::UnlinkBelow(path.c_str(), 0) == 0 || errno == ENOENT ? 0 : -1;
 }
 
 int TR_RemoveHistoryFile(const char *destination)
 {
     std::string path = historyPath(destination);
     if (path.empty()) return -1;
-    return remove(path.c_str());
+    return trinst::UnlinkBelow(path.c_str(), 0);
 }
 
 int TR_UpdateSuiteHistory(TR_instCDinst *setup, TR_InstConfigList *config,
@@ -763,8 +770,7 @@ int FinishRunHistory(TR_instCDinst *setup, const char *destination, int removeAl
             // Everything it named went: so does the history, whatever lies
             // at the scratch path (none is needed).
             removeScratch(path);
-            std::string history = historyPath(destination);
-            return remove(history.c_str()) == 0 || errno == ENOENT ? 0 : -1;
+            return removeHistory(historyPath(destination));
         }
         // Remove all starts no history: the head is the one a run writes.
         out = headLines(setup->pProductName, setup->pProductVersion);

@@ -1,5 +1,6 @@
 // Hard and symbolic links (HardLink and SoftLink lines): one algorithm, two
 // kinds, each with its own message texts.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -8,33 +9,28 @@
 #include "TRinstFileOper.h"
 #include "TRinstFileOperInternal.h"
 #include "TRinstFileUtils.h"
+#include "TRinstFolderWalk.h"
 
 namespace {
 
 struct LinkKind {
     bool hard;
     const char *invalid;
-    const char *noCwd;
-    const char *noChdir;
+    const char *noDirectory;
     const char *linking;
-    const char *noChdirBack;
     const char *done;
 };
 
 const LinkKind kHardlink = {true,
                             "-1 Hardlink invalid parameters\n",
-                            "-1 Hardlink can't get current working directory\n",
                             "-1 Hardlink can't change directory to: %s:%s->%s\n",
                             "-1 Hardlink linking file %s to %s\n",
-                            "-1 Hardlink can't change directory back to: %s\n",
                             "+1 Hardlink %s\n"};
 
 const LinkKind kSoftlink = {false,
                             "-1 Softlink invalid parameters\n",
-                            "-1 Softlink can't get current working directory\n",
                             "-1 Softlink can't change directory to: %s:%s->%s\n",
                             "-1 Softlink linking file %s to %s\n",
-                            "-1 Softlink can't change directory back to: %s\n",
                             "+1 Softlink %s\n"};
 
 // The formats are the fixed texts above, never outside input.
@@ -50,40 +46,43 @@ int makeLink(const LinkKind &kind, const char *directory, const char *target, co
         return 1;
     }
     if (mode == TR_INST_DELETE_MODE) {
-        std::string path = std::string(directory) + "/" + name;
-        TRinstDeleteFile(path.c_str(), update, size);
-        return 0;
+        const std::string path = std::string(directory) + "/" + name;
+        return trinst::GuardedDelete(path.c_str(), update, size) == trinst::Removal::Failed ? 1 : 0;
     }
+    // The name inside the link's directory (as given, when it is absolute).
+    const std::string path = *name == '/' ? std::string(name) : std::string(directory) + "/" + name;
 
-    trinst::WorkingDirectory cwd;
-    if (!cwd.valid()) {
-        TR_instSendUpdate(update, kind.noCwd);
+    // The link's directory must be there; the folders of the name inside it
+    // are made. Both are reached through descriptors, so the working
+    // directory never changes, and never through a link of another user.
+    trinst::Folder linkDirectory, parent;
+    if (!linkDirectory.open(directory, true)) {
+        if (linkDirectory.status == trinst::WalkStatus::Refused)
+            trinst::SendRefusal(update, linkDirectory.at);
+        else
+            TR_instSendUpdate(update, kind.noDirectory, directory, target, name);
         return 1;
     }
-    if (!cwd.enter(directory)) {
-        TR_instSendUpdate(update, kind.noChdir, directory, target, name);
+    if (!parent.open(path.c_str(), false, true, 0755, nullptr)) {
+        if (parent.status == trinst::WalkStatus::Refused)
+            trinst::SendRefusal(update, parent.at);
+        else
+            TR_instSendUpdate(update,
+                              "-1 Uncompress can't create destination directory for:\n%s\n", name);
         return 1;
-    }
-    char *parent = TR_instDirname(name);
-    int made = parent ? TR_instMkdir(parent, 0755, nullptr) : -1;
-    free(parent);
-    if (made != 0) {
-        TR_instSendUpdate(update, "-1 Uncompress can't create destination directory for:\n%s\n",
-                          name);
-        return 1;  // the guard changes back
     }
 
     int failed = 0;
+    const char *leaf = parent.leaf.c_str();
     // A name that can't be removed is reported by the link call it blocks.
-    (void)unlink(name);
-    int rc = kind.hard ? link(target, name) : symlink(target, name);
+    (void)unlinkat(parent.fd, leaf, 0);
+    // A hard link's target is found from the link's directory; a symbolic
+    // link keeps its target text as it is.
+    int rc = kind.hard ? linkat(linkDirectory.fd, target, parent.fd, leaf, 0)
+                       : symlinkat(target, parent.fd, leaf);
     if (rc != 0) {
         TR_instSendUpdate(update, kind.linking, target, name);
         failed = 1;
-    }
-    if (!cwd.restore()) {
-        TR_instSendUpdate(update, kind.noChdirBack, cwd.path());
-        return 1;
     }
     TR_instSendUpdate(update, kind.done, name);
     return failed;

@@ -102,7 +102,9 @@ struct PackRun {
     TR_InstMode mode;
     const char *suiteName;
     SourceTracker source;
-    std::vector<std::string> removedDirs;
+    // The Mkdir folders a removal gathers, each with the package whose
+    // operation named it.
+    std::vector<std::pair<std::string, TR_InstPackage *>> removedDirs;
     // Remove all: the packages taken up, by name, whatever suite holds
     // them, and the suite each one runs under (the first that lists it).
     const std::unordered_set<std::string> *named = nullptr;
@@ -151,10 +153,9 @@ int RunFunction(PackRun &run, TR_InstPackage *package, TR_InstOper *oper)
 int RunUntar(PackRun &run, TR_InstOper *oper, const std::string &extractDir)
 {
     TR_InstTar *tar = &oper->uOper.trUntar.trTar;
-    if (run.Removal()) {
-        DeleteUntar(tar, extractDir.c_str(), run.update);
-        return 0;
-    }
+    // An entry that stays fails the removal (its error line is written).
+    if (run.Removal())
+        return DeleteUntar(tar, extractDir.c_str(), run.update);
     int compressed = oper->iType == TR_OPER_UNTARZ || oper->iType == TR_OPER_UNTARZ2;
     return TR_instUntar(tar, run.source.Current().c_str(), extractDir.c_str(), oper->iSize,
                         compressed, run.update, run.mode);
@@ -196,14 +197,14 @@ int RunCopyZ(PackRun &run, TR_InstOper *oper, bool *failed)
     return 0;
 }
 
-int RunMkdir(PackRun &run, TR_InstOper *oper)
+int RunMkdir(PackRun &run, TR_InstPackage *package, TR_InstOper *oper)
 {
     TR_InstMkdirOper *mkdir = &oper->uOper.trMkdir;
     if (run.Removal()) {
         if (run.removedDirs.size() >= TR_MAX_REMOVED_DIRS)
             std::puts("Can't remove all dirs, list too large");
         else
-            run.removedDirs.push_back(OrEmpty(mkdir->pDir));
+            run.removedDirs.emplace_back(OrEmpty(mkdir->pDir), package);
         return 0;
     }
     CText path = UnderDestination(run.destination, mkdir->pDir);
@@ -288,25 +289,34 @@ int RunOperation(PackRun &run, TR_InstPackage *package, TR_InstOper *oper, bool 
     case TR_OPER_UNTARZ2:
         return RunUntar2(run, oper);
     case TR_OPER_MKDIR:
-        return RunMkdir(run, oper);
+        return RunMkdir(run, package, oper);
     default:
         return RunLink(run, oper);
     }
 }
 
 // Removes the gathered directories, last gathered first, so that a
-// directory goes before its parent; one that still holds files stays.
-void RemoveDirectories(PackRun &run)
+// directory goes before its parent; one that still holds files stays. One
+// that stays for any other reason (or a link of another user in its way)
+// fails the package that made it: 1.
+int RemoveDirectories(PackRun &run)
 {
+    int result = 0;
     for (auto dir = run.removedDirs.rbegin(); dir != run.removedDirs.rend(); ++dir) {
-        CText path = UnderDestination(run.destination, dir->c_str());
+        CText path = UnderDestination(run.destination, dir->first.c_str());
         if (path == nullptr) {
             TR_instSendUpdate(run.update, "-1 Internal error while deleting directories\n");
             continue;
         }
-        rmdir(path.get());
+        trinst::RemovalOutcome outcome = trinst::RemovePath(path.get(), run.destination, true);
         TR_instSendUpdate(run.update, "+1 %s\n", path.get());
+        trinst::ReportRemoval(run.update, path.get(), outcome);
+        if (outcome.removal == trinst::Removal::Failed) {
+            trinst::NotePackageRun(dir->second, run.mode, run.pass, true);
+            result = 1;
+        }
     }
+    return result;
 }
 
 bool TakesUp(const PackRun &run, const TR_InstPackage *package)
@@ -456,7 +466,7 @@ int RunPackages(PackRun &run, TR_InstPackageNode *nodes)
         package->iLastPass = pass;
     }
     if (run.InitPass() && run.Removal())
-        RemoveDirectories(run);
+        result |= RemoveDirectories(run);
     return result;
 }
 

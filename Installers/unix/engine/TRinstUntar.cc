@@ -13,6 +13,7 @@
 #include "TRinstFileOper.h"
 #include "TRinstFileOperInternal.h"
 #include "TRinstFileUtils.h"
+#include "TRinstFolderWalk.h"
 
 namespace {
 
@@ -44,19 +45,45 @@ private:
     bool saved_;
 };
 
-// Listed entries that exist read-only would make tar fail to replace them.
-// A link, FIFO or device at an entry is not followed or touched: tar puts
-// the archive's entry in its place.
-void makeEntriesWritable(const TR_InstTar *tar, const std::string &archive, FILE *update)
+std::string entryPath(const char *directory, const char *entry)
+{
+    return std::string(directory) + "/" + entry;
+}
+
+// The listed entries are reached below the extraction directory, which is
+// taken as given; a link of another user in a folder of one of them would
+// make tar write outside it: the archive is then not extracted at all.
+bool entriesReachable(const TR_InstTar *tar, const char *directory, FILE *update)
 {
     for (int i = 0; i < tar->iCount; i++) {
         const char *entry = tar->ppFiles ? tar->ppFiles[i] : nullptr;
         if (entry == nullptr) continue;
+        trinst::Folder folder;
+        if (!folder.open(entryPath(directory, entry).c_str(), false, false, 0, nullptr, directory) &&
+            folder.status == trinst::WalkStatus::Refused) {
+            trinst::SendRefusal(update, folder.at);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Listed entries that exist read-only would make tar fail to replace them.
+// A link, FIFO or device at an entry is not followed or touched: tar puts
+// the archive's entry in its place.
+void makeEntriesWritable(const TR_InstTar *tar, const char *directory, const std::string &archive,
+                         FILE *update)
+{
+    for (int i = 0; i < tar->iCount; i++) {
+        const char *entry = tar->ppFiles ? tar->ppFiles[i] : nullptr;
+        if (entry == nullptr) continue;
+        trinst::Folder folder;
         struct stat st;
-        if (lstat(entry, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) ||
-            (st.st_mode & S_IWUSR))
+        if (!folder.open(entryPath(directory, entry).c_str(), false, false, 0, nullptr, directory) ||
+            fstatat(folder.fd, folder.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || (st.st_mode & S_IWUSR))
             continue;
-        if (TR_instChmodNoFollow(entry, 0, S_IWUSR) != 0)
+        if (trinst::ChmodAt(folder.fd, folder.leaf.c_str(), 0, S_IWUSR) != 0)
             TR_instSendUpdate(update,
                               "-1 Untar could not make \"%s\" writable before\n"
                               "extracting it from \"%s\"\n",
@@ -113,6 +140,8 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
     }
     const long long archiveSize = (long long)st.st_size;
 
+    if (extractDirectory != nullptr && !entriesReachable(tar, extractDirectory, update)) return 1;
+
     trinst::WorkingDirectory cwd;
     if (!cwd.valid()) {
         TR_instSendUpdate(update, "-1 Can't get current working\n");
@@ -125,7 +154,7 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
     }
     // tar runs in the extraction directory: the shell inherits it.
     FILE *pipe = popen(command.c_str(), "w");
-    if (pipe != nullptr) makeEntriesWritable(tar, archive, update);
+    if (pipe != nullptr) makeEntriesWritable(tar, extractDirectory, archive, update);
     bool back = cwd.restore();
     if (pipe == nullptr || !back) {
         if (pipe != nullptr) pclose(pipe);
@@ -191,26 +220,23 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
 int DeleteUntar(TR_InstTar *tar, const char *directory, FILE *update)
 {
     if (tar == nullptr || directory == nullptr) return 0;
+    int failed = 0;
     // Last first, so that a directory listed before its files is empty when
-    // its turn comes.
+    // its turn comes. The entries are reached below the directory, which is
+    // taken as given, never through a link of another user.
     for (int i = tar->iCount - 1; i >= 0; i--) {
         const char *entry = tar->ppFiles ? tar->ppFiles[i] : nullptr;
         int entrySize = tar->piSizes ? tar->piSizes[i] : 0;
         char *path = TR_instBuildPath(directory, entry ? entry : "", nullptr);
         if (path == nullptr) continue;
-        struct stat st;
-        if (lstat(path, &st) == 0) {
-            if (S_ISDIR(st.st_mode)) {
-                (void)rmdir(path);
-            } else {
-                (void)unlink(path);
-            }
-        }
+        trinst::RemovalOutcome outcome = trinst::RemovePath(path, directory, false);
         TR_instSendUpdate(update, "+%d %s\n", entrySize, path);
+        trinst::ReportRemoval(update, path, outcome);
+        if (outcome.removal == trinst::Removal::Failed) failed = 1;
         if (TR_instDebug > 0) fprintf(stderr, "%lld\n", (long long)entrySize);
         free(path);
     }
-    return 0;
+    return failed;
 }
 
 }  // extern "C"

@@ -14,6 +14,8 @@
 #include <new>
 #include <string>
 
+#include "TRinstFolderWalk.h"
+
 namespace {
 
 // One read of the line reader takes at most sizeof(buff) - 1 characters.
@@ -372,14 +374,23 @@ int TR_instOpenForWrite(const char *path, int flags, mode_t mode, int replaceLin
         errno = EINVAL;
         return -1;
     }
+    // The folders of the path are reached as the installer means to reach
+    // them (no link of another user below a destination).
+    trinst::Folder folder;
+    if (!folder.open(path)) {
+        errno = trinst::WalkErrno(folder);
+        return -1;
+    }
+    const char *leaf = folder.leaf.c_str();
     // Truncation waits until the file is known to be a regular one; O_NONBLOCK
     // keeps a FIFO without a reader from holding the open.
     const int open_flags = (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = open(path, open_flags, mode);
+    int fd = openat(folder.fd, leaf, open_flags, mode);
     if (fd < 0 && errno == ELOOP && replaceLink && (flags & O_CREAT)) {
         struct stat st;
-        if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && unlink(path) == 0)
-            fd = open(path, open_flags | O_EXCL, mode);  // a new link planted meanwhile fails
+        if (fstatat(folder.fd, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
+            unlinkat(folder.fd, leaf, 0) == 0)
+            fd = openat(folder.fd, leaf, open_flags | O_EXCL, mode);  // a new link planted meanwhile fails
         else
             errno = ELOOP;
     }
@@ -466,35 +477,12 @@ int TR_instChmodNoFollow(const char *path, mode_t clear, mode_t set)
         errno = EINVAL;
         return -1;
     }
-    // O_PATH reaches the inode without opening the file and needs no
-    // permission on it; with O_NOFOLLOW a link gives a descriptor of its own.
-    int fd = open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    int err = 0;
-    if (fstat(fd, &st) != 0) {
-        err = errno;
-    } else if (S_ISLNK(st.st_mode)) {
-        err = ELOOP;
-    } else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        err = ENXIO;
-    } else {
-        const mode_t now = st.st_mode & 07777;
-        const mode_t wanted = (now & ~clear) | (set & 07777);
-        // An O_PATH descriptor takes no fchmod; its name below /proc reaches
-        // the same inode, whatever lies at the path by now.
-        char name[64];
-        std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
-        if (wanted != now && chmod(name, wanted) != 0)
-            err = errno;
-    }
-    close(fd);
-    if (err != 0) {
-        errno = err;
+    trinst::Folder folder;
+    if (!folder.open(path)) {
+        errno = trinst::WalkErrno(folder);
         return -1;
     }
-    return 0;
+    return trinst::ChmodAt(folder.fd, folder.leaf.c_str(), clear, set);
 }
 
 }  // extern "C"

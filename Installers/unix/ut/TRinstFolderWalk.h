@@ -1,0 +1,90 @@
+/*
+ * Reaching a file below the installer's destinations the way it means to
+ * reach it: the installer runs as root, and a symbolic link that another
+ * user planted in a folder below the destination would make it write,
+ * change or remove a file elsewhere. Below a guarded folder (the run's
+ * destination, root and common destination) every folder of a path is
+ * entered without following a link that belongs neither to the running
+ * user nor to root; the guarded folder itself is taken as the user gave it.
+ * Links of the running user or root (an administrator who moved a folder
+ * elsewhere) are followed as the kernel follows them. Paths below no
+ * guarded folder are reached as the kernel reaches them.
+ */
+#ifndef TRINSTFOLDERWALK_H
+#define TRINSTFOLDERWALK_H
+
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace trinst {
+
+// The folders below which links of other users are not followed, for the
+// rest of the process (the installer child inherits them). Replaces the
+// earlier set; an empty text is ignored.
+void GuardBelow(const std::vector<std::string> &folders);
+
+enum class WalkStatus {
+    Ok,
+    Refused,     // a folder of the path is a link of another user
+    NotAFolder,  // a folder of the path is something else
+    CantCreate,  // a missing folder could not be made
+    CantExamine, // a folder just made could not be opened
+    Failed,      // any other failure; error holds errno (ENOENT: a folder is missing)
+};
+
+// The folder that holds the last component of a path, open for the *at
+// calls (a descriptor that reaches the folder itself, not a name).
+class Folder {
+public:
+    Folder() = default;
+    ~Folder();
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+
+    // Opens the folder that holds path's last component; with whole, the
+    // folder that path itself names. With create, missing folders are made
+    // with mode, each reported on update as "+1 mkdir <prefix>" (update may
+    // be NULL). base, when given, is the guarded folder path lies below
+    // (path begins with it), in place of the folders given to GuardBelow.
+    bool open(const char *path, bool whole = false, bool create = false, mode_t mode = 0755,
+              FILE *update = nullptr, const char *base = nullptr);
+
+    bool ok() const { return status == WalkStatus::Ok; }
+
+    WalkStatus status = WalkStatus::Failed;
+    int error = 0;
+    int fd = -1;
+    // The last component of the path (empty with whole).
+    std::string leaf;
+    // Where the walk stopped: the path up to the link refused, or to the
+    // folder that is missing, can't be made or is no folder.
+    std::string at;
+};
+
+// The error line for a link of another user that the installer did not
+// follow.
+void SendRefusal(FILE *update, const std::string &link);
+
+// errno for a walk that stopped: ELOOP for a refused link, ENOTDIR, or the
+// step's own error.
+int WalkErrno(const Folder &folder);
+
+// lstat, unlink (flags as unlinkat takes them) and rename of paths below
+// the guarded folders, reached as Folder reaches them; -1 with errno as
+// WalkErrno gives it when a folder can't be reached.
+int LstatBelow(const char *path, struct stat *st);
+int UnlinkBelow(const char *path, int flags);
+int RenameBelow(const char *from, const char *to);
+
+// TR_instChmodNoFollow of the file leaf in the folder dir: its permission
+// bits less clear, plus set, for a regular file or a folder only, never
+// through a link at leaf.
+int ChmodAt(int dir, const char *leaf, mode_t clear, mode_t set);
+
+}  // namespace trinst
+
+#endif

@@ -1,0 +1,216 @@
+// Paths below the guarded folders: no folder is entered through a link of
+// another user, for the walk itself and for every operation that writes,
+// changes or removes a file through it.
+#include "TRinstFolderWalk.h"
+
+#include <gtest/gtest.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TRinstFileOper.h"
+#include "TRinstFileOper_testutil.h"
+#include "TRinstFileUtils.h"
+
+using opstest::Scratch;
+using opstest::Updates;
+using opstest::exists;
+using opstest::modeOf;
+using opstest::readFile;
+using opstest::writeFile;
+
+namespace {
+
+const uid_t kOtherUser = 65534;  // nobody
+
+// A guarded folder B with a plain folder, links of root (the running user)
+// and of another user to folders outside it, and a file.
+struct Tree {
+    Scratch scratch;
+    std::string base = scratch / "base";
+    std::string outside = scratch / "outside";
+    // Package files are read from the scratch folder.
+    opstest::SetupRecord setup{scratch.path(), scratch / "root", "Prod"};
+    Tree()
+    {
+        umask(022);
+        mkdir(base.c_str(), 0755);
+        mkdir(outside.c_str(), 0755);
+        mkdir((outside + "/nested").c_str(), 0755);
+        mkdir((base + "/own").c_str(), 0755);
+        writeFile(base + "/file", "x");
+        writeFile(outside + "/f.txt", "outside");
+        symlink(outside.c_str(), (base + "/byroot").c_str());
+        otherLink(outside, base + "/byother");
+        otherLink(outside, base + "/own/byother");
+        otherLink(outside + "/nested", outside + "/planted");
+        trinst::GuardBelow({base});
+    }
+    ~Tree() { trinst::GuardBelow({}); }
+
+    static void otherLink(const std::string &target, const std::string &link)
+    {
+        symlink(target.c_str(), link.c_str());
+        EXPECT_EQ(0, lchown(link.c_str(), kOtherUser, kOtherUser));
+    }
+};
+
+#define SKIP_UNLESS_ROOT()                                                          \
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make links of another user"
+
+TEST(FolderWalk, LinksOfOtherUsersBelowAGuardedFolderAreNotFollowed)
+{
+    SKIP_UNLESS_ROOT();
+    Tree t;
+    struct Case {
+        std::string path;
+        trinst::WalkStatus status;
+        std::string at;  // where a refused walk stopped
+    } cases[] = {
+        {t.base + "/own/x", trinst::WalkStatus::Ok, ""},
+        {t.base + "/byroot/x", trinst::WalkStatus::Ok, ""},
+        {t.base + "/byother/x", trinst::WalkStatus::Refused, t.base + "/byother"},
+        {t.base + "//own//byother/x", trinst::WalkStatus::Refused, t.base + "//own//byother"},
+        // A folder reached through a link of root is below the guarded folder too.
+        {t.base + "/byroot/planted/x", trinst::WalkStatus::Refused, t.base + "/byroot/planted"},
+        {t.base + "/byother", trinst::WalkStatus::Ok, ""},  // the link itself is the last part
+        {t.base + "/file/x", trinst::WalkStatus::NotAFolder, t.base + "/file"},
+        {t.base + "/missing/x", trinst::WalkStatus::Failed, t.base + "/missing"},
+        // Below no guarded folder, links are followed as the kernel follows them.
+        {t.outside + "/planted/x", trinst::WalkStatus::Ok, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        trinst::Folder folder;
+        EXPECT_EQ(c.status == trinst::WalkStatus::Ok, folder.open(c.path.c_str()));
+        EXPECT_EQ(c.status, folder.status);
+        EXPECT_EQ(c.at, folder.at);
+    }
+
+    // The guarded folder itself is taken as it is given, a link of another
+    // user included.
+    trinst::GuardBelow({t.base + "/byother"});
+    trinst::Folder folder;
+    EXPECT_TRUE(folder.open((t.base + "/byother/nested/x").c_str()));
+    EXPECT_EQ("x", folder.leaf);
+    trinst::GuardBelow({t.base});
+    EXPECT_FALSE(folder.open((t.base + "/byother/nested/x").c_str()));
+    // An explicit base stands in for the guarded folders.
+    EXPECT_TRUE(folder.open((t.base + "/byother/nested/x").c_str(), false, false, 0, nullptr,
+                            (t.base + "/byother").c_str()));
+}
+
+TEST(FolderWalk, MissingFoldersAreMadeWithTheirLines)
+{
+    Scratch s;
+    std::string base = s / "base";
+    mkdir(base.c_str(), 0755);
+    trinst::GuardBelow({base});
+    Updates up;
+    trinst::Folder folder;
+    ASSERT_TRUE(folder.open((base + "/new/deep/f").c_str(), false, true, 0750, up.fp()));
+    EXPECT_EQ("f", folder.leaf);
+    EXPECT_EQ((std::vector<std::string>{"+1 mkdir " + base + "/new", "+1 mkdir " + base + "/new/deep"}),
+              up.lines());
+    umask(022);
+    EXPECT_EQ(0750u, modeOf(base + "/new/deep"));
+    trinst::GuardBelow({});
+}
+
+// Every way the installer writes, changes or removes a file below the
+// destination stops at a folder that is a link of another user: nothing
+// outside is touched, an error line names the link and the operation fails.
+// A link of root in the same place is followed.
+TEST(FolderWalk, NoOperationReachesPastAPlantedLink)
+{
+    SKIP_UNLESS_ROOT();
+    Tree t;
+    writeFile(t.scratch / "src.txt", "source");
+    struct Op {
+        const char *name;
+        std::function<int(const std::string &dir, FILE *up)> run;
+    } ops[] = {
+        {"copy", [&](const std::string &d, FILE *up) {
+             return TR_instCopyFile("src.txt", (d + "/f.txt").c_str(), 0644, 6, up,
+                                    TR_INST_INSTALL_MODE);
+         }},
+        {"copy removal", [&](const std::string &d, FILE *up) {
+             return TR_instCopyFile("src.txt", (d + "/f.txt").c_str(), 0644, 6, up,
+                                    TR_INST_DELETE_MODE);
+         }},
+        {"mkdir", [&](const std::string &d, FILE *up) {
+             return TR_instMkdir((d + "/made").c_str(), 0755, up) == 0 ? 0 : 1;
+         }},
+        {"soft link", [&](const std::string &d, FILE *up) {
+             return TR_instSoftlink(d.c_str(), "f.txt", "ln", 1, up, TR_INST_INSTALL_MODE);
+         }},
+        {"soft link name", [&](const std::string &d, FILE *up) {
+             std::string name = d.substr(t.base.size() + 1) + "/ln";
+             return TR_instSoftlink(t.base.c_str(), "f.txt", name.c_str(), 1, up,
+                                    TR_INST_INSTALL_MODE);
+         }},
+        {"archive", [&](const std::string &d, FILE *up) {
+             // The listed entries are looked at before tar runs: any file
+             // stands for the archive.
+             std::string entry = d.substr(t.base.size() + 1) + "/f.txt";
+             char *files[] = {&entry[0]};
+             int sizes[] = {7};
+             char archive[] = "src.txt";
+             TR_InstTar tar = {archive, 1, sizes, files};
+             return TR_instUntar(&tar, t.scratch.path().c_str(), t.base.c_str(), 7, 0, up,
+                                 TR_INST_INSTALL_MODE);
+         }},
+        {"archive removal", [&](const std::string &d, FILE *up) {
+             std::string entry = d.substr(t.base.size() + 1) + "/f.txt";
+             char *files[] = {&entry[0]};
+             int sizes[] = {7};
+             TR_InstTar tar = {nullptr, 1, sizes, files};
+             return DeleteUntar(&tar, t.base.c_str(), up);
+         }},
+        {"mode", [&](const std::string &d, FILE *) {
+             return TR_instChmodNoFollow((d + "/f.txt").c_str(), 07777, 0600) == 0 ? 0 : 1;
+         }},
+        {"open for writing", [&](const std::string &d, FILE *) {
+             int fd = TR_instOpenForWrite((d + "/f.txt").c_str(), O_WRONLY | O_APPEND, 0644, 1);
+             if (fd < 0) return 1;
+             int n = write(fd, "!", 1) == 1 ? 0 : 1;
+             close(fd);
+             return n;
+         }},
+    };
+    for (const Op &op : ops) {
+        SCOPED_TRACE(op.name);
+        Updates up;
+        errno = 0;
+        EXPECT_EQ(1, op.run(t.base + "/byother", up.fp()));
+        // The two that write no lines say why through errno.
+        if (std::string(op.name) == "mode" || std::string(op.name) == "open for writing")
+            EXPECT_EQ(ELOOP, errno);
+        else
+            EXPECT_NE(std::string::npos,
+                      up.text().find("-1 Not following " + t.base +
+                                     "/byother: a link that another user made\n"))
+                << up.text();
+        EXPECT_EQ("outside", readFile(t.outside + "/f.txt"));
+        EXPECT_EQ(0644u, modeOf(t.outside + "/f.txt"));
+        EXPECT_FALSE(exists(t.outside + "/made"));
+        EXPECT_FALSE(exists(t.outside + "/ln"));
+    }
+    // Through the link of root every one of them acts.
+    Updates up;
+    EXPECT_EQ(0, ops[0].run(t.base + "/byroot", up.fp()));
+    EXPECT_EQ("source", readFile(t.outside + "/f.txt"));
+    EXPECT_EQ(0, ops[2].run(t.base + "/byroot", up.fp()));
+    EXPECT_TRUE(exists(t.outside + "/made"));
+    EXPECT_EQ(0, ops[8].run(t.base + "/byroot", up.fp()));
+    EXPECT_EQ("source!", readFile(t.outside + "/f.txt"));
+    EXPECT_EQ(0, ops[6].run(t.base + "/byroot", up.fp()));
+    EXPECT_FALSE(exists(t.outside + "/f.txt"));
+}
+
+}  // namespace
