@@ -117,3 +117,50 @@ chmod 0666 "$d/SetupFiles/setup.log"
 expect_eq "umask 000, again: modes" "644 .SmallProd.his
 644 setup.log
 600 .SmallProd.his.lock" "$(modes)"
+
+# Folders that another user replaced by links to their own folders before
+# a first installation (bin/, which the package's Mkdir and Copy reach, and
+# doc/, which the archive's entries reach), and the folder of the
+# installer's own files: nothing is written through them, each is named in
+# an error line, and the run fails. Only a link of another user is refused:
+# one of the running user is followed.
+if [ "$(id -u)" = 0 ]; then
+  theirs=$SCRATCH/theirs
+  plant() {
+    rm -rf "$theirs" && mkdir -p "$theirs" && printf 'their notes\n' > "$theirs/notes.txt"
+    chmod 0666 "$theirs/notes.txt"
+    ln -s "$theirs" "$1" && chown -h 65534:65534 "$1"
+  }
+  expect_theirs() {
+    expect_eq "$1: their folder" "${2:-notes.txt}" "$(ls -A "$theirs")"
+    expect_eq "$1: their file" "their notes" "$(cat "$theirs/notes.txt")"
+    expect_eq "$1: its mode" 666 "$(stat -c %a "$theirs/notes.txt")"
+  }
+  for folder in bin doc; do
+    small_medium "$SCRATCH/planted-$folder/medium"
+    d=$SCRATCH/planted-$folder/root/SmallProd
+    mkdir -p "$d"
+    plant "$d/$folder"
+    install_cmdline "$SCRATCH/planted-$folder/medium" "$SCRATCH/planted-$folder/root"
+    expect_eq "planted $folder: exit status" 1 "$status"
+    grep -qxF "Error: Not following $d/$folder: a link that another user made" "$SCRATCH/err" ||
+      fail "planted $folder: no error line names the link: $(cat "$SCRATCH/err")"
+    expect_theirs "planted $folder"
+  done
+  small_medium "$SCRATCH/planted-own/medium"
+  d=$SCRATCH/planted-own/root/SmallProd
+  mkdir -p "$d"
+  # Their notes stand where the log would go.
+  plant "$d/SetupFiles"
+  ln "$theirs/notes.txt" "$theirs/setup.log"
+  install_cmdline "$SCRATCH/planted-own/medium" "$SCRATCH/planted-own/root"
+  expect_eq "planted SetupFiles: exit status" 1 "$status"
+  grep -q "^Error: can't lock the destination $d" "$SCRATCH/err" ||
+    fail "planted SetupFiles: $(cat "$SCRATCH/err")"
+  expect_theirs "planted SetupFiles" "notes.txt
+setup.log"
+  chown -h 0:0 "$d/SetupFiles"
+  install_cmdline "$SCRATCH/planted-own/medium" "$SCRATCH/planted-own/root"
+  expect_eq "SetupFiles, a link of root: exit status" 0 "$status"
+  [ -f "$theirs/.SmallProd.his" ] || fail "a link of root was not followed"
+fi

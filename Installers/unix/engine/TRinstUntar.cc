@@ -45,9 +45,13 @@ private:
     bool saved_;
 };
 
+// The entry below the directory, with single slashes (as its lines name it).
 std::string entryPath(const char *directory, const char *entry)
 {
-    return std::string(directory) + "/" + entry;
+    char *path = TR_instBuildPath(directory, entry, nullptr);
+    std::string joined = path != nullptr ? path : std::string(directory) + "/" + entry;
+    free(path);
+    return joined;
 }
 
 // The listed entries are reached below the extraction directory, which is
