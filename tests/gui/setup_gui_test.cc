@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TRinstFileOper_testutil.h"
 #include "gui_harness.h"
 #include "media_fixture.h"
 
@@ -171,6 +172,43 @@ TEST(Setup, RemoveAllRemovesTheSampleInstallation)
         EXPECT_NE(std::string::npos,
                   trinst_test::readFile(root + "/Example/SetupFiles/setup.log").find("Removing All Files"));
     }
+}
+
+// Remove all that can't remove one of the installed files (it was made
+// immutable, and with it its second name, a hard link) says so in a
+// question for each, and answered Yes goes on: the closing
+// box says it did not complete, the status is 1, the file stays and the
+// history still names its package, so the next start finds the
+// installation again.
+TEST(Setup, RemoveAllThatLeavesAFileSaysSo)
+{
+    trinst_test::ScratchDir scratch;
+    const std::string medium = kSampleMedium, root = installSample(scratch);
+    const std::string stuck = root + "/Example/README.txt";
+    opstest::Immutable immutable;
+    if (!immutable.set(stuck))
+        GTEST_SKIP() << "the file system can't make files immutable here";
+    gui::ProgramResult r = gui::runDriven(
+        {TRINST_SETUP, "-noroot", "-from", medium, "-dest", root},
+        "wait \"TREVALIS Example Product setup\"\n"
+        "click *pbMaintenanceRemoveall\n"
+        "answer \"Remove all files - are you sure ?\" \"Yes\"\n"
+        "answer \"Can't remove\" \"Yes\" setup_remove_all_cant_remove\n"
+        "answer \"Can't remove\" \"Yes\"\n"
+        "wait *mbViewlog\n"
+        "clickbox *mbViewlog ok\n"
+        "answer \"Setup did not complete\" \"OK\"\n");
+    EXPECT_EQ(r.status, 1) << r.err << r.report;
+    EXPECT_EQ(r.report, "box: Remove all files - are you sure ? [Yes|No|-]\n"
+                        "box: Can't remove " + stuck + ": Operation not permitted\n"
+                        "Do you wish to continue? [Yes|No|-]\n"
+                        "box: Can't remove " + root + "/Example/./README: Operation not permitted\n"
+                        "Do you wish to continue? [Yes|No|-]\n"
+                        "box: Setup did not complete successfully\n [OK|-|-]\n");
+    EXPECT_TRUE(trinst_test::exists(stuck));
+    std::string history = trinst_test::readFile(root + "/Example/SetupFiles/.example.his");
+    EXPECT_EQ(std::string::npos, history.find("Package \"docs\"")) << history;
+    EXPECT_NE(std::string::npos, history.find("Package \"program\" Installed\n")) << history;
 }
 
 // The sample medium installed by the command line: maintenance,
