@@ -416,6 +416,30 @@ TEST_F(WholeRun, RemoveAllRemovesEveryPackageTheHistoryNames)
         EXPECT_FALSE(Exists(dest_ + gone)) << gone;
 }
 
+// A newer medium whose configuration 2 no longer offers suite Extra, and
+// that lists its package in no suite: Remove all removes what the history
+// names all the same, the package no suite lists under the empty suite
+// name, after the tree.
+TEST_F(WholeRun, RemoveAllRemovesAPackageNoSuiteListsAnyMore)
+{
+    FirstInstall();
+    std::string newer = kRunMedium;
+    newer = newer.substr(0, newer.find("Suite \"Base\"")) +
+            "Suite \"Base\" base shared\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+            "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n";
+    ASSERT_EQ(1, LoadInstalled(newer));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 2), 0);
+    mbMaintenance = reinterpret_cast<Widget>(this);
+    EXPECT_EQ(0, Install(2, 1));
+    std::string expected;
+    for (int pass : {2, 3, 5})
+        expected += "record pass=" + std::to_string(pass) + " delete=1 package=base suite=Base\n" +
+                    "record pass=" + std::to_string(pass) + " delete=1 package=extra suite=\n";
+    EXPECT_EQ(expected, Records());
+    EXPECT_FALSE(Exists(dest_ + "extra"));
+    EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
+}
+
 // Remove all whose scratch history can't be written (a directory planted
 // there): when everything went, the history goes all the same, no scratch
 // file being needed; only when a removal failed does the history from

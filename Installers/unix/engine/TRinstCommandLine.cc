@@ -271,14 +271,14 @@ int Pass(Run &run, TR_CustomPass pass, TR_InstMode mode)
 }
 
 // Remove all removes every package the history names, installed or failed
-// (whose operations may have left part of their files), whatever suite
-// holds it and whether that suite is whole or not; any other run removes
-// the installed suites its tree deselects.
+// (whose operations may have left part of their files), suite by suite,
+// whether a suite is whole or not; any other run removes the installed
+// suites its tree deselects.
 int RemovalPass(Run &run, const std::unordered_set<std::string> &named, TR_CustomPass pass)
 {
     if (run.removeAll)
-        return trinst::RemoveNamedPackages(run.setup, named, run.destination.c_str(),
-                                           run.writeStream, pass);
+        return trinst::RemoveNamedPackages(run.setup, run.config, named,
+                                           run.destination.c_str(), run.writeStream, pass);
     return Pass(run, pass, TR_INST_DELETE_MODE);
 }
 
