@@ -440,6 +440,43 @@ TEST_F(WholeRun, RemoveAllRemovesAPackageNoSuiteListsAnyMore)
     EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
 }
 
+// After a first installation in which the package holding most of the
+// bytes failed (its second file was missing), Remove all measures what it
+// removes: its total is the bytes of every package the history names plus
+// the setup description's, and the terminal's status ends near 100%.
+TEST_F(WholeRun, RemoveAllMeasuresWhatItRemoves)
+{
+    const std::string medium = std::string(kRunMedium) +
+        "Package \"big\" \"\"\nCopy \"big.txt\" \"big.txt\" 20000 0644 0 0\n"
+        "Copy \"gone.txt\" \"gone.txt\" 3 0644 0 0\nSuite \"Big\" big\n"
+        "ConfigBegin\n4 CusDlg \"All\" \"\" \"\" 1 10 11 12\n12 Suite \"Big\" \"\" \"\" 1\nConfigEnd\n";
+    WriteText(medium_ + "/big.txt", std::string(20000, 'x'));
+    ASSERT_NE(nullptr, Load(medium));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Install(4, 0));
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(std::string::npos, History().find("Failed \"big\"\n"));
+
+    ASSERT_EQ(1, LoadInstalled(medium, 4));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 0);
+    mbMaintenance = reinterpret_cast<Widget>(this);
+    std::string out;
+    EXPECT_EQ(0, Install(4, 1, &out));
+    EXPECT_FALSE(Exists(dest_ + "big.txt"));
+    unsigned int named = 0;
+    for (const char *name : {"base", "extra", "shared", "big"})
+        named += static_cast<unsigned int>(TR_instGetPackageFromName(CDInstPtr, name)->iReadSize);
+    struct stat st;
+    ASSERT_EQ(0, stat((medium_ + "/cdinst.dat").c_str(), &st));
+    EXPECT_EQ(named + static_cast<unsigned int>(st.st_size), GetProgressBarTotalSize());
+    size_t last = out.rfind("Status:");
+    ASSERT_NE(std::string::npos, last) << out;
+    double percent = std::strtod(out.c_str() + last + 7, nullptr);
+    EXPECT_GE(percent, 99.0) << out.substr(last);
+    EXPECT_LE(percent, 101.0) << out.substr(last);
+}
+
 // Remove all whose scratch history can't be written (a directory planted
 // there): when everything went, the history goes all the same, no scratch
 // file being needed; only when a removal failed does the history from
