@@ -25,6 +25,7 @@
 #include "TRinstUtils.h"
 #include "gui_harness.h"
 #include "media_fixture.h"
+#include "progress_probe.h"
 
 namespace {
 
@@ -189,6 +190,16 @@ TEST(Maintenance, ActionsThatCantServeSaySoAndTheDialogStays)
 
 const char *kRemoveAllQuestion = "Remove all files";
 
+// In a child: the script's first steps click Remove all on the maintenance
+// dialog over the installation of m.
+void clickRemoveAll(const media::Medium &m, Widget main, gui::Script &s)
+{
+    startInstalled(m);
+    showDialog(main);
+    s.waitFor(kDialog);
+    s.click("*pbMaintenanceRemoveall");
+}
+
 // In a child: the maintenance dialog over a planted installation, Remove
 // all clicked and its question on screen, then the steps; to their end.
 // Nothing is removed.
@@ -198,11 +209,8 @@ gui::Result withRemoveAllQuestion(const std::function<void(gui::Script &)> &step
     m.plantHistory({"core"});
     gui::Result r = gui::run([&m, &steps] {
         gui::App app;
-        startInstalled(m);
-        showDialog(app.main);
         gui::Script s;
-        s.waitFor(kDialog);
-        s.click("*pbMaintenanceRemoveall");
+        clickRemoveAll(m, app.main, s);
         s.waitUntil("the question", [] { return gui::messageBoxWith(kRemoveAllQuestion) != nullptr; });
         steps(s);
         gui::runSteps(s);
@@ -264,6 +272,18 @@ TEST(Maintenance, CloseWaitsForTheRemoveAllQuestion)
                      "still shown 1\n");
 }
 
+// A removal that the script has started is followed by the progress
+// dialog and its closing dialogs, whose reader ends the process.
+void followToTheEnd(gui::Script &s, Widget main)
+{
+    s.waitFor("*mbViewlog");
+    s.clickBox("*mbViewlog", XmDIALOG_OK_BUTTON);
+    s.answer("Setup completed successfully", "OK");
+    s.start();
+    static int never = 0;
+    TR_instMainLoop(main, &never);
+}
+
 // Remove all confirmed: the dialog goes, the tree of configuration 2 is
 // deselected with its custom dialogs counted as installed, and the run
 // removes with configuration 2 every package the history names, also that
@@ -314,14 +334,7 @@ TEST(Maintenance, RemoveAllDeselectsTheTreeAndRemovesWithConfiguration2)
         s.waitFor(kDialog);
         s.click("*pbMaintenanceRemoveall");
         s.answer("Remove all files - are you sure ?", "Yes", "maintenance_remove_all_question");
-        // The removal is followed by the progress dialog and its closing
-        // dialogs, whose reader ends the process.
-        s.waitFor("*mbViewlog");
-        s.clickBox("*mbViewlog", XmDIALOG_OK_BUTTON);
-        s.answer("Setup completed successfully", "OK");
-        s.start();
-        static int never = 0;
-        TR_instMainLoop(app.main, &never);
+        followToTheEnd(s, app.main);
     });
     EXPECT_EQ(r.status, 0) << r.err;
     // Selected then installed state of each configuration; 12 lies outside
@@ -346,6 +359,57 @@ TEST(Maintenance, RemoveAllDeselectsTheTreeAndRemovesWithConfiguration2)
         EXPECT_FALSE(trinst_test::exists(m.dest + gone)) << gone;
     EXPECT_NE(std::string::npos,
               trinst_test::readFile(m.dest + "/SetupFiles/setup.log").find("Removing All Files\n"));
+}
+
+// Remove all after a first installation in which the package holding most
+// of the bytes failed (its first file was missing): the bar measures every
+// package the removal takes up, so at a gate before the last package's
+// file goes it stands where the failed package's bytes leave it (three
+// quarters), not full.
+TEST(Maintenance, RemoveAllsBarMeasuresEveryPackageItRemoves)
+{
+    media::Medium m;
+    static std::string gate;
+    gate = m.scratch / "gate";
+    m.write("Package \"big\" \"Big\"\nCopy \"files/missing\" \"missing\" 6 0644 0 0\n"
+            "Copy \"files/big\" \"big\" 90000 0644 0 0\n"
+            "Package \"core\" \"Program\"\n"
+            "Function \"record_hold\" \"run_record.so\" \"3 1 " + gate + "\"\n"
+            "Copy \"files/last\" \"last\" 30000 0644 0 0\n"
+            "Suite \"Big\" big\nSuite \"Base\" core\n"
+            "ConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10 11\n"
+            "3 CusDlg \"Typical\" \"\" \"\" 1 10 11\n"
+            "10 Suite \"Big\" \"\" \"\" 1\n11 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n");
+    trinst_test::writeFile(m.dir + "/files/big", std::string(90000, 'b'));
+    trinst_test::writeFile(m.dir + "/files/last", std::string(30000, 'l'));
+    ASSERT_EQ(1, m.installCmdline());
+    ASSERT_NE(std::string::npos,
+              trinst_test::readFile(m.dest + "/SetupFiles/.small.his").find("Failed \"big\"\n"));
+    ASSERT_TRUE(trinst_test::exists(m.dest + "/big"));
+    gui::Result r = gui::run([&m] {
+        gui::App app;
+        gui::Script s;
+        clickRemoveAll(m, app.main, s);
+        s.answer("Remove all files - are you sure ?", "Yes");
+        s.waitFor("*mbProgress");
+        // The failed package's last line, once the parent has read it.
+        s.waitUntil("the gate before the last package", [] {
+            std::string file = gui::label(laProgressDestination);
+            return trinst_test::exists(gate + ".pid") && file.size() >= 14 &&
+                   file.compare(file.size() - 14, 14, "/SmallProd/big") == 0;
+        });
+        s.pause(200);
+        s.then([] { gui::say("before the last package: %s", gui::bar().c_str()); });
+        s.shotWindow("maintenance_remove_all_progress", "*mbProgress");
+        s.then([] { trinst_test::writeFile(gate, ""); });
+        followToTheEnd(s, app.main);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "box: Remove all files - are you sure ? [Yes|No|-]\n"
+                     "before the last package: BBBBBB..\n"
+                     "box: Setup completed successfully\n [OK|-|-]\n");
+    for (const char *gone : {"/big", "/last", "/SetupFiles/.small.his"})
+        EXPECT_FALSE(trinst_test::exists(m.dest + gone)) << gone;
 }
 
 }  // namespace

@@ -523,6 +523,67 @@ TEST_F(WholeRun, RemoveAllRemovesEveryPackageTheHistoryNames)
         EXPECT_FALSE(Exists(dest_ + gone)) << gone;
 }
 
+// A newer medium whose configuration 2 no longer offers suite Extra, and
+// that lists its package in no suite: Remove all removes what the history
+// names all the same, the package no suite lists under the empty suite
+// name, after the tree.
+TEST_F(WholeRun, RemoveAllRemovesAPackageNoSuiteListsAnyMore)
+{
+    FirstInstall();
+    std::string newer = kRunMedium;
+    newer = newer.substr(0, newer.find("Suite \"Base\"")) +
+            "Suite \"Base\" base shared\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+            "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n";
+    ASSERT_EQ(1, LoadInstalled(newer));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 2), 0);
+    mbMaintenance = reinterpret_cast<Widget>(this);
+    EXPECT_EQ(0, Install(2, 1));
+    std::string expected;
+    for (int pass : {2, 3, 5})
+        expected += "record pass=" + std::to_string(pass) + " delete=1 package=base suite=Base\n" +
+                    "record pass=" + std::to_string(pass) + " delete=1 package=extra suite=\n";
+    EXPECT_EQ(expected, Records());
+    EXPECT_FALSE(Exists(dest_ + "extra"));
+    EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
+}
+
+// After a first installation in which the package holding most of the
+// bytes failed (its second file was missing), Remove all measures what it
+// removes: its total is the bytes of every package the history names plus
+// the setup description's, and the terminal's status ends near 100%.
+TEST_F(WholeRun, RemoveAllMeasuresWhatItRemoves)
+{
+    const std::string medium = std::string(kRunMedium) +
+        "Package \"big\" \"\"\nCopy \"big.txt\" \"big.txt\" 20000 0644 0 0\n"
+        "Copy \"gone.txt\" \"gone.txt\" 3 0644 0 0\nSuite \"Big\" big\n"
+        "ConfigBegin\n4 CusDlg \"All\" \"\" \"\" 1 10 11 12\n12 Suite \"Big\" \"\" \"\" 1\nConfigEnd\n";
+    WriteText(medium_ + "/big.txt", std::string(20000, 'x'));
+    ASSERT_NE(nullptr, Load(medium));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Install(4, 0));
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(std::string::npos, History().find("Failed \"big\"\n"));
+
+    ASSERT_EQ(1, LoadInstalled(medium, 4));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 0);
+    mbMaintenance = reinterpret_cast<Widget>(this);
+    std::string out;
+    EXPECT_EQ(0, Install(4, 1, &out));
+    EXPECT_FALSE(Exists(dest_ + "big.txt"));
+    unsigned int named = 0;
+    for (const char *name : {"base", "extra", "shared", "big"})
+        named += static_cast<unsigned int>(TR_instGetPackageFromName(CDInstPtr, name)->iReadSize);
+    struct stat st;
+    ASSERT_EQ(0, stat((medium_ + "/cdinst.dat").c_str(), &st));
+    EXPECT_EQ(named + static_cast<unsigned int>(st.st_size), GetProgressBarTotalSize());
+    size_t last = out.rfind("Status:");
+    ASSERT_NE(std::string::npos, last) << out;
+    double percent = std::strtod(out.c_str() + last + 7, nullptr);
+    EXPECT_GE(percent, 99.0) << out.substr(last);
+    EXPECT_LE(percent, 101.0) << out.substr(last);
+}
+
 // Remove all whose scratch history can't be written (a directory planted
 // there): when everything went, the history goes all the same, no scratch
 // file being needed; only when a removal failed does the history from

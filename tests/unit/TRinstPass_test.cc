@@ -4,6 +4,8 @@
 #include "TRinstPass.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "TRinstCommandLine_test_util.h"
@@ -350,6 +352,96 @@ TEST_F(PassTest, PackListRefusesMissingArguments)
                                          TR_INST_INSTALL_MODE, "S"));
     EXPECT_EQ(-1, TR_instInstallPackList(nodes, "", "", update_, TR_CUSTOM_INIT,
                                          TR_INST_INSTALL_MODE, "S"));
+}
+
+// Remove all's removal passes over the tree of configuration 2, taking up
+// the packages of the names given (those the history named).
+class RemoveAllPasses : public PassTest {
+protected:
+    int RemoveAll(const std::unordered_set<std::string> &named)
+    {
+        int result = 0;
+        for (TR_CustomPass pass : kRemovalPasses)
+            result |= trinst::RemoveNamedPackages(CDInstPtr, TR_instGetConfigFromId(CDInstPtr, 2),
+                                                  named, dest_.c_str(), update_, pass);
+        return result;
+    }
+
+    // The records each removal pass should leave: lines of "package suite".
+    static std::string EachPass(const std::vector<std::string> &calls)
+    {
+        std::string text;
+        for (TR_CustomPass pass : kRemovalPasses)
+            for (const std::string &call : calls)
+                text += "record pass=" + std::to_string(pass) + " delete=1 package=" +
+                        call.substr(0, call.find(' ')) + " suite=" +
+                        call.substr(call.find(' ') + 1) + "\n";
+        return text;
+    }
+};
+
+// Suite by suite in the order of the tree (B before A, though the file
+// declares A first), whatever the suites' states (both are selected, none
+// installed); a package two suites list runs under the first one the walk
+// reaches; one the history names but not. Then, in the file's order, what
+// no suite of the tree lists: under the first suite that lists it, or the
+// empty name when none does.
+TEST_F(RemoveAllPasses, WalksTheTreeSuiteBySuiteThenWhatItDoesNotList)
+{
+    std::string body;
+    for (const char *name : {"p", "s", "q", "loose", "moved", "kept"})
+        body += std::string("Package \"") + name + "\" \"\"\nFunction \"record\" \"run_record.so\" \"" +
+                name + "\"\n";
+    ASSERT_NE(nullptr, Load(body + "Suite \"A\" p s\nSuite \"B\" q s kept\nSuite \"Old\" moved\n"
+                                   "Suite \"Later\" moved\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10 11\n"
+                                   "10 Suite \"B\" \"\" \"\" 1\n11 Suite \"A\" \"\" \"\" 1\nConfigEnd\n"));
+    EXPECT_EQ(0, RemoveAll({"p", "s", "q", "loose", "moved"}));
+    EXPECT_EQ(EachPass({"q B", "s B", "p A", "loose ", "moved Old"}), Records());
+}
+
+// Each suite gathers its own Mkdir folders: two suites of 600 each leave
+// none behind.
+TEST_F(RemoveAllPasses, EachSuiteRemovesItsOwnFolders)
+{
+    std::string body;
+    for (const char *name : {"a", "b"}) {
+        body += std::string("Package \"") + name + "\" \"\"\n";
+        for (int i = 0; i < 600; i++)
+            body += std::string("Mkdir \"") + name + "/" + std::to_string(i) + "\" 0755 0 0\n";
+        ASSERT_EQ(0, std::system(("cd '" + dest_ + "' && mkdir -p " + name + " && cd " + name +
+                                  " && seq 0 599 | xargs mkdir").c_str()));
+    }
+    ASSERT_NE(nullptr, Load(body + "Suite \"A\" a\nSuite \"B\" b\nConfigBegin\n"
+                                   "2 CusDlg \"Custom\" \"\" \"\" 1 10 11\n10 Suite \"A\" \"\" \"\" 1\n"
+                                   "11 Suite \"B\" \"\" \"\" 1\nConfigEnd\n"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, RemoveAll({"a", "b"}));
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    for (const char *folder : {"a/0", "a/599", "b/0", "b/599"})
+        EXPECT_FALSE(Exists(dest_ + folder)) << folder;
+}
+
+// An undefined operation ends the list of its own suite: the next suite's
+// package is still removed, and the package that stopped is not run again
+// after the tree.
+TEST_F(RemoveAllPasses, AnUndefinedOperationEndsOnlyItsOwnSuite)
+{
+    ASSERT_NE(nullptr, Load("Package \"p\" \"\"\nFunction \"record\" \"run_record.so\" \"p\"\n"
+                            "Function \"record\" \"run_record.so\" \"undefined\"\n"
+                            "Package \"q\" \"\"\nFunction \"record\" \"run_record.so\" \"q\"\n"
+                            "Copy \"f.txt\" \"q.txt\" 5 0644 0 0\n"
+                            "Suite \"A\" p\nSuite \"B\" q\nConfigBegin\n"
+                            "2 CusDlg \"Custom\" \"\" \"\" 1 10 11\n10 Suite \"A\" \"\" \"\" 1\n"
+                            "11 Suite \"B\" \"\" \"\" 1\nConfigEnd\n"));
+    WriteText(dest_ + "q.txt", "hello");
+    TR_InstOper *undefined = TR_instGetPackageFromName(CDInstPtr, "p")->pOperList->pNext;
+    undefined->iType = 42;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, RemoveAll({"p", "q"}));
+    EXPECT_EQ(3, CountOf(testing::internal::GetCapturedStderr(), "Error:Undefined operation 42\n"));
+    undefined->iType = TR_OPER_FUNCTION; // so that the record frees as it was made
+    EXPECT_EQ(EachPass({"p A", "q B"}), Records());
+    EXPECT_FALSE(Exists(dest_ + "q.txt"));
 }
 
 class ConfigWalk : public PassTest {

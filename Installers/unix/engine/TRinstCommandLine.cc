@@ -120,6 +120,9 @@ struct Run {
     int cdinstSize;
     FILE *readStream;
     FILE *writeStream;
+    // Remove all: the names of the packages it removes, those the history
+    // named, installed or failed.
+    std::unordered_set<std::string> named;
 };
 
 // The child and every command it started: its process group (the child
@@ -272,15 +275,27 @@ int Pass(Run &run, TR_CustomPass pass, TR_InstMode mode)
 }
 
 // Remove all removes every package the history names, installed or failed
-// (whose operations may have left part of their files), whatever suite
-// holds it and whether that suite is whole or not; any other run removes
-// the installed suites its tree deselects.
-int RemovalPass(Run &run, const std::unordered_set<std::string> &named, TR_CustomPass pass)
+// (whose operations may have left part of their files), suite by suite,
+// whether a suite is whole or not; any other run removes the installed
+// suites its tree deselects.
+int RemovalPass(Run &run, TR_CustomPass pass)
 {
     if (run.removeAll)
-        return trinst::RemoveNamedPackages(run.setup, named, run.destination.c_str(),
-                                           run.writeStream, pass);
+        return trinst::RemoveNamedPackages(run.setup, run.config, run.named,
+                                           run.destination.c_str(), run.writeStream, pass);
     return Pass(run, pass, TR_INST_DELETE_MODE);
+}
+
+// What remove all removes, in exact bytes: every package record of a name
+// it takes up, each once, whatever suite holds it.
+uint32_t NamedReadSize(TR_instCDinst *setup, const std::unordered_set<std::string> &named)
+{
+    uint32_t sum = 0;
+    for (TR_InstPackageNode *node = setup->pPackageList; node != nullptr; node = node->pNext)
+        if (node->pPackage != nullptr && node->pPackage->pName != nullptr &&
+            named.count(node->pPackage->pName) != 0)
+            sum += static_cast<uint32_t>(node->pPackage->iReadSize);
+    return sum;
 }
 
 // The copy of the setup description in the destination, which lets a copy of
@@ -369,14 +384,11 @@ void OwnDisplay(Window progress)
                            run.setup->pProductVersion);
         RecountInUse(run.setup, run.config);
     }
-    std::unordered_set<std::string> named;
-    if (run.removeAll)
-        named = trinst::NamedByHistory(run.setup);
     Phase(update, "# Start installation\n");
     Phase(update, "# Removing files\n");
-    int status = RemovalPass(run, named, TR_CUSTOM_PRE);
-    status |= RemovalPass(run, named, TR_CUSTOM_INIT);
-    status |= RemovalPass(run, named, TR_CUSTOM_POST);
+    int status = RemovalPass(run, TR_CUSTOM_PRE);
+    status |= RemovalPass(run, TR_CUSTOM_INIT);
+    status |= RemovalPass(run, TR_CUSTOM_POST);
     Phase(update, "# Installing files\n");
     status |= Pass(run, TR_CUSTOM_PRE, TR_INST_INSTALL_MODE);
     status |= Pass(run, TR_CUSTOM_INIT, TR_INST_INSTALL_MODE);
@@ -633,9 +645,17 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
             std::exit(1);
         return 1;
     }
-    Run run{setup, config, removeAll, {}, 0644, 0, nullptr, nullptr};
+    Run run{setup, config, removeAll, {}, 0644, 0, nullptr, nullptr, {}};
 
-    s_ulTotalSize = static_cast<uint32_t>(TR_instGetTrueSize(setup, config, 1, 1));
+    // The total is what the run removes and installs; remove all removes
+    // what the history named, whatever the states of its suites.
+    if (removeAll) {
+        RecountInUse(setup, config);
+        run.named = trinst::NamedByHistory(setup);
+        s_ulTotalSize = NamedReadSize(setup, run.named);
+    } else {
+        s_ulTotalSize = static_cast<uint32_t>(TR_instGetTrueSize(setup, config, 1, 1));
+    }
     if (TR_instDebug > 0)
         std::fprintf(stderr, "Total size=%d\n", static_cast<int>(s_ulTotalSize));
     struct stat st;

@@ -105,9 +105,12 @@ struct PackRun {
     // The Mkdir folders a removal gathers, each with the package whose
     // operation named it.
     std::vector<std::pair<std::string, TR_InstPackage *>> removedDirs;
-    // Remove all: the packages taken up, by name, whatever suite holds
-    // them, and the suite each one runs under (the first that lists it).
+    // Remove all: the packages taken up, by name, whatever the states of
+    // the suite that holds them. After the tree, the packages its suites
+    // listed are left out, and each other one runs under the first suite of
+    // the description that lists it.
     const std::unordered_set<std::string> *named = nullptr;
+    const std::unordered_set<const TR_InstPackage *> *listed = nullptr;
     const std::unordered_map<const TR_InstPackage *, const char *> *suiteOf = nullptr;
 
     bool Removal() const { return mode == TR_INST_DELETE_MODE; }
@@ -140,7 +143,9 @@ int RunFunction(PackRun &run, TR_InstPackage *package, TR_InstOper *oper)
     custom.pFrom = from.data();
     custom.pData = data.data();
     custom.pPackageName = packageName.data();
-    custom.pSuiteName = run.suiteName != nullptr ? suiteName.data() : nullptr;
+    // A removal always names a suite: the empty name for a package that no
+    // suite lists any more.
+    custom.pSuiteName = run.suiteName != nullptr || run.Removal() ? suiteName.data() : nullptr;
     custom.iDelete = run.Removal() ? TR_INST_DELETE_MODE : TR_INST_INSTALL_MODE;
     custom.iSize = 0;
     custom.trPass = run.pass;
@@ -322,7 +327,8 @@ int RemoveDirectories(PackRun &run)
 bool TakesUp(const PackRun &run, const TR_InstPackage *package)
 {
     if (run.named != nullptr)
-        return package->pName != nullptr && run.named->count(package->pName) != 0;
+        return package->pName != nullptr && run.named->count(package->pName) != 0 &&
+               (run.listed == nullptr || run.listed->count(package) == 0);
     // A package a selected suite still uses is never removed; an installed
     // one is never installed again.
     if (run.Removal())
@@ -330,8 +336,30 @@ bool TakesUp(const PackRun &run, const TR_InstPackage *package)
     return package->iInstalled != 1;
 }
 
+// The walk of a remove all: it takes up in every suite of the tree the
+// packages the history names, and notes what those suites list.
+struct RemoveAllWalk {
+    const std::unordered_set<std::string> &named;
+    std::unordered_set<const TR_InstPackage *> listed;
+};
+
+int RunPackages(PackRun &run, TR_InstPackageNode *nodes);
+
+// TR_instInstallPackList; with named, the packages of that name only,
+// whatever their use.
+int RunPackList(TR_InstPackageNode *nodes, const char *sourceDirectory, const char *destination,
+                FILE *update, TR_CustomPass pass, TR_InstMode mode, const char *suiteName,
+                const std::unordered_set<std::string> *named)
+{
+    if (nodes == nullptr || destination == nullptr || *destination == '\0')
+        return -1;
+    PackRun run{destination, update, pass, mode, suiteName, SourceTracker(sourceDirectory), {}};
+    run.named = named;
+    return RunPackages(run, nodes);
+}
+
 int InstallSuite(TR_instCDinst *setup, TR_InstConfigList *config, const char *destination,
-                 FILE *update, TR_CustomPass pass, TR_InstMode mode)
+                 FILE *update, TR_CustomPass pass, TR_InstMode mode, RemoveAllWalk *all)
 {
     TR_InstSuiteData *data = config->pKindData.pSuiteData;
     TR_InstSuiteList *suite = data != nullptr ? data->pSuite : nullptr;
@@ -341,39 +369,40 @@ int InstallSuite(TR_instCDinst *setup, TR_InstConfigList *config, const char *de
     }
     int result = 0;
     bool touched = false;
-    if (mode == TR_INST_INSTALL_MODE)
+    if (all != nullptr)
+        touched = true;  // whole or not, whatever its states
+    else if (mode == TR_INST_INSTALL_MODE)
         touched = suite->iInstalled == 0 && config->trSelected == 1;
     else if (mode == TR_INST_DELETE_MODE)
         touched = suite->iInstalled == 1 && config->trSelected == 0;
     // A suite without packages has nothing to install or remove.
     if (touched && suite->pPackageList != nullptr) {
+        if (all != nullptr)
+            for (TR_InstPackageNode *node = suite->pPackageList; node != nullptr;
+                 node = node->pNext)
+                all->listed.insert(node->pPackage);
         std::string source = SourceDirectory(setup);
-        result = TR_instInstallPackList(suite->pPackageList, source.c_str(), destination, update,
-                                        pass, mode, suite->pName);
+        result = RunPackList(suite->pPackageList, source.c_str(), destination, update, pass, mode,
+                             suite->pName, all != nullptr ? &all->named : nullptr);
     }
     // The run starts the history file afresh, so every suite that stays or
-    // comes selected is recorded, in the removal and the install pass alike.
-    if (pass == TR_CUSTOM_INIT && config->trSelected == 1)
+    // comes selected is recorded, in the removal and the install pass alike;
+    // remove all starts none.
+    if (all == nullptr && pass == TR_CUSTOM_INIT && config->trSelected == 1)
         TR_UpdateHistoryFile(destination, suite);
     return result;
 }
 
-int RunPackages(PackRun &run, TR_InstPackageNode *nodes);
-
-}  // namespace
-
-extern "C" {
-
-int TR_instInstallConfig(TR_instCDinst *setup, TR_InstConfigList *config,
-                         const char *destination, FILE *update, TR_CustomPass pass,
-                         TR_InstMode mode)
+// TR_instInstallConfig; with all, the walk of a remove all.
+int WalkConfig(TR_instCDinst *setup, TR_InstConfigList *config, const char *destination,
+               FILE *update, TR_CustomPass pass, TR_InstMode mode, RemoveAllWalk *all)
 {
     if (config == nullptr || destination == nullptr) {
         std::fputs("Error: invalid input to function TR_instInstallConfig\n", stderr);
         return 1;
     }
     if (config->iType == TR_CONFIG_SUITE)
-        return InstallSuite(setup, config, destination, update, pass, mode);
+        return InstallSuite(setup, config, destination, update, pass, mode, all);
     if (config->iType != TR_CONFIG_CUSDLG) {
         std::fputs("Error: can only install a suite or a custom list of suites\n", stderr);
         return 1;
@@ -390,31 +419,45 @@ int TR_instInstallConfig(TR_instCDinst *setup, TR_InstConfigList *config,
             result |= 1;
             continue;
         }
-        result |= TR_instInstallConfig(setup, TR_instGetConfigFromId(setup, ids[i]),
-                                       destination, update, pass, mode);
+        result |= WalkConfig(setup, TR_instGetConfigFromId(setup, ids[i]), destination, update,
+                             pass, mode, all);
     }
     return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+int TR_instInstallConfig(TR_instCDinst *setup, TR_InstConfigList *config,
+                         const char *destination, FILE *update, TR_CustomPass pass,
+                         TR_InstMode mode)
+{
+    return WalkConfig(setup, config, destination, update, pass, mode, nullptr);
 }
 
 int TR_instInstallPackList(TR_InstPackageNode *nodes, const char *sourceDirectory,
                            const char *destination, FILE *update, TR_CustomPass pass,
                            TR_InstMode mode, const char *suiteName)
 {
-    if (nodes == nullptr || destination == nullptr || *destination == '\0')
-        return -1;
-    PackRun run{destination, update, pass, mode, suiteName, SourceTracker(sourceDirectory), {}};
-    return RunPackages(run, nodes);
+    return RunPackList(nodes, sourceDirectory, destination, update, pass, mode, suiteName,
+                       nullptr);
 }
 
 }  // extern "C"
 
 namespace trinst {
 
-int RemoveNamedPackages(TR_instCDinst *setup, const std::unordered_set<std::string> &named,
-                        const char *destination, FILE *update, TR_CustomPass pass)
+int RemoveNamedPackages(TR_instCDinst *setup, TR_InstConfigList *config,
+                        const std::unordered_set<std::string> &named, const char *destination,
+                        FILE *update, TR_CustomPass pass)
 {
     if (setup == nullptr || destination == nullptr || *destination == '\0')
         return -1;
+    RemoveAllWalk all{named, {}};
+    int result = WalkConfig(setup, config, destination, update, pass, TR_INST_DELETE_MODE, &all);
+    // What no suite of the tree listed (a newer medium moved or dropped its
+    // suite), in the description's order.
     std::unordered_map<const TR_InstPackage *, const char *> suiteOf;
     for (TR_InstSuiteList *suite = setup->pSuiteList; suite != nullptr; suite = suite->pNext)
         for (TR_InstPackageNode *node = suite->pPackageList; node != nullptr; node = node->pNext)
@@ -423,8 +466,9 @@ int RemoveNamedPackages(TR_instCDinst *setup, const std::unordered_set<std::stri
     PackRun run{destination, update, pass, TR_INST_DELETE_MODE, nullptr,
                 SourceTracker(source.c_str()), {}};
     run.named = &named;
+    run.listed = &all.listed;
     run.suiteOf = &suiteOf;
-    return RunPackages(run, setup->pPackageList);
+    return result | RunPackages(run, setup->pPackageList);
 }
 
 }  // namespace trinst

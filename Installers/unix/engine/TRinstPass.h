@@ -45,15 +45,18 @@ int TR_instInstallPackList(TR_InstPackageNode *nodes, const char *sourceDirector
 
 namespace trinst {
 
-/* The removal pass of remove all: every package of the setup description
- * whose name is in named (those the history names, installed or failed),
- * whatever suite holds it and whether that suite is whole or not, each
- * under the first suite that lists it, at most once per pass. A
- * TR_CUSTOM_INIT pass removes their Mkdir directories at its end, last
- * first. The result as TR_instInstallPackList gives it; -1 for a NULL setup
- * or a NULL or empty destination. */
-int RemoveNamedPackages(TR_instCDinst *setup, const std::unordered_set<std::string> &named,
-                        const char *destination, FILE *update, TR_CustomPass pass);
+/* A removal pass of remove all: the walk of config as every removal pass
+ * makes it, taking up in each suite every package whose name is in named
+ * (those the history names, installed or failed), whether that suite is
+ * whole or not and whatever its states; then the named packages that no
+ * suite of the tree lists, in the description's order, each under the first
+ * suite that lists it (the empty name when none does). Each package at most
+ * once per pass; each suite, and the pass after the tree, removes its own
+ * Mkdir directories. The OR of the results; -1 for a NULL setup or a NULL
+ * or empty destination. */
+int RemoveNamedPackages(TR_instCDinst *setup, TR_InstConfigList *config,
+                        const std::unordered_set<std::string> &named, const char *destination,
+                        FILE *update, TR_CustomPass pass);
 
 }  // namespace trinst
 #endif
