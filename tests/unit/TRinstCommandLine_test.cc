@@ -517,6 +517,25 @@ TEST_F(WholeRun, AModulesOwnErrorLineFailsItsPackage)
     }
 }
 
+// Only the update pipe's lines are error lines: a module that writes a list
+// item into the log with the line primitive fails nothing.
+TEST_F(WholeRun, ADashLineInTheLogIsNoError)
+{
+    ASSERT_NE(nullptr, Load("Package \"say\" \"\"\nFunction \"record_write\" \"run_record.so\" "
+                            "\"log - a list item\"\nSuite \"S\" say\nConfigBegin\n"
+                            "3 CusDlg \"T\" \"\" \"\" 1 10\n10 Suite \"S\" \"\" \"\" 1\nConfigEnd\n"));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0, Install(3, 0));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ +
+                  "\nPackage \"say\" Installed\nPackage \"say\" Installed\n",
+              History());
+    std::string log = Log();
+    EXPECT_NE(std::string::npos, log.find("\n- a list item\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("Installation Completed\n")) << log;
+}
+
 // kRunMedium and a suite Quit whose module writes the completion line and
 // ends the installer child itself, with the given status, in the install
 // TR_CUSTOM_INIT pass; configuration 4 offers it with the others.

@@ -360,6 +360,7 @@ void OwnDisplay(Window progress)
         OwnDisplay(progress);
 
     FILE *update = run.writeStream;
+    TR_instSetUpdatePipe(update);
     // Only what this run skips counts (a module may have asked before).
     TR_instTakeSkippedSources();
     trinst::BeginRunHistory();
@@ -403,6 +404,7 @@ void OwnDisplay(Window progress)
     }
     Phase(update, "# Installation completed\n");
     std::fprintf(update, "%s\n", runEndLine.c_str());
+    TR_instSetUpdatePipe(nullptr);
     std::fclose(update);
     TR_instChangeResgitryPermission(run.destination.c_str());
     // The history file is put in place by the parent, which alone knows

@@ -19,7 +19,9 @@ namespace {
 // One read of the line reader takes at most sizeof(buff) - 1 characters.
 char buff[102400];
 
-// Error lines written through TR_instSendUpdate or by modules.
+// The update pipe's stream of this process, and the error lines written
+// on it through TR_instSendUpdate or by modules.
+FILE *updatePipe = nullptr;
 unsigned long errorLinesSent = 0;
 
 // The modules' update stream: the stream it writes into, and whether the
@@ -260,8 +262,9 @@ void TR_instSendUpdate(FILE *fp, const char *format, ...)
 {
     if (!fp || !format)
         return;
+    // Only the pipe's lines are error lines: a '-' line in the log is text.
     // The modules' stream counts its lines itself.
-    if (format[0] == '-' && fp != moduleFp)
+    if (format[0] == '-' && fp == updatePipe)
         errorLinesSent++;
     va_list ap;
     va_start(ap, format);
@@ -278,6 +281,11 @@ int TR_instPathHoldsNewline(const char *path, int resolve)
         return 1;
     char resolved[TR_PATH_MAX + 1];
     return resolve && realpath(path, resolved) && std::strchr(resolved, '\n') ? 1 : 0;
+}
+
+void TR_instSetUpdatePipe(FILE *fp)
+{
+    updatePipe = fp;
 }
 
 unsigned long TR_instErrorLinesSent(void)

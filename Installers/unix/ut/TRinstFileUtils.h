@@ -55,10 +55,16 @@ int TR_instPathHoldsNewline(const char *path, int resolve);
 void TR_instSendUpdate(FILE *fp, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 
-/* How many error lines TR_instSendUpdate (a format beginning with '-') and
- * custom-action modules (a line beginning with '-' on the stream below) have
- * written in this process: the installer child tells by it which package's
- * operations reported a failure, whatever their results say. */
+/* The stream of this process on the update pipe (the installer child's
+ * end), or NULL for none: only the lines written on it are error lines. */
+void TR_instSetUpdatePipe(FILE *fp);
+
+/* How many error lines TR_instSendUpdate (a format beginning with '-', on
+ * the update pipe's stream) and custom-action modules (a line beginning
+ * with '-' on the stream below) have written in this process: the installer
+ * child tells by it which package's operations reported a failure, whatever
+ * their results say. A line that begins with '-' on any other stream (the
+ * log) is no error line. */
 unsigned long TR_instErrorLinesSent(void);
 
 /* The update stream handed to custom-action modules in place of update:
