@@ -955,7 +955,7 @@ TEST(GraphicalRun, AModuleThatEndsTheChildBreaksTheRunOff)
 // The run ends with its pipe, not with a completion line: a module writes
 // one early, then an error line and more than the pipe holds. Every line is
 // read, the error asked about, and the end says the run did not complete;
-// the error line fails the module's package.
+// the module returned 0, so its package is installed all the same.
 TEST(GraphicalRun, AnEarlyCompletionLineDoesNotEndTheRun)
 {
     Medium m(kQuiet,
@@ -978,10 +978,9 @@ TEST(GraphicalRun, AnEarlyCompletionLineDoesNotEndTheRun)
     expectNoFailedCheck(r);
     EXPECT_EQ(r.out, "moved 0\nbox: late trouble\nDo you wish to continue? [Yes|No|-]\n"
                      "box: Setup did not complete successfully\n [OK|-|-]\n");
-    // The module's own error line failed its package.
     std::string history = readFile(m.history());
-    EXPECT_EQ(std::string::npos, history.find("Package \"core\" Installed")) << history;
-    EXPECT_NE(std::string::npos, history.find("Failed \"core\"\n")) << history;
+    EXPECT_NE(std::string::npos, history.find("Package \"core\" Installed")) << history;
+    EXPECT_EQ(std::string::npos, history.find("Failed")) << history;
 }
 
 // A run that can't start once its page is gone says why in a box and ends

@@ -491,29 +491,38 @@ TEST_F(WholeRun, AFirstInstallationOverADeclinedOneKeepsItsPackages)
     EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
 }
 
-// A module's own lines count as the installer's do: an error line that it
-// writes fails the run and the package whose operation called it, though it
-// returns 0, also after a completion line that it wrote early (the end of
-// the run is the end of its pipe). The history names the package failed,
-// not installed, and keeps the package beside it.
-TEST_F(WholeRun, AModulesOwnErrorLineFailsItsPackage)
+// A module's package stands by the module's return value: an error line it
+// writes, in whatever way, or a source it skips through the exported
+// question, fails the run (its error line reaches the parent as any other),
+// not its package, also after a completion line that it wrote early.
+TEST_F(WholeRun, AModulesErrorLineFailsTheRunNotItsPackage)
 {
-    for (const char *lines : {"1|+1 fine|-1 own trouble", "1|# Installation completed|-1 own trouble"}) {
-        SCOPED_TRACE(lines);
+    struct Case {
+        const char *function, *argument, *error;
+    };
+    for (const Case &c : {Case{"record_write", "fprintf -1 own trouble", "own trouble"},
+                          Case{"record_write", "send -1 own trouble", "own trouble"},
+                          Case{"record_write", "write -1 own trouble", "own trouble"},
+                          Case{"record_write", "dup2 -1 own trouble", "own trouble"},
+                          Case{"record_write", "system -1 own trouble", "own trouble"},
+                          Case{"record_write", "query gone.txt", "record_write can't find: gone.txt"},
+                          Case{"record_say", "1|# Installation completed|-1 own trouble",
+                               "own trouble"}}) {
+        SCOPED_TRACE(c.argument);
         if (CDInstPtr != nullptr)
             TR_instFreeCDinst(CDInstPtr);
         ASSERT_NE(nullptr, Load("Package \"say\" \"\"\nCopy \"f.txt\" \"say.txt\" 5 0644 0 0\n"
-                                "Function \"record_say\" \"run_record.so\" \"" + std::string(lines) +
-                                "\"\nPackage \"quiet\" \"\"\nCopy \"g.txt\" \"quiet.txt\" 4 0644 0 0\n"
+                                "Function \"" + std::string(c.function) + "\" \"run_record.so\" \"" +
+                                c.argument + "\"\nPackage \"quiet\" \"\"\n"
+                                "Copy \"g.txt\" \"quiet.txt\" 4 0644 0 0\n"
                                 "Suite \"S\" say quiet\nConfigBegin\n3 CusDlg \"T\" \"\" \"\" 1 10\n"
                                 "10 Suite \"S\" \"\" \"\" 1\nConfigEnd\n"));
         TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
         testing::internal::CaptureStderr();
         EXPECT_EQ(1, Install(3, 0));
-        EXPECT_EQ("Error: own trouble\n", testing::internal::GetCapturedStderr());
-        EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ +
-                      "\nPackage \"quiet\" Installed\nPackage \"quiet\" Installed\nFailed \"say\"\n",
-                  History());
+        EXPECT_EQ("Error: " + std::string(c.error) + "\n", testing::internal::GetCapturedStderr());
+        std::string both = "Package \"say\" Installed\nPackage \"quiet\" Installed\n";
+        EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\n" + both + both, History());
     }
 }
 
