@@ -3,6 +3,7 @@
 // installation, a maintenance run that drops a suite, and remove all.
 #include "TRinstCommandLine.h"
 
+#include <chrono>
 #include <cstring>
 
 // Before the X headers of Maintenancecr.h, whose macros gtest's names meet.
@@ -12,6 +13,7 @@
 #include "TRinst.h"
 #include "TRinstHistory.h"
 #include "TRinstSize.h"
+#include "test_util.h"
 
 using runtest::CountOf;
 using runtest::Exists;
@@ -583,6 +585,32 @@ TEST_F(WholeRun, AModuleThatEndsTheChildBreaksTheRunOff)
         EXPECT_EQ(before, History());
         EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his.new"));
     }
+}
+
+// The run is over at the child's own end: a command that a module left in
+// the background, holding the pipe for a minute and writing an error line
+// on it after that end, neither holds the run nor changes its outcome.
+TEST_F(WholeRun, ACommandHoldingThePipeAfterTheChildsEndChangesNothing)
+{
+    trinst_test::EndsSpawnedGroup spawned{dir_ + "/spawned"};
+    ASSERT_NE(nullptr, Load(std::string(kRunMedium) +
+                            "Package \"late\" \"\"\nFunction \"record_system\" \"run_record.so\" "
+                            "\"3 0 sh -c 'sleep 5; echo -1 late >&$RECORD_UPDATE_FD; exec sleep 55' & "
+                            "echo $! > " + spawned.pidFile + "\"\nSuite \"Late\" late\nConfigBegin\n"
+                            "4 CusDlg \"All\" \"\" \"\" 1 10 11 12\n12 Suite \"Late\" \"\" \"\" 1\n"
+                            "ConfigEnd\n"));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 1);
+    testing::internal::CaptureStderr();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, Install(4, 0));
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(took).count(), 40);
+    std::string pass = "Package \"base\" Installed\nPackage \"shared\" Installed\n"
+                       "Package \"extra\" Installed\nPackage \"shared\" Installed\n"
+                       "Package \"late\" Installed\n";
+    EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\n" + pass + pass, History());
+    EXPECT_NE(std::string::npos, Log().find("Installation Completed\n"));
 }
 
 // A history that can't be written fails the run, and what stood in its way
