@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -955,7 +956,7 @@ TEST(GraphicalRun, AModuleThatEndsTheChildBreaksTheRunOff)
 // The run ends with its pipe, not with a completion line: a module writes
 // one early, then an error line and more than the pipe holds. Every line is
 // read, the error asked about, and the end says the run did not complete;
-// the error line fails the module's package.
+// the module returned 0, so its package is installed all the same.
 TEST(GraphicalRun, AnEarlyCompletionLineDoesNotEndTheRun)
 {
     Medium m(kQuiet,
@@ -978,10 +979,40 @@ TEST(GraphicalRun, AnEarlyCompletionLineDoesNotEndTheRun)
     expectNoFailedCheck(r);
     EXPECT_EQ(r.out, "moved 0\nbox: late trouble\nDo you wish to continue? [Yes|No|-]\n"
                      "box: Setup did not complete successfully\n [OK|-|-]\n");
-    // The module's own error line failed its package.
     std::string history = readFile(m.history());
-    EXPECT_EQ(std::string::npos, history.find("Package \"core\" Installed")) << history;
-    EXPECT_NE(std::string::npos, history.find("Failed \"core\"\n")) << history;
+    EXPECT_NE(std::string::npos, history.find("Package \"core\" Installed")) << history;
+    EXPECT_EQ(std::string::npos, history.find("Failed")) << history;
+}
+
+// The run is over at the child's own end: a command that a module left in
+// the background, holding the pipe for a minute and writing an error line
+// on it after that end, neither holds the run nor is asked about.
+TEST(GraphicalRun, ACommandHoldingThePipeAfterTheChildsEndChangesNothing)
+{
+    Medium m(kQuiet,
+             "Package \"core\" \"\"\nCopy \"files/one\" \"bin/one\" 40000 0644 0 0\n"
+             "Function \"record_system\" \"run_record.so\" \"3 0 sh -c 'sleep 5; "
+             "echo -1 late >&$RECORD_UPDATE_FD; exec sleep 55' & echo $! > GATES/spawned\"\n"
+             "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+             "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n");
+    trinst_test::EndsSpawnedGroup spawned{m.gate("spawned")};
+    auto start = std::chrono::steady_clock::now();
+    gui::Result r = gui::run([&m] {
+        m.load();
+        gui::App app;
+        gui::Script s;
+        s.answer("Setup completed", "OK", "run_pipe_held_completed_box");
+        s.start();
+        runFromPage(app, 10);
+    });
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.status, 0) << r.err;
+    expectNoFailedCheck(r);
+    EXPECT_EQ(r.out, "moved 0\nbox: Setup completed successfully\n [OK|-|-]\n");
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(took).count(), 40);
+    std::string history = readFile(m.history());
+    EXPECT_NE(std::string::npos, history.find("Package \"core\" Installed")) << history;
+    EXPECT_EQ(std::string::npos, history.find("Failed")) << history;
 }
 
 // A run that can't start once its page is gone says why in a box and ends

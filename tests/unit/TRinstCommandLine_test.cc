@@ -3,6 +3,7 @@
 // installation, a maintenance run that drops a suite, and remove all.
 #include "TRinstCommandLine.h"
 
+#include <chrono>
 #include <cstring>
 
 // Before the X headers of Maintenancecr.h, whose macros gtest's names meet.
@@ -13,6 +14,7 @@
 #include "TRinst.h"
 #include "TRinstHistory.h"
 #include "TRinstSize.h"
+#include "test_util.h"
 
 using runtest::CountOf;
 using runtest::Exists;
@@ -659,30 +661,58 @@ TEST_F(WholeRun, AFirstInstallationOverADeclinedOneKeepsItsPackages)
     EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
 }
 
-// A module's own lines count as the installer's do: an error line that it
-// writes fails the run and the package whose operation called it, though it
-// returns 0, also after a completion line that it wrote early (the end of
-// the run is the end of its pipe). The history names the package failed,
-// not installed, and keeps the package beside it.
-TEST_F(WholeRun, AModulesOwnErrorLineFailsItsPackage)
+// A module's package stands by the module's return value: an error line it
+// writes, in whatever way, or a source it skips through the exported
+// question, fails the run (its error line reaches the parent as any other),
+// not its package, also after a completion line that it wrote early.
+TEST_F(WholeRun, AModulesErrorLineFailsTheRunNotItsPackage)
 {
-    for (const char *lines : {"1|+1 fine|-1 own trouble", "1|# Installation completed|-1 own trouble"}) {
-        SCOPED_TRACE(lines);
+    struct Case {
+        const char *function, *argument, *error;
+    };
+    for (const Case &c : {Case{"record_write", "fprintf -1 own trouble", "own trouble"},
+                          Case{"record_write", "send -1 own trouble", "own trouble"},
+                          Case{"record_write", "write -1 own trouble", "own trouble"},
+                          Case{"record_write", "dup2 -1 own trouble", "own trouble"},
+                          Case{"record_write", "system -1 own trouble", "own trouble"},
+                          Case{"record_write", "query gone.txt", "record_write can't find: gone.txt"},
+                          Case{"record_say", "1|# Installation completed|-1 own trouble",
+                               "own trouble"}}) {
+        SCOPED_TRACE(c.argument);
         if (CDInstPtr != nullptr)
             TR_instFreeCDinst(CDInstPtr);
         ASSERT_NE(nullptr, Load("Package \"say\" \"\"\nCopy \"f.txt\" \"say.txt\" 5 0644 0 0\n"
-                                "Function \"record_say\" \"run_record.so\" \"" + std::string(lines) +
-                                "\"\nPackage \"quiet\" \"\"\nCopy \"g.txt\" \"quiet.txt\" 4 0644 0 0\n"
+                                "Function \"" + std::string(c.function) + "\" \"run_record.so\" \"" +
+                                c.argument + "\"\nPackage \"quiet\" \"\"\n"
+                                "Copy \"g.txt\" \"quiet.txt\" 4 0644 0 0\n"
                                 "Suite \"S\" say quiet\nConfigBegin\n3 CusDlg \"T\" \"\" \"\" 1 10\n"
                                 "10 Suite \"S\" \"\" \"\" 1\nConfigEnd\n"));
         TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
         testing::internal::CaptureStderr();
         EXPECT_EQ(1, Install(3, 0));
-        EXPECT_EQ("Error: own trouble\n", testing::internal::GetCapturedStderr());
-        EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ +
-                      "\nPackage \"quiet\" Installed\nPackage \"quiet\" Installed\nFailed \"say\"\n",
-                  History());
+        EXPECT_EQ("Error: " + std::string(c.error) + "\n", testing::internal::GetCapturedStderr());
+        std::string both = "Package \"say\" Installed\nPackage \"quiet\" Installed\n";
+        EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\n" + both + both, History());
     }
+}
+
+// Only the update pipe's lines are error lines: a module that writes a list
+// item into the log with the line primitive fails nothing.
+TEST_F(WholeRun, ADashLineInTheLogIsNoError)
+{
+    ASSERT_NE(nullptr, Load("Package \"say\" \"\"\nFunction \"record_write\" \"run_record.so\" "
+                            "\"log - a list item\"\nSuite \"S\" say\nConfigBegin\n"
+                            "3 CusDlg \"T\" \"\" \"\" 1 10\n10 Suite \"S\" \"\" \"\" 1\nConfigEnd\n"));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0, Install(3, 0));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ +
+                  "\nPackage \"say\" Installed\nPackage \"say\" Installed\n",
+              History());
+    std::string log = Log();
+    EXPECT_NE(std::string::npos, log.find("\n- a list item\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("Installation Completed\n")) << log;
 }
 
 // kRunMedium and a suite Quit whose module writes the completion line and
@@ -723,6 +753,32 @@ TEST_F(WholeRun, AModuleThatEndsTheChildBreaksTheRunOff)
         EXPECT_EQ(before, History());
         EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his.new"));
     }
+}
+
+// The run is over at the child's own end: a command that a module left in
+// the background, holding the pipe for a minute and writing an error line
+// on it after that end, neither holds the run nor changes its outcome.
+TEST_F(WholeRun, ACommandHoldingThePipeAfterTheChildsEndChangesNothing)
+{
+    trinst_test::EndsSpawnedGroup spawned{dir_ + "/spawned"};
+    ASSERT_NE(nullptr, Load(std::string(kRunMedium) +
+                            "Package \"late\" \"\"\nFunction \"record_system\" \"run_record.so\" "
+                            "\"3 0 sh -c 'sleep 5; echo -1 late >&$RECORD_UPDATE_FD; exec sleep 55' & "
+                            "echo $! > " + spawned.pidFile + "\"\nSuite \"Late\" late\nConfigBegin\n"
+                            "4 CusDlg \"All\" \"\" \"\" 1 10 11 12\n12 Suite \"Late\" \"\" \"\" 1\n"
+                            "ConfigEnd\n"));
+    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 1);
+    testing::internal::CaptureStderr();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, Install(4, 0));
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(took).count(), 40);
+    std::string pass = "Package \"base\" Installed\nPackage \"shared\" Installed\n"
+                       "Package \"extra\" Installed\nPackage \"shared\" Installed\n"
+                       "Package \"late\" Installed\n";
+    EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\n" + pass + pass, History());
+    EXPECT_NE(std::string::npos, Log().find("Installation Completed\n"));
 }
 
 // A history that can't be written fails the run, and what stood in its way

@@ -328,33 +328,6 @@ TEST(Files, SendUpdateWritesAndFlushesEachLine)
     close(fds[0]);
 }
 
-// The modules' update stream passes what they write on to the update
-// stream when flushed, and counts the lines that begin with '-' (wherever a
-// write cuts them), as the installer's own error lines are counted.
-TEST(Files, ModuleUpdateStreamCountsItsErrorLines)
-{
-    EXPECT_EQ(nullptr, TR_instModuleUpdateStream(nullptr));
-    FILE *update = std::tmpfile();
-    ASSERT_NE(nullptr, update);
-    FILE *module = TR_instModuleUpdateStream(update);
-    ASSERT_NE(nullptr, module);
-    unsigned long before = TR_instErrorLinesSent();
-    std::fputs("+1 a\n", module);
-    std::fflush(module);
-    EXPECT_EQ(before, TR_instErrorLinesSent());
-    std::fputs("x-1 not at the start\n\n-", module);
-    std::fflush(module);
-    std::fputs("1 own trouble\n", module);
-    TR_instSendUpdate(module, "-1 %s\n", "sent");  // counted once
-    EXPECT_EQ(before + 2, TR_instErrorLinesSent());
-    EXPECT_EQ(module, TR_instModuleUpdateStream(update));  // one stream for the process
-    std::rewind(update);
-    char text[128] = {};
-    EXPECT_GT(std::fread(text, 1, sizeof text - 1, update), 0u);
-    EXPECT_STREQ("+1 a\nx-1 not at the start\n\n-1 own trouble\n-1 sent\n", text);
-    std::fclose(update);
-}
-
 // What lies where a file is to be written, and what an open for writing must
 // do with it: only a regular file is written; a link is replaced when asked,
 // else refused; nothing else is touched or waited on.

@@ -233,6 +233,38 @@ TEST_F(PassTest, FailedFunctionCountsAsOne)
     EXPECT_EQ(1, RunPass(Suite("S"), TR_CUSTOM_PRE, TR_INST_INSTALL_MODE));
 }
 
+// A module's lines reach the update stream in their place, whichever way
+// it writes them: after what the installer wrote before the call (a phase
+// line waits unflushed in the stream), before the installer's next line.
+TEST_F(PassTest, ModuleLinesComeInTheirPlace)
+{
+    for (std::string way : {"fprintf", "send", "write", "dup2", "system"}) {
+        SCOPED_TRACE(way);
+        if (CDInstPtr != nullptr)
+            TR_instFreeCDinst(CDInstPtr);
+        ASSERT_NE(nullptr, Load("Package \"p\" \"\"\nFunction \"record_write\" \"run_record.so\" \"" +
+                                way + " -1 own trouble\"\nMkdir \"" + way + "\" 0755 0 0\n"
+                                "Suite \"S\" p\n"));
+        NewLines();
+        std::fputs("# Installing files\n", update_);
+        EXPECT_EQ(0, RunPass(Suite("S"), TR_CUSTOM_INIT, TR_INST_INSTALL_MODE));
+        EXPECT_EQ("# Installing files\n-1 own trouble\n+1 mkdir D/" + way + "\n", NewLines());
+    }
+}
+
+// A module that closes its stream (its own fault) closes nothing of the
+// installer's: the installer writes on, and the next module call gets a
+// stream again.
+TEST_F(PassTest, AModuleThatClosesItsStreamLeavesTheInstallersOpen)
+{
+    ASSERT_NE(nullptr, Load("Package \"p\" \"\"\nFunction \"record_write\" \"run_record.so\" \"close\"\n"
+                            "Mkdir \"between\" 0755 0 0\n"
+                            "Function \"record_write\" \"run_record.so\" \"fprintf +1 after the close\"\n"
+                            "Mkdir \"after\" 0755 0 0\nSuite \"S\" p\n"));
+    EXPECT_EQ(0, RunPass(Suite("S"), TR_CUSTOM_INIT, TR_INST_INSTALL_MODE));
+    EXPECT_EQ("+1 mkdir D/between\n+1 after the close\n+1 mkdir D/after\n", NewLines());
+}
+
 // A package below two suites of one walk runs once per pass, under the
 // first suite that reaches it; a removal takes up only packages out of use,
 // an installation only packages not installed.

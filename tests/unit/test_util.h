@@ -1,11 +1,13 @@
 // Small helpers shared by the unit tests: a scratch folder that is removed
-// afterwards, and whole-file reads and writes.
+// afterwards, whole-file reads and writes, and the end of what a module left
+// running.
 #ifndef TRINST_TEST_UTIL_H
 #define TRINST_TEST_UTIL_H
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -58,6 +60,20 @@ inline bool exists(const std::string &path)
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
 }
+
+// Ends, as a test's last step, the process group of the command whose
+// process id the file holds: a command a module left running in the
+// background, with what it started. Never the test's own group.
+struct EndsSpawnedGroup {
+    std::string pidFile;
+    ~EndsSpawnedGroup()
+    {
+        pid_t pid = static_cast<pid_t>(std::atoi(readFile(pidFile).c_str()));
+        pid_t group = pid > 0 ? getpgid(pid) : -1;
+        if (group > 0 && group != getpgrp())
+            kill(-group, SIGKILL);
+    }
+};
 
 }  // namespace trinst_test
 

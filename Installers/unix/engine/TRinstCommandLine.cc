@@ -376,6 +376,7 @@ void OwnDisplay(Window progress)
         OwnDisplay(progress);
 
     FILE *update = run.writeStream;
+    TR_instSetUpdatePipe(update);
     // Only what this run skips counts (a module may have asked before).
     TR_instTakeSkippedSources();
     trinst::BeginRunHistory();
@@ -416,6 +417,7 @@ void OwnDisplay(Window progress)
     }
     Phase(update, "# Installation completed\n");
     std::fprintf(update, "%s\n", runEndLine.c_str());
+    TR_instSetUpdatePipe(nullptr);
     std::fclose(update);
     TR_instChangeResgitryPermission(run.destination.c_str());
     // The history file is put in place by the parent, which alone knows
@@ -442,11 +444,11 @@ int WaitForChild()
     return WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 
-// The end of a run, once its pipe has ended. A run broken off (the child
-// died, or the pipe ended before the child's own last line) leaves the
-// history from before: -1. Otherwise the child's history is put in place, failures
-// and all (it lists what the run left installed): 0 for a clean run, 1 when
-// anything failed.
+// The end of a run, on the child's own end line or the end of its pipe. A
+// run broken off (the child died, or the pipe ended before the child's own
+// last line) leaves the history from before: -1. Otherwise the child's
+// history is put in place, failures and all (it lists what the run left
+// installed): 0 for a clean run, 1 when anything failed.
 int SettleHistory(bool completed, int child)
 {
     if (!completed || child < 0) {
@@ -471,7 +473,8 @@ int CommandLineParent(Run &run)
     std::fclose(run.readStream);
     std::putchar('\n');
     std::fflush(stdout);
-    // The pipe has ended: the child writes no more and can be waited for.
+    // The child has written its last line, or the pipe has ended: it writes
+    // no more and can be waited for.
     int child = WaitForChild();
     int failed = SettleHistory(read && TR_instUpdateCompleted() != 0, child);
     RemoveLockOfRemoveAll();
@@ -481,8 +484,8 @@ int CommandLineParent(Run &run)
 
 // The graphical parent hands the pipe to the progress dialog's input
 // callback and returns to the event loop, which drives the run to the end
-// of the process. The child holds the only write end, so the reader meets
-// the pipe's end however the child ends. The lock stays held.
+// of the process. The parent holds no write end, so the reader meets the
+// pipe's end however the child ends. The lock stays held.
 int GraphicalParent(Run &run)
 {
     std::fclose(run.writeStream);

@@ -33,7 +33,8 @@ int TR_instPreInstallCheck(TR_instCDinst *setup, TR_InstConfigList *config);
  * history file included). The destination is locked for the run (until the
  * process ends in a graphical run): a second run into it is refused with
  * "Error: another installation into <dest> is running". Command line:
- * returns once the pipe has ended, 0 when the child ended with status 0 and
+ * returns once the child's own end line came (whatever else still holds
+ * the pipe) or the pipe has ended, 0 when the child ended with status 0 and
  * no error line came, 1 when the run could not be started, an error line
  * came, or the child failed or was killed. The history file of a run that
  * reached its end is committed, failures and all; that of a child that died
@@ -53,8 +54,8 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
  * finished; "# Installation completed" alone never does. */
 int TR_instIsRunEndLine(const char *line);
 
-/* The end of a graphical run whose pipe ended after the child's own end
- * line (TR_instIsRunEndLine): waits for the child and commits its history
+/* The end of a graphical run on the child's own end line
+ * (TR_instIsRunEndLine): waits for the child and commits its history
  * file; 0 for a clean run, 1 when an error was seen or the child failed.
  * -1, the new history discarded, when the child was killed after all. The
  * destination stays locked; the end of a remove all deletes its lock file. */

@@ -41,10 +41,6 @@ int g_fp = -1;
 XtInputId inputId = 0;
 bool watching = false;
 pid_t childPid = -1;
-// The child's own end closed the run (TR_instIsRunEndLine): it reached the
-// end of its run. The run is settled only when the pipe ends, so that
-// nothing written after it goes unread.
-bool completed = false;
 
 Widget Shell()
 {
@@ -126,10 +122,13 @@ void ProgressLine(const char *line)
         TR_instProgressUpdate(shown, second[0] != '\0' ? second : first);
 }
 
-// The end of a run that the child's own end closed: the history settled,
-// the closing dialogs, the end of the process.
+// The end of a run that the child's own end closed: the pipe is read no
+// more (a command a module left running may hold it still, and nothing it
+// writes counts), the history settled, the closing dialogs, the end of the
+// process.
 [[noreturn]] void Completed()
 {
+    StopWatching();
     int failed = TR_instSettleRun();
     if (failed < 0)
         NotCompleted();  // the child died after all: collected, its history gone
@@ -138,14 +137,11 @@ void ProgressLine(const char *line)
     std::exit(failed ? 1 : 0);
 }
 
-// Only the child holds the write end: its end is the pipe's, and the end of
-// the run.
+// The pipe ended before the child's own end line: whatever became of the
+// child, the run did not complete.
 [[noreturn]] void PipeEnded()
 {
     StopWatching();
-    if (completed)
-        Completed();
-    // Whatever became of the child, the run did not complete.
     TR_instBreakOffRun(childPid);
     NotCompleted();
 }
@@ -180,7 +176,7 @@ void PhaseLine(const char *line)
         DebugBox("Error 1");
     } else if (TR_instIsRunEndLine(line)) {
         // Not "# Installation completed", which a module may write as well.
-        completed = true;
+        Completed();
     }
 }
 

@@ -18,7 +18,8 @@ namespace {
 
 // Sum of the counts received in this run, wide enough for any run.
 int64_t val = 0;
-// Whether the child's own end closed the run (TR_instIsRunEndLine).
+// Whether the child's own end closed the run (TR_instIsRunEndLine): the
+// run is over, and nothing that comes after that line counts.
 bool completed = false;
 
 // Waits at most a second at a time until fd is readable. 1 readable, -1 on
@@ -49,10 +50,12 @@ void TR_instProcessUpdate(const char *line, unsigned int total)
         completed = false;
         return;
     }
-    if (*line == '\0')
+    if (*line == '\0' || completed)
         return;
-    if (TR_instIsRunEndLine(line))
+    if (TR_instIsRunEndLine(line)) {
         completed = true;
+        return;
+    }
     char *rest = nullptr;
     long number = std::strtol(line, &rest, 10);
     if (rest == line) {
@@ -99,6 +102,10 @@ int TR_instReadUpdatePipe(int fd, unsigned int total)
             return 0;
         lines.used += static_cast<size_t>(got);
         lines.take([total](const char *line) { TR_instProcessUpdate(line, total); });
+        // The run is over at the child's own end, whatever else still holds
+        // the pipe (a command a module left running).
+        if (completed)
+            return 0;
     }
 }
 

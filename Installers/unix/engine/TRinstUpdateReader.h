@@ -15,7 +15,9 @@ extern "C" {
 #define TR_UPDATE_LINE_MAX 4096
 
 /* One update line without its newline. NULL: resets the sum and the
- * completion mark; "": nothing. An error line (one that begins with '-', or
+ * completion mark; "", and every line after the line with which the
+ * child's own end closes the run (TR_instIsRunEndLine), that line itself
+ * included: nothing but the mark. An error line (one that begins with '-', or
  * whose leading number is negative) prints "Error: <rest>" on standard error,
  * the rest being what follows its leading number and blanks, and sets
  * installError; any other adds its leading number (0 when it has none) to the
@@ -26,15 +28,16 @@ void TR_instProcessUpdate(const char *line, unsigned int total);
 /* 1 when the line with which the child's own end closes the run came since
  * the last reset (TR_instIsRunEndLine): the child reached the end of its
  * run. "# Installation completed" alone, which a module may write too, is
- * not that line. Lines after it are read like any other; only the end of
- * the pipe ends the run. */
+ * not that line. */
 int TR_instUpdateCompleted(void);
 
-/* Reads update lines from the descriptor until its end and hands each one to
+/* Reads update lines from the descriptor and hands each one to
  * TR_instProcessUpdate, every complete line already read before waiting
- * again. A longer line is handled by its first TR_UPDATE_LINE_MAX - 2
- * characters; the rest of it is dropped. 0 at the end of the pipe, -1 when
- * waiting or reading fails. The descriptor stays open. */
+ * again, until the child's own end line (TR_instUpdateCompleted) or the end
+ * of the pipe: 0 then, without waiting for any other holder of the pipe;
+ * -1 when waiting or reading fails. A longer line is handled by its first
+ * TR_UPDATE_LINE_MAX - 2 characters; the rest of it is dropped. The
+ * descriptor stays open. */
 int TR_instReadUpdatePipe(int fd, unsigned int total);
 
 #ifdef __cplusplus

@@ -21,33 +21,10 @@ namespace {
 // One read of the line reader takes at most sizeof(buff) - 1 characters.
 char buff[102400];
 
-// Error lines written through TR_instSendUpdate or by modules.
+// The update pipe's stream of this process, and the error lines written
+// on it through TR_instSendUpdate.
+FILE *updatePipe = nullptr;
 unsigned long errorLinesSent = 0;
-
-// The modules' update stream: the stream it writes into, and whether the
-// next byte begins a line.
-struct ModuleStream {
-    FILE *target = nullptr;
-    bool atLineStart = true;
-};
-ModuleStream moduleStream;
-FILE *moduleFp = nullptr;
-
-ssize_t writeModuleLines(void *cookie, const char *text, size_t size)
-{
-    ModuleStream *stream = static_cast<ModuleStream *>(cookie);
-    for (size_t i = 0; i < size; ++i) {
-        if (stream->atLineStart && text[i] == '-')
-            errorLinesSent++;
-        stream->atLineStart = text[i] == '\n';
-    }
-    if (!stream->target)
-        return static_cast<ssize_t>(size);
-    size_t written = std::fwrite(text, 1, size, stream->target);
-    if (std::fflush(stream->target) != 0 || written != size)
-        return -1;
-    return static_cast<ssize_t>(size);
-}
 
 char *dupString(const std::string &s)
 {
@@ -262,8 +239,8 @@ void TR_instSendUpdate(FILE *fp, const char *format, ...)
 {
     if (!fp || !format)
         return;
-    // The modules' stream counts its lines itself.
-    if (format[0] == '-' && fp != moduleFp)
+    // Only the pipe's lines are error lines: a '-' line in the log is text.
+    if (format[0] == '-' && fp == updatePipe)
         errorLinesSent++;
     va_list ap;
     va_start(ap, format);
@@ -282,28 +259,14 @@ int TR_instPathHoldsNewline(const char *path, int resolve)
     return resolve && realpath(path, resolved) && std::strchr(resolved, '\n') ? 1 : 0;
 }
 
+void TR_instSetUpdatePipe(FILE *fp)
+{
+    updatePipe = fp;
+}
+
 unsigned long TR_instErrorLinesSent(void)
 {
     return errorLinesSent;
-}
-
-FILE *TR_instModuleUpdateStream(FILE *update)
-{
-    if (!update)
-        return nullptr;
-    if (!moduleFp) {
-        cookie_io_functions_t functions = {};
-        functions.write = writeModuleLines;
-        moduleFp = fopencookie(&moduleStream, "w", functions);
-        if (!moduleFp)
-            return nullptr;
-    }
-    std::fflush(moduleFp);
-    // What was written on update before reaches the pipe now: a module that
-    // flushes its stream and then waits expects the earlier lines read.
-    std::fflush(update);
-    moduleStream.target = update;
-    return moduleFp;
 }
 
 char **TR_instSplitStringOn(const char *text, char separator, int *count)

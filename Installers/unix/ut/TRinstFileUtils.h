@@ -55,22 +55,18 @@ int TR_instPathHoldsNewline(const char *path, int resolve);
 void TR_instSendUpdate(FILE *fp, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 
-/* How many error lines TR_instSendUpdate (a format beginning with '-') and
- * custom-action modules (a line beginning with '-' on the stream below) have
- * written in this process: the installer child tells by it which package's
- * operations reported a failure, whatever their results say. */
-unsigned long TR_instErrorLinesSent(void);
+/* The stream of this process on the update pipe (the installer child's
+ * end), or NULL for none: the one stream whose lines TR_instErrorLinesSent
+ * counts. */
+void TR_instSetUpdatePipe(FILE *fp);
 
-/* The update stream handed to custom-action modules in place of update:
- * what they write on it reaches update, which is flushed whenever this
- * stream is, and each line of it that begins with '-' counts as an error
- * line. One stream for the process, never closed (a module may keep it),
- * writing into the update stream of the latest call, which is flushed at
- * once (what was written on it comes first); the caller flushes this stream
- * after each module call, so that the lines reach update in their place.
- * It has no descriptor of its own (fileno gives -1). NULL for a NULL update
- * or when it can't be made. */
-FILE *TR_instModuleUpdateStream(FILE *update);
+/* How many error lines (a format beginning with '-') TR_instSendUpdate has
+ * written on the update pipe's stream in this process: the installer child
+ * tells by it which package's operations reported a failure, whatever their
+ * results say. Lines on any other stream are not counted: a '-' line in the
+ * log is text, and a module writes on a stream of its own, whose lines the
+ * parent reads all the same. */
+unsigned long TR_instErrorLinesSent(void);
 
 /* Pieces between separators, empty ones included; NULL-terminated array of
  * new texts, freed with TR_instFreeStringArray. The count receives the number
