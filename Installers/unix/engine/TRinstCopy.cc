@@ -67,7 +67,7 @@ int TR_instCopyFile(const char *source, const char *destination, int permissions
         from.st_dev == to.st_dev && from.st_ino == to.st_ino) {
         TR_instSendUpdate(update, "+%d %s %s\n", progressCount(from.st_size), fullSource.c_str(),
                           destination);
-        if (TR_instChmodNoFollow(destination, 07777, (mode_t)permissions) != 0) {
+        if (trinst::ChmodAt(folder.fd, folder.leaf.c_str(), 07777, (mode_t)permissions) != 0) {
             TR_instSendUpdate(update, "-1 Changing mode of %s\n", destination);
             return 1;
         }
@@ -75,7 +75,10 @@ int TR_instCopyFile(const char *source, const char *destination, int permissions
     }
     // A link planted at the target is replaced by the file, never followed;
     // a FIFO, device or directory there is refused without waiting on it.
-    trinst::FileCloser dst{TR_instFopenForWrite(destination, "w", 1)};
+    int fd = trinst::OpenForWriteAt(folder.fd, folder.leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                    0666, 1);
+    trinst::FileCloser dst{fd >= 0 ? fdopen(fd, "w") : nullptr};
+    if (fd >= 0 && dst.fp == nullptr) close(fd);
     if (dst.fp == nullptr) {
         TR_instSendUpdate(update, "-1 Copyfile can't create file %s\n", destination);
         return 1;

@@ -344,39 +344,7 @@ int TR_instOpenForWrite(const char *path, int flags, mode_t mode, int replaceLin
         errno = trinst::WalkErrno(folder);
         return -1;
     }
-    const char *leaf = folder.leaf.c_str();
-    // Truncation waits until the file is known to be a regular one; O_NONBLOCK
-    // keeps a FIFO without a reader from holding the open.
-    const int open_flags = (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = openat(folder.fd, leaf, open_flags, mode);
-    if (fd < 0 && errno == ELOOP && replaceLink && (flags & O_CREAT)) {
-        struct stat st;
-        if (fstatat(folder.fd, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
-            unlinkat(folder.fd, leaf, 0) == 0)
-            fd = openat(folder.fd, leaf, open_flags | O_EXCL, mode);  // a new link planted meanwhile fails
-        else
-            errno = ELOOP;
-    }
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    int err = 0;
-    if (fstat(fd, &st) != 0)
-        err = errno;
-    else if (!S_ISREG(st.st_mode))
-        err = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
-    else {
-        int fl = fcntl(fd, F_GETFL);
-        if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0 ||
-            ((flags & O_TRUNC) && ftruncate(fd, 0) != 0))
-            err = errno;
-    }
-    if (err != 0) {
-        close(fd);
-        errno = err;
-        return -1;
-    }
-    return fd;
+    return trinst::OpenForWriteAt(folder.fd, folder.leaf.c_str(), flags, mode, replaceLink);
 }
 
 FILE *TR_instFopenForWrite(const char *path, const char *mode, int replaceLink)

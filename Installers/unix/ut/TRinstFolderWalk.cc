@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -157,12 +158,23 @@ bool Folder::open(const char *path, bool whole, bool create, mode_t mode, FILE *
     }
     const long trusted = TrustedParts(text, parts, base);
 
-    fd = ::open(text[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // The folders taken as given (all of them below no guarded folder) in
+    // one step when they are all there; one at a time otherwise, to make
+    // the missing ones and say where a walk stopped.
+    size_t first = 0;
+    const size_t given = trusted < 0 ? reach : std::min(static_cast<size_t>(trusted), reach);
+    if (given > 0) {
+        fd = ::open(text.substr(0, parts[given - 1].end).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0)
+            first = given;
+    }
+    if (fd < 0)
+        fd = ::open(text[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         error = errno;
         return false;
     }
-    for (size_t i = 0; i < reach; i++) {
+    for (size_t i = first; i < reach; i++) {
         const bool checked = trusted >= 0 && static_cast<long>(i) >= trusted;
         const std::string name = text.substr(parts[i].begin, parts[i].end - parts[i].begin);
         at = text.substr(0, parts[i].end);
@@ -258,6 +270,42 @@ int RenameBelow(const char *from, const char *to)
         return -1;
     }
     return renameat(source.fd, source.leaf.c_str(), target.fd, target.leaf.c_str());
+}
+
+int OpenForWriteAt(int dir, const char *leaf, int flags, mode_t mode, int replaceLink)
+{
+    // Truncation waits until the file is known to be a regular one; O_NONBLOCK
+    // keeps a FIFO without a reader from holding the open.
+    const int open_flags = (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = openat(dir, leaf, open_flags, mode);
+    if (fd < 0 && errno == ELOOP && replaceLink && (flags & O_CREAT)) {
+        struct stat st;
+        if (fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
+            unlinkat(dir, leaf, 0) == 0)
+            fd = openat(dir, leaf, open_flags | O_EXCL, mode);  // a new link planted meanwhile fails
+        else
+            errno = ELOOP;
+    }
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    int err = 0;
+    if (fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    else {
+        int fl = fcntl(fd, F_GETFL);
+        if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0 ||
+            ((flags & O_TRUNC) && ftruncate(fd, 0) != 0))
+            err = errno;
+    }
+    if (err != 0) {
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
 }
 
 int ChmodAt(int dir, const char *leaf, mode_t clear, mode_t set)
