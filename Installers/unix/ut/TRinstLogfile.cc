@@ -26,7 +26,6 @@
 #include <string>
 
 #include "HtmlHelp.h"
-#include "TRinstAtExit.h"
 #include "TRinstFileUtils.h"
 #include "TRinstSettings.h"
 #include "bxutils.h"
@@ -41,10 +40,6 @@ int MessageBox = 0;
 
 // The file that the live viewer's child shows.
 char *viewerFile = nullptr;
-trinst::AtExit viewerFileAtExit([] {
-    std::free(viewerFile);
-    viewerFile = nullptr;
-});
 const unsigned long viewerIntervalMs = 1500;
 
 }  // namespace
