@@ -2,8 +2,10 @@
 # Custom-action modules in a command-line run: a module built with the C
 # compiler reads the records the parser built, field by field, and finds the
 # environment that main prepared; a module that fails its checks or its size
-# query stops the run with its message.
+# query stops the run with its message; a module's unload code finds the
+# setup description whole, or none.
 . "$TESTS_DIR/cli/lib.sh"
+. "$TESTS_DIR/cli/lib-media.sh"
 
 modules="$FIXTURE_BUILD_DIR/modules"
 mkdir -p medium/SetupFiles
@@ -77,3 +79,20 @@ for m in fifo device folder; do
   expect_file_eq expected err
   echo "$m: refused in $(( $(date +%s) - started )) s"
 done
+
+# A module whose unload code reads the first suite's name: the check after
+# reading unloads it before there is a setup description, the installer
+# child's end and the installer's own release of the record with the record
+# whole. The run ends as finished, with its history.
+small_medium "$SCRATCH/unload/medium" 'Function "noop" "unload_reader.so" ""'
+cp "$modules/unload_reader.so" "$SCRATCH/unload/medium/SetupFiles/"
+export UNLOAD_RECORD=$SCRATCH/unload.out
+install_cmdline "$SCRATCH/unload/medium" "$SCRATCH/unload/root"
+expect_eq "unload: exit status" 0 "$status"
+expect_err < /dev/null
+expect_eq "unload: history" 'Package "core" Installed
+Package "docs" Installed' \
+  "$(grep '^Package' "$SCRATCH/unload/root/SmallProd/SetupFiles/.SmallProd.his" | LC_ALL=C sort -u)"
+expect_eq "unload: what the unload code read" "no setup description
+suite Base
+suite Base" "$(LC_ALL=C sort "$UNLOAD_RECORD")"

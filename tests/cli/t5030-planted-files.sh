@@ -4,7 +4,8 @@
 # file it names; a FIFO never holds the run; a copy that fails leaves no
 # partial file and fails the run; a FIFO as a source is no file to wait on;
 # whatever the umask, the installer's own files (history, log, lock) are
-# writable by the installer alone.
+# writable by the installer alone and never wider than the umask or an
+# administrator made them.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 
@@ -101,22 +102,33 @@ EOF
 [ -f "$d/bin/tool" ] || fail "full: the files before it were not installed"
 expect_eq "full: log" "Error during the installation" "$(tail -n 1 "$d/SetupFiles/setup.log")"
 
-# Under umask 000 the history and the log are still mode 0644 (the history
-# names the folder later runs load modules from), and the lock 0600; a log
-# that an earlier run left writable for all becomes 0644 too.
-small_medium "$SCRATCH/umask/medium"
-d=$SCRATCH/umask/root/SmallProd
-mkdir -p "$d/SetupFiles"
-(umask 000; install_cmdline "$SCRATCH/umask/medium" "$SCRATCH/umask/root"; exit "$status") || fail "umask 000: exit status $?"
-modes() { stat -c '%a %n' "$d/SetupFiles/.SmallProd.his" "$d/SetupFiles/setup.log" "$d/SetupFiles/.SmallProd.his.lock" | sed "s|$d/SetupFiles/||"; }
-expect_eq "umask 000: modes" "644 .SmallProd.his
-644 setup.log
-600 .SmallProd.his.lock" "$(modes)"
-chmod 0666 "$d/SetupFiles/setup.log"
-(umask 000; install_cmdline "$SCRATCH/umask/medium" "$SCRATCH/umask/root"; exit "$status") || fail "umask 000, again: exit status $?"
-expect_eq "umask 000, again: modes" "644 .SmallProd.his
-644 setup.log
-600 .SmallProd.his.lock" "$(modes)"
+# The installer's own files are never writable by group or others (the
+# history names the folder later runs load modules from); otherwise the
+# history and the log keep the mode that the umask gives a new file or that
+# an earlier log had, and the lock is 0600. Each case: the umask, the mode
+# of a log left by an earlier run ("-": none), the modes of history, log and
+# lock after the run.
+modes() { stat -c '%a' "$1/.SmallProd.his" "$1/setup.log" "$1/.SmallProd.his.lock" | xargs; }
+n=0
+while read -r mask before after; do
+  n=$((n + 1))
+  small_medium "$SCRATCH/umask$n/medium"
+  f=$SCRATCH/umask$n/root/SmallProd/SetupFiles
+  mkdir -p "$f"
+  if [ "$before" != - ]; then
+    echo "an earlier run" > "$f/setup.log"
+    chmod "$before" "$f/setup.log"
+  fi
+  (umask "$mask"; install_cmdline "$SCRATCH/umask$n/medium" "$SCRATCH/umask$n/root"; exit "$status") ||
+    fail "umask $mask, log $before: exit status $?"
+  expect_eq "umask $mask, log $before: modes" "$after" "$(modes "$f")"
+done <<'EOF'
+000 - 644 644 600
+000 666 644 644 600
+077 - 600 600 600
+022 600 644 600 600
+022 640 644 640 600
+EOF
 
 # Folders that another user replaced by links to their own folders before
 # a first installation (bin/, which the package's Mkdir and Copy reach, and

@@ -13,7 +13,6 @@
 
 #include "HtmlHelp.h"
 #include "TRinstSettings.h"
-#include "free_probe.h"
 #include "gui_harness.h"
 #include "uiut.h"
 
@@ -131,8 +130,6 @@ TEST(HtmlHelp, LocatedBrowserStartsWithTheAddressAndIsKept)
     trinst_test::ScratchDir dir;
     std::string browser = gui::recordingBrowser(dir), missing = dir / "no-such-browser";
     gui::Result r = gui::run([&] {
-        // Kept for the rest of the run, it goes with the process.
-        trinst_test::expectFreedAtExit(browser);
         gui::App app;
         Widget pb = helpButton(app);
         gui::Script s;

@@ -20,7 +20,6 @@
 #include "TRinstCommandLine.h"
 #include "TRinstParse.h"
 #include "TRinstSize.h"
-#include "free_probe.h"
 #include "gui_harness.h"
 #include "uiut.h"
 #include "media_fixture.h"
@@ -634,32 +633,6 @@ TEST(Migration, MigrationRunsOnlyInTheDestination)
                          command + "box: Preferences migrated successfully.\n [OK|-|-]\ntool: 1\n"
                          "again: 1\n");
     EXPECT_EQ(p.call(h.at("alpha")) + p.call(h.at("alpha")), readFile(p.calls));
-}
-
-// The folder that an Ok took for the migration is kept for it; a process
-// that ends before (here after a refused Ok) frees it.
-TEST(Migration, TheFolderTakenAtOkGoesWhenTheProcessEnds)
-{
-    Product p;
-    Home h({"alpha"});
-    std::string typed = h.top + "/typed prefs";
-    gui::Result r = gui::run([&p, &h, typed] {
-        h.enter();
-        p.load(true);
-        trinst_test::expectFreedAtExit(typed);
-        gui::App app;
-        showDialog(app.main);
-        gui::Script s;
-        s.waitFor(kDialog);
-        s.click("*toggleButtonMigrate");
-        s.then([typed] { gui::type(textFieldPath, typed.c_str()); });
-        s.click("*pushButtonOk");
-        s.answer("Nothing to Install/Remove", "OK");
-        s.waitBoxGone("Nothing to Install/Remove");
-        runScript(s, app.main);
-    });
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "box: Nothing to Install/Remove [OK|-|-]\n");
 }
 
 // A relative destination that begins with '-': the command changes into

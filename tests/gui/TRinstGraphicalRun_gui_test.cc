@@ -29,7 +29,6 @@
 #include "TRinstLogfile.h"
 #include "TRinstParse.h"
 #include "TRinstSize.h"
-#include "free_probe.h"
 #include "gui_harness.h"
 #include "progress_probe.h"
 
@@ -194,8 +193,6 @@ TEST(GraphicalRun, FirstInstallationFromShownDialogToTheClosingBox)
                        m.named(readFile(m.medium + "/cdinst.dat") + firstPackages(m)));
     gui::Result r = gui::run([&m] {
         m.load();
-        // The installer child's copy of the setup description goes at its end.
-        trinst_test::expectFreedAtExit(CDInstPtr->pProductName, trinst_test::AtExitOf::ForkedProcesses);
         gui::App app;
         gui::Script s;
         s.waitFor("*mbProgress");

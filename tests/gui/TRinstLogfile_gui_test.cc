@@ -15,7 +15,6 @@
 
 #include "TRinstLogfile.h"
 #include "TRinstSettings.h"
-#include "free_probe.h"
 #include "gui_harness.h"
 #include "uiut.h"
 
@@ -267,8 +266,6 @@ TEST(FileViewer, WindowCloseQuitsTheViewer)
     std::string file = dir / "live.log";
     trinst_test::writeFile(file, "line\n");
     gui::Result r = gui::run([&] {
-        // The viewer's copy of the name goes when the viewer ends.
-        trinst_test::expectFreedAtExit(file, trinst_test::AtExitOf::ForkedProcesses);
         gui::App app;
         LiveViewer v = startViewer(app, file);
         gui::wmCloseWindow(XtDisplay(app.main), v.window);

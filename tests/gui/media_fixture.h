@@ -26,8 +26,8 @@
 namespace media {
 
 // A setup description of a product name alone (the windows' titles follow
-// it), held as setup holds its own: on the heap, for the process's exit to
-// free when a dialog ends it.
+// it), held as setup holds its own: on the heap, reachable from CDInstPtr
+// until a dialog ends the process.
 struct NamedProduct {
     explicit NamedProduct(const char *name)
     {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -444,6 +445,44 @@ TEST(Setup, DecliningMaintenanceInstallsEverythingIntoAnotherFolder)
     EXPECT_NE(std::string::npos, history.find("Package \"docs\" Installed")) << history;
     // The earlier installation is as it was.
     EXPECT_FALSE(trinst_test::exists(m.dest + "/bin/tool"));
+}
+
+// A module whose unload code reads the first suite's name: the check after
+// reading unloads it before there is a setup description, the installer
+// child's end and the installer's own end with the record whole. The run
+// ends as finished: its closing box, its history, status 0.
+TEST(Setup, AModulesUnloadCodeFindsTheSetupDescriptionWhole)
+{
+    std::string body = media::packages();
+    const std::string record = "Function \"record\" \"run_record.so\" \"core\"\n";
+    body.insert(body.find(record) + record.size(), "Function \"noop\" \"unload_reader.so\" \"\"\n");
+    media::Medium m;
+    m.write(body + "ConfigBegin\n1 MainDlg \"Setup\" \"\" \"\" 2\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+                   "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n");
+    media::Medium::run("cp '" TRINST_FIXTURE_BUILD_DIR "/modules/unload_reader.so' '" + m.dir +
+                       "/SetupFiles/'");
+    const std::string unload = m.scratch / "unload";
+    gui::ProgramResult r = gui::runDriven(
+        m.args(),
+        kToDestination + "clickbox *mbChangeDestination ok\n"
+                         "wait *mbMainDlg\n"
+                         "click *pbMainDlg1\n"
+                         "wait *mbCustom\n"
+                         "clickbox *mbCustom ok\n"
+                         "wait *mbViewlog 30000\n"
+                         "clickbox *mbViewlog ok\n"
+                         "answer \"Setup completed\" \"OK\"\n",
+        {"UNLOAD_RECORD=" + unload});
+    EXPECT_EQ(r.status, 0) << r.err << r.report;
+    EXPECT_EQ(r.report, "box: Setup completed successfully\n [OK|-|-]\n");
+    std::string history = trinst_test::readFile(m.dest + "/SetupFiles/.small.his");
+    EXPECT_NE(std::string::npos, history.find("Package \"core\" Installed")) << history;
+    std::vector<std::string> read;
+    std::istringstream lines(trinst_test::readFile(unload));
+    for (std::string line; std::getline(lines, line);)
+        read.push_back(line);
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, (std::vector<std::string>{"no setup description", "suite Base", "suite Base"}));
 }
 
 // A setup description that can't be read, or has no packages to size,

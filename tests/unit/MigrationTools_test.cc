@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "MigrationTools.h"
-#include "free_probe.h"
 #include "test_util.h"
 
 namespace {
@@ -119,16 +118,6 @@ TEST(StringList, InsertAtANodeAndAtTheEnd)
     EXPECT_EQ(nullptr, InsertStringList(nullptr, "x"));
     EXPECT_EQ(nullptr, InsertStringList(list, nullptr));
     EXPECT_EQ((std::vector<std::string>{"b", "a", "c"}), texts(list));
-}
-
-// Lists are never released during the run; the process's end frees them.
-TEST(StringList, ListsGoWhenTheProcessEnds)
-{
-    EXPECT_EQ(0, trinst_test::statusAfterExit([] {
-                  InsertStringList(InsertStringList(CreateStringList(), "/kept/first"), "/kept/last");
-                  trinst_test::expectFreedAtExit("/kept/first");
-                  trinst_test::expectFreedAtExit("/kept/last");
-              }));
 }
 
 TEST(FileTests, ModeFileAndFolderThroughLinks)

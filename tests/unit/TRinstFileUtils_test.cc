@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mode_refusal.h"
 #include "test_util.h"
 
 using trinst_test::ScratchDir;
@@ -448,33 +449,51 @@ TEST(Files, ChmodNoFollowChangesOnlyRegularFilesAndDirectories)
     EXPECT_EQ(TR_instChmodNoFollow("", 0, 0), -1);
 }
 
-// The installer's own files get their mode whatever the umask made them;
-// a file that a hard link names elsewhere too keeps its own.
-TEST(Files, SetOwnFileModeLeavesAFileOfSeveralNames)
+// The installer's own files lose the bits asked and gain those asked; the
+// rest of their mode stays. A file that a hard link names elsewhere too
+// keeps its own, and a refused change leaves the file as it was.
+TEST(Files, SetOwnFileModeChangesOnlyAFileOfOneName)
 {
-    ScratchDir dir;
-    const std::string own = dir / "own", other = dir / "other", second = dir / "second";
-    writeFile(own, "log\n");
-    writeFile(other, "secret\n");
-    ASSERT_EQ(chmod(own.c_str(), 0666), 0);
-    ASSERT_EQ(chmod(other.c_str(), 0600), 0);
-    ASSERT_EQ(link(other.c_str(), second.c_str()), 0);
-    struct stat st;
-    int fd = open(own.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(TR_instSetOwnFileMode(fd, 0644), 0);
-    EXPECT_EQ(TR_instSetOwnFileMode(fd, 0644), 0);  // already so
-    close(fd);
-    ASSERT_EQ(stat(own.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
-    fd = open(second.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    errno = 0;
-    EXPECT_EQ(TR_instSetOwnFileMode(fd, 0644), -1);
-    EXPECT_EQ(errno, EMLINK);
-    close(fd);
-    ASSERT_EQ(stat(other.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const struct {
+        const char *what;
+        mode_t before, clear, set;
+        bool secondName, refused;
+        int result, err;
+        mode_t after;
+    } cases[] = {
+        {"writable by all", 0666, 022, 0, false, false, 0, 0, 0644},
+        {"kept as made", 0640, 022, 0, false, false, 0, 0, 0640},
+        {"an administrator's", 0600, 022, 0, false, false, 0, 0, 0600},
+        {"exactly set", 0444, 07777, 0600, false, false, 0, 0, 0600},
+        {"of two names", 0644, 07777, 0600, true, false, -1, EMLINK, 0644},
+        {"refused", 0666, 022, 0, false, true, -1, EPERM, 0666},
+        {"refused, nothing to change", 0640, 022, 0, false, true, 0, 0, 0640},
+    };
+    for (const auto &c : cases) {
+        ScratchDir dir;
+        const std::string own = dir / "own", second = dir / "second";
+        writeFile(own, "text\n");
+        ASSERT_EQ(chmod(own.c_str(), c.before), 0);
+        if (c.secondName) {
+            ASSERT_EQ(link(own.c_str(), second.c_str()), 0);
+        }
+        int fd = open(own.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        errno = 0;
+        {
+            std::unique_ptr<trinst_test::RefusedModeChanges> refusal;
+            if (c.refused)
+                refusal = std::make_unique<trinst_test::RefusedModeChanges>();
+            EXPECT_EQ(TR_instSetOwnFileMode(fd, c.clear, c.set), c.result) << c.what;
+        }
+        if (c.result != 0) {
+            EXPECT_EQ(errno, c.err) << c.what;
+        }
+        close(fd);
+        struct stat st;
+        ASSERT_EQ(stat(own.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after) << c.what;
+    }
 }
 
 TEST(Strings, SplitStringOn)

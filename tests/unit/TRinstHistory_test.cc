@@ -17,6 +17,7 @@
 
 #include "TRinst.h"
 #include "TRinstFileOper_testutil.h"
+#include "mode_refusal.h"
 
 using opstest::Capture;
 using opstest::Scratch;
@@ -410,6 +411,30 @@ TEST(History, CommitAndDiscard)
     EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 1));  // already gone
 }
 
+// The history takes the mode that the umask gives a new file, never one
+// writable by group or others, with no mode change: a file system that
+// refuses every change still gets the whole history.
+TEST(History, TheHistoryTakesTheUmasksModeWithoutAChange)
+{
+    for (mode_t mask : {000, 022, 077}) {
+        Product p;
+        Capture out(1);
+        {
+            trinst_test::RefusedModeChanges refused;
+            umask(mask);
+            TR_InitHistoryFile(p.dest.c_str(), "Prod", "3");
+            TR_UpdateHistoryFile(p.dest.c_str(), p.b);
+            umask(022);
+        }
+        EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 0)) << mask;
+        EXPECT_EQ("", out.text()) << mask;
+        EXPECT_EQ("HistoryFileVersion 2\nProd\n3\n" + realDir(p.src) + "\nPackage \"p3\" Installed\n",
+                  readFile(p.historyPath()))
+            << mask;
+        EXPECT_EQ(0644u & ~mask, opstest::modeOf(p.historyPath())) << mask;
+    }
+}
+
 // Nothing but a regular file that a run made is ever put in place: a
 // directory, a FIFO or a link planted at the scratch path is left alone (by
 // the writers, the commit and the discard alike), the writers say they
@@ -486,6 +511,17 @@ TEST(History, TheDestinationLockIsHeldOnce)
     ASSERT_EQ(0, symlink(victim.c_str(), lock.c_str()));
     EXPECT_EQ(-1, TR_instLockDestination(p.dest.c_str()));
     EXPECT_EQ(ELOOP, errno);
+    EXPECT_EQ("keep\n", readFile(victim));
+
+    // A hard link to another file: the lock is taken on it, but its mode is
+    // that other file's too and stays as it was.
+    ASSERT_EQ(0, unlink(lock.c_str()));
+    ASSERT_EQ(0, chmod(victim.c_str(), 0644));
+    ASSERT_EQ(0, link(victim.c_str(), lock.c_str()));
+    int linked = TR_instLockDestination(p.dest.c_str());
+    EXPECT_GE(linked, 0);
+    close(linked);
+    EXPECT_EQ(0644u, opstest::modeOf(victim));
     EXPECT_EQ("keep\n", readFile(victim));
 }
 

@@ -11,7 +11,6 @@
 #include "TRinstLogfile.h"
 #include "TRinstModule.h"
 #include "TRinstTestSupport.h"
-#include "free_probe.h"
 
 using namespace trtest;
 
@@ -259,15 +258,6 @@ TEST_F(Modules, ListHoldsAtMostAHundredPaths)
     EXPECT_EQ(42, data.iSize);
     EXPECT_EQ(100, g_iNumModulesInList);
     EXPECT_EQ(0, InModuleList((dir.path() + "/SetupFiles/valid_actions.so").c_str()));
-}
-
-// The list is kept for the whole run; its copies go when the process ends.
-TEST(ModuleList, GoesWhenTheProcessEnds)
-{
-    EXPECT_EQ(0, trinst_test::statusAfterExit([] {
-                  UpdateModuleList("/run/modules/kept.so");
-                  trinst_test::expectFreedAtExit("/run/modules/kept.so");
-              }));
 }
 
 }  // namespace

@@ -233,18 +233,6 @@ TEST_F(Records, FreesAcceptNullAndReleaseEveryKind)
         EXPECT_EQ(std::count(freed.begin(), freed.end(), block), 1) << block;
 }
 
-// The run's setup description lives until the process ends, and goes then.
-TEST(RecordsAtExit, TheSetupDescriptionGoesWhenTheProcessEnds)
-{
-    EXPECT_EQ(0, trinst_test::statusAfterExit([] {
-                  CDInstPtr = newSetup();
-                  addPackage(CDInstPtr, "package of the run");
-                  CDInstPtr->pProductName = strdup("product of the run");
-                  trinst_test::expectFreedAtExit("package of the run");
-                  trinst_test::expectFreedAtExit("product of the run");
-              }));
-}
-
 TEST_F(Records, FreeOperClosesTheModuleItLoaded)
 {
     ScratchDir dir;

@@ -14,7 +14,6 @@
 #include "TRinstFileUtils.h"
 #include "TRinst.h"
 #include "TRinstSize.h"
-#include "free_probe.h"
 
 using runtest::WriteText;
 
@@ -176,15 +175,6 @@ TEST(DefaultUserHome, FollowsTheStoredFolderAndTheEnvironment)
     EXPECT_EQ(nullptr, GetDefaultUserHome());
     EXPECT_STREQ("$HOME", GetDefaultUserHomeWithEnvVar());
     EXPECT_EQ(nullptr, GetDefaultUserHome());
-}
-
-// The stored folder is kept for the run and goes when the process ends.
-TEST(DefaultUserHome, GoesWhenTheProcessEnds)
-{
-    EXPECT_EQ(0, trinst_test::statusAfterExit([] {
-                  SetDefaultUserHome("/data/kept/users");
-                  trinst_test::expectFreedAtExit("/data/kept/users");
-              }));
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-// What the code frees. The unit and GUI test programs are linked with
-// -Wl,--wrap=free and --wrap=XtFree: every free and XtFree of the
-// installer's code and of the tests comes through here first (the C
-// library's and the toolkit's own frees do not).
+// What the code frees. The unit test program is linked with -Wl,--wrap=free
+// and --wrap=XtFree: every free and XtFree of the installer's code and of
+// the tests comes through here first (the C library's and the toolkit's own
+// frees do not).
 #ifndef TRINST_FREE_PROBE_H
 #define TRINST_FREE_PROBE_H
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,18 +27,6 @@ private:
     std::vector<const void *> blocks_;
     FreedBlocks *outer_;
 };
-
-enum class AtExitOf { ThisProcess, ForkedProcesses };
-
-// A block holding `text` (a string) must be freed while the process ends
-// through exit: this one, or each process forked from it after this call
-// (the installer child, the log viewer). A process that ends without says
-// "not freed at exit: <text>" on standard error and ends with status 70.
-void expectFreedAtExit(const std::string &text, AtExitOf which = AtExitOf::ThisProcess);
-
-// The exit status of a child process that runs body and then ends through
-// exit(0), as the program's processes end.
-int statusAfterExit(const std::function<void()> &body);
 
 }  // namespace trinst_test
 

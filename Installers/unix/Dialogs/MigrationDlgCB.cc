@@ -23,7 +23,6 @@
 #include "MigrationDlgcr.h"
 #include "MigrationTools.h"
 #include "TRinst.h"
-#include "TRinstAtExit.h"
 #include "TRinstCommandLine.h"
 #include "TRinstFileOper.h"
 #include "TRinstFileUtils.h"
@@ -52,8 +51,6 @@ void setPrefPath(char *owned)
     free(g_pPrefPath);
     g_pPrefPath = owned;
 }
-
-trinst::AtExit prefPathAtExit([] { setPrefPath(nullptr); });
 
 // A copy with one trailing '/' removed ("/" stays itself).
 char *withoutTrailingSlash(const char *path)

@@ -9,13 +9,13 @@
 
 #include <string>
 
-#include "TRinstAtExit.h"
 #include "TRinstFileUtils.h"
 
 namespace {
 
-// Every list made here is kept until the process ends (the lists are never
-// released before): a chain of their heads, freed at exit.
+// Every list made here stays reachable until the process ends (the lists are
+// never released): a chain of their heads in plain static storage, which no
+// exit handler takes down.
 struct KeptList {
     StringList *head;
     KeptList *next;
@@ -30,20 +30,6 @@ void keep(StringList *head)
     kept->next = keptLists;
     keptLists = kept;
 }
-
-trinst::AtExit keptListsAtExit([] {
-    while (keptLists != nullptr) {
-        KeptList *kept = keptLists;
-        keptLists = kept->next;
-        for (StringList *node = kept->head; node != nullptr;) {
-            StringList *next = node->pNext;
-            free(node->pString);
-            free(node);
-            node = next;
-        }
-        free(kept);
-    }
-});
 
 // Frees the names scandir() gave.
 struct Entries {

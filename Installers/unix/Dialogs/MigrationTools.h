@@ -12,8 +12,7 @@ extern "C" {
 
 /* A string list: nodes {text, next} in order; the last node is an end node
  * with no text and no next, so an empty list is the end node alone. The
- * texts are copies owned by the list. Lists live until the process ends
- * (its exit frees them). */
+ * texts are copies owned by the list. Lists live until the process ends. */
 typedef struct _StringList {
     char *pString;
     struct _StringList *pNext;

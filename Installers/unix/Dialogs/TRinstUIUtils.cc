@@ -22,7 +22,6 @@
 #include <string>
 
 #include "TRinst.h"
-#include "TRinstAtExit.h"
 #include "TRinstFileUtils.h"
 #include "TRinstModule.h"
 #include "TRinstSize.h"
@@ -67,7 +66,6 @@ void setSelectionText(Widget text, const char *value)
 // The default user folder of the migration page (XtMalloc'ed) and the
 // buffers of the two composed answers.
 char *g_UserHome = nullptr;
-trinst::AtExit userHomeAtExit([] { SetDefaultUserHome(nullptr); });
 char NewPathHome[TR_PATH_MAX + 1];
 char NewPathEnvVar[TR_PATH_MAX + 1];
 char kHomeName[] = "$HOME";

@@ -47,8 +47,10 @@ const char *orEmpty(const char *text) { return text ? text : ""; }
 const char *kScratchEnding = ".new";
 const char *kLockEnding = ".lock";
 const mode_t kLockMode = 0600;
-// Only the installer may write the history, whatever the umask: its source
-// line names the folder from which later runs, as root, load modules.
+// Only the installer may write the history: its source line names the
+// folder from which later runs, as root, load modules. Made with this mode,
+// which the umask can narrow but never open to group or others, it needs no
+// mode change (which some file systems refuse).
 const mode_t kHistoryMode = 0644;
 const int kLockAttempts = 5;
 
@@ -100,10 +102,6 @@ FILE *openScratch(const std::string &path, bool fresh)
     int flags = fresh ? O_WRONLY | O_CREAT | O_EXCL : O_WRONLY | O_APPEND;
     int fd = TR_instOpenForWrite(path.c_str(), flags, kHistoryMode, 0);
     if (fd < 0) return nullptr;
-    if (fresh && TR_instSetOwnFileMode(fd, kHistoryMode) != 0) {
-        close(fd);
-        return nullptr;
-    }
     FILE *fp = fdopen(fd, fresh ? "w" : "a");
     if (fp == nullptr) close(fd);
     return fp;
@@ -502,12 +500,14 @@ int TR_instLockDestination(const char *destination)
     for (int attempt = 0; attempt < kLockAttempts; attempt++) {
         // Only the installer may open it: any user who can open the file
         // can hold its lock and so block every run into the destination.
+        // A file that a hard link names elsewhere too keeps its mode, which
+        // is that other file's.
         int fd = TR_instOpenForWrite(path.c_str(), O_WRONLY | O_CREAT, kLockMode, 0);
         if (fd < 0) return -1;
         struct stat held, named;
         int err = 0;
         if (fstat(fd, &held) != 0 ||
-            ((held.st_mode & 07777) != kLockMode && fchmod(fd, kLockMode) != 0) ||
+            (TR_instSetOwnFileMode(fd, 07777, kLockMode) != 0 && errno != EMLINK) ||
             flock(fd, LOCK_EX | LOCK_NB) != 0)
             err = errno;
         else if (trinst::LstatBelow(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "TRinstAtExit.h"
 #include "TRinstFileUtils.h"
 #include "TRinstLogfile.h"
 
@@ -17,22 +16,6 @@ extern "C" {
 
 char *g_szModuleList[TR_MAX_MODULES];
 int g_iNumModulesInList = 0;
-
-}  // extern "C"
-
-namespace {
-
-trinst::AtExit moduleListAtExit([] {
-    for (int i = 0; i < g_iNumModulesInList; ++i) {
-        std::free(g_szModuleList[i]);
-        g_szModuleList[i] = nullptr;
-    }
-    g_iNumModulesInList = 0;
-});
-
-}  // namespace
-
-extern "C" {
 
 int InModuleList(const char *path)
 {

@@ -10,7 +10,6 @@
 #include <unordered_map>
 
 #include "TRcfunc.h"
-#include "TRinstAtExit.h"
 #include "TRinstRecords.h"
 
 namespace {
@@ -67,13 +66,6 @@ struct ConfigIndex {
 
 ConfigIndex configIndex;
 
-// The setup description of the run lives until the process ends (the
-// installer child's copy too); it goes before the index it drops.
-trinst::AtExit setupDescriptionAtExit([] {
-    TR_instFreeCDinst(CDInstPtr);
-    CDInstPtr = nullptr;
-});
-
 TR_InstConfigList *findConfig(int id)
 {
     auto found = configIndex.first.find(id);
@@ -86,6 +78,25 @@ TR_InstConfigList *walkToConfig(const TR_instCDinst *setup, int id)
         if (c->iId == id)
             return c;
     return nullptr;
+}
+
+void closeModule(TR_InstOper *oper)
+{
+    if (oper->iType != TR_OPER_FUNCTION || !oper->uOper.trFunction.pHandle)
+        return;
+    dlclose(oper->uOper.trFunction.pHandle);
+    oper->uOper.trFunction.pHandle = nullptr;
+    oper->uOper.trFunction.pfnFunction = nullptr;
+}
+
+// A module's unload code (its destructor, run by the last dlclose) may read
+// the setup description: every module goes while the record is still whole.
+void closeModules(TR_instCDinst *setup)
+{
+    for (TR_InstPackageNode *n = setup->pPackageList; n; n = n->pNext)
+        for (TR_InstOper *oper = n->pPackage ? n->pPackage->pOperList : nullptr; oper;
+             oper = oper->pNext)
+            closeModule(oper);
 }
 
 }  // namespace
@@ -283,11 +294,10 @@ void TR_instFreeOper(TR_InstOper *oper)
         std::free(oper->uOper.trLink.pLinkName);
         break;
     case TR_OPER_FUNCTION:
+        closeModule(oper);
         std::free(oper->uOper.trFunction.pFunction);
         std::free(oper->uOper.trFunction.pModule);
         std::free(oper->uOper.trFunction.pArgument);
-        if (oper->uOper.trFunction.pHandle)
-            dlclose(oper->uOper.trFunction.pHandle);
         break;
     case TR_OPER_SHORTCUT:
         std::free(oper->uOper.trShortcut.pArg1);
@@ -328,6 +338,7 @@ void TR_instFreeCDinst(TR_instCDinst *setup)
 {
     if (!setup)
         return;
+    closeModules(setup);
     configIndex.drop();
     for (TR_InstConfigList *c = setup->pConfigList; c;) {
         TR_InstConfigList *next = c->pNext;

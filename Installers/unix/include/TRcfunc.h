@@ -263,7 +263,8 @@ typedef struct _TR_instCDinst {
 /* ------------------------------------------------------------------------
  * Exported data of the installer.
  * ---------------------------------------------------------------------- */
-extern TR_instCDinst *CDInstPtr;          /* the loaded setup description; freed at exit */
+extern TR_instCDinst *CDInstPtr;          /* the loaded setup description; whole
+                                             (or NULL) while a module unloads */
 extern int TR_instDebug;                  /* debug output level */
 extern int TR_instParsingConfiguration;   /* inside ConfigBegin ... ConfigEnd */
 extern const char *TR_instVersionStamp;   /* "Setup Version=..." */
@@ -282,6 +283,7 @@ TR_InstPackage *TR_instGetPackageFromName(TR_instCDinst *setup, const char *name
 void TR_instAddPackage2Suite(TR_InstSuiteList *suite, TR_InstPackage *package);
 TR_InstOper *newOper(TR_instCDinst *setup);
 int TR_instIsAllConfigSelected(TR_InstConfigList *config, int checkSelf);
+/* Closes the modules of the record's operations first, while it is whole. */
 void TR_instFreeCDinst(TR_instCDinst *setup);
 void TR_instFreeConfig(TR_InstConfigList *config);
 void TR_instFreeSuite(TR_InstSuiteList *suite);

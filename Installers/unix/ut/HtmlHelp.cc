@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "TRinstAtExit.h"
 #include "TRinstSettings.h"
 #include "strprint.h"
 #include "uiut.h"
@@ -39,8 +38,6 @@ void setBrowser(const char *path)
     std::free(htmlBrowser);
     htmlBrowser = path ? strdup(path) : nullptr;
 }
-
-trinst::AtExit browserAtExit([] { setBrowser(nullptr); });
 
 }  // namespace
 

@@ -306,18 +306,19 @@ void TR_instFreeStringArray(char **array)
     std::free(array);
 }
 
-int TR_instSetOwnFileMode(int fd, mode_t mode)
+int TR_instSetOwnFileMode(int fd, mode_t clear, mode_t set)
 {
     struct stat st;
     if (fstat(fd, &st) != 0)
         return -1;
-    if ((st.st_mode & 07777) == mode)
+    const mode_t now = st.st_mode & 07777, wanted = (now & ~clear) | set;
+    if (now == wanted)
         return 0;
     if (st.st_nlink != 1) {
         errno = EMLINK;
         return -1;
     }
-    return fchmod(fd, mode);
+    return fchmod(fd, wanted);
 }
 
 int TR_instNeedNewline(FILE *fp)

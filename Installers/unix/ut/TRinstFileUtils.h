@@ -103,12 +103,12 @@ FILE *TR_instFopenForRead(const char *path, int followLink);
  * success, also when the bits were right already (then nothing changes). */
 int TR_instChmodNoFollow(const char *path, mode_t clear, mode_t set);
 
-/* Gives the open regular file exactly the permission bits mode, whatever
- * the umask made them. A file that has another name as well (a hard link) is
- * left as it is: its mode belongs to that other file too. 0 when the bits
- * are mode; -1 with errno set otherwise (EMLINK for a file of several
- * names). */
-int TR_instSetOwnFileMode(int fd, mode_t mode);
+/* Changes the permission bits of an open file of the installer's own to its
+ * present ones less clear, plus set. A file that has another name as well (a
+ * hard link) is left as it is: its mode belongs to that other file too. 0
+ * when the bits are so (also when they were already); -1 with errno set
+ * otherwise (EMLINK for a file of several names). */
+int TR_instSetOwnFileMode(int fd, mode_t clear, mode_t set);
 
 /* 1 when the file is empty or does not end in a newline, else 0. */
 int TR_instNeedNewline(FILE *fp);

@@ -19,6 +19,7 @@
 #include <Xm/Text.h>
 #include <Xm/Xm.h>
 #include <X11/Shell.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -26,7 +27,6 @@
 #include <string>
 
 #include "HtmlHelp.h"
-#include "TRinstAtExit.h"
 #include "TRinstFileUtils.h"
 #include "TRinstSettings.h"
 #include "bxutils.h"
@@ -41,10 +41,6 @@ int MessageBox = 0;
 
 // The file that the live viewer's child shows.
 char *viewerFile = nullptr;
-trinst::AtExit viewerFileAtExit([] {
-    std::free(viewerFile);
-    viewerFile = nullptr;
-});
 const unsigned long viewerIntervalMs = 1500;
 
 }  // namespace
@@ -82,14 +78,17 @@ bool readLog(const char *path, std::string &text, bool followLink)
 
 // The log lies in the destination: a link planted in its place is replaced
 // by the log, and a FIFO or device there is refused, never waited on. Only
-// the installer writes it, whatever the umask (the run is root's).
-const mode_t kLogMode = 0644;
+// the installer writes it (the run is root's): group and others lose the
+// write bits that the umask or an earlier file left them, and the rest of
+// its mode stays as the umask or an administrator made it. A change that is
+// refused (some file systems refuse any) leaves the log as it is, in use.
+const mode_t kOthersWrite = S_IWGRP | S_IWOTH;
 
 FILE *openForAppending()
 {
     FILE *fp = TR_instFopenForWrite(g_caLogName, "a", 1);
     if (fp)
-        TR_instSetOwnFileMode(fileno(fp), kLogMode);
+        (void)TR_instSetOwnFileMode(fileno(fp), kOthersWrite, 0);
     return fp;
 }
 
