@@ -80,7 +80,8 @@ for m in fifo device folder; do
   echo "$m: refused in $(( $(date +%s) - started )) s"
 done
 
-# A module whose unload code reads the first suite's name: the check after
+# A module whose unload code reads the first suite's name and looks
+# configuration 2 up through the program: the check after
 # reading unloads it before there is a setup description, the installer
 # child's end and the installer's own release of the record with the record
 # whole. The run ends as finished, with its history.
@@ -94,5 +95,5 @@ expect_eq "unload: history" 'Package "core" Installed
 Package "docs" Installed' \
   "$(grep '^Package' "$SCRATCH/unload/root/SmallProd/SetupFiles/.SmallProd.his" | LC_ALL=C sort -u)"
 expect_eq "unload: what the unload code read" "no setup description
-suite Base
-suite Base" "$(LC_ALL=C sort "$UNLOAD_RECORD")"
+suite Base config 2 1
+suite Base config 2 1" "$(LC_ALL=C sort "$UNLOAD_RECORD")"

@@ -447,7 +447,8 @@ TEST(Setup, DecliningMaintenanceInstallsEverythingIntoAnotherFolder)
     EXPECT_FALSE(trinst_test::exists(m.dest + "/bin/tool"));
 }
 
-// A module whose unload code reads the first suite's name: the check after
+// A module whose unload code reads the first suite's name and looks
+// configuration 2 up through the program: the check after
 // reading unloads it before there is a setup description, the installer
 // child's end and the installer's own end with the record whole. The run
 // ends as finished: its closing box, its history, status 0.
@@ -482,7 +483,8 @@ TEST(Setup, AModulesUnloadCodeFindsTheSetupDescriptionWhole)
     for (std::string line; std::getline(lines, line);)
         read.push_back(line);
     std::sort(read.begin(), read.end());
-    EXPECT_EQ(read, (std::vector<std::string>{"no setup description", "suite Base", "suite Base"}));
+    EXPECT_EQ(read, (std::vector<std::string>{"no setup description", "suite Base config 2 1",
+                                              "suite Base config 2 1"}));
 }
 
 // A setup description that can't be read, or has no packages to size,

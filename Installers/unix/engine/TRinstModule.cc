@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "TRinstFileUtils.h"
+#include "TRinstRecords.h"
 #include "TRinstLogfile.h"
 
 extern "C" {
@@ -69,6 +70,13 @@ int TR_instCustomFunction(TR_InstFunctionOper *function, TR_CustomData *data, FI
         }
         UpdateModuleList(path);
         std::free(path);
+        // Modules go at the process's end before the program's own static
+        // objects do (a handler registered now runs before their
+        // destructors), with the setup description whole: their unload code
+        // may read it and call back into the program.
+        static bool unloadAtExit = false;
+        if (!unloadAtExit)
+            unloadAtExit = std::atexit(trinst::UnloadModules) == 0;
     }
 
     auto init = reinterpret_cast<TR_CustomFunctionPtr>(dlsym(function->pHandle, "initModule"));

@@ -101,6 +101,16 @@ void closeModules(TR_instCDinst *setup)
 
 }  // namespace
 
+namespace trinst {
+
+void UnloadModules()
+{
+    if (CDInstPtr)
+        closeModules(CDInstPtr);
+}
+
+}  // namespace trinst
+
 extern "C" {
 
 TR_InstConfigList *TR_instGetConfigFromId(TR_instCDinst *setup, int id)
