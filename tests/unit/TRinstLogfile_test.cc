@@ -1,6 +1,7 @@
 #include "TRinstLogfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "TRinstFileUtils.h"
+#include "mode_refusal.h"
 #include "test_util.h"
 
 using trinst_test::exists;
@@ -30,6 +32,23 @@ TEST(Logfile, NothingIsWrittenBeforeSetUp)
     EXPECT_EQ(TR_instInitLogfile(nullptr), -1);
     EXPECT_EQ(TR_instInitLogfile(""), -1);
     EXPECT_EQ(TR_instOpenLogfile(), nullptr);
+}
+
+// A new log is never writable by group or others, also under umask 000 on
+// a file system that refuses every mode change.
+TEST(Logfile, ANewLogIsNeverWritableByOthers)
+{
+    ScratchDir dir;
+    const std::string log = dir / "setup.log";
+    mode_t saved = umask(0);
+    {
+        trinst_test::RefusedModeChanges refused;
+        EXPECT_EQ(TR_instInitLogfile(log.c_str()), 0);
+    }
+    umask(saved);
+    struct stat st;
+    ASSERT_EQ(0, stat(log.c_str(), &st));
+    EXPECT_EQ(0644u, st.st_mode & 07777);
 }
 
 TEST(Logfile, BannersOfTwoRunsStayInOrder)

@@ -20,6 +20,7 @@
 #include <Xm/Xm.h>
 #include <X11/Shell.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -82,13 +83,19 @@ bool readLog(const char *path, std::string &text, bool followLink)
 // write bits that the umask or an earlier file left them, and the rest of
 // its mode stays as the umask or an administrator made it. A change that is
 // refused (some file systems refuse any) leaves the log as it is, in use.
+// A new log is made so from the start, whatever becomes of a change.
 const mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+const mode_t kNewLogMode = 0644;
 
 FILE *openForAppending()
 {
-    FILE *fp = TR_instFopenForWrite(g_caLogName, "a", 1);
-    if (fp)
-        (void)TR_instSetOwnFileMode(fileno(fp), kOthersWrite, 0);
+    int fd = TR_instOpenForWrite(g_caLogName, O_WRONLY | O_CREAT | O_APPEND, kNewLogMode, 1);
+    if (fd < 0)
+        return nullptr;
+    (void)TR_instSetOwnFileMode(fd, kOthersWrite, 0);
+    FILE *fp = fdopen(fd, "a");
+    if (!fp)
+        close(fd);
     return fp;
 }
 
