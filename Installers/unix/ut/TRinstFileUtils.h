@@ -80,8 +80,11 @@ void TR_instFreeStringArray(char **array);
  * device: anything but a regular file gives -1 (ELOOP for a link, EISDIR for
  * a directory, ENXIO for the rest) and is neither written nor truncated.
  * With replaceLink and O_CREAT, a link in place of the file is removed and a
- * new file made in its place. The descriptor is close-on-exec and blocking;
- * the caller closes it. -1 with errno set on failure. */
+ * new file made in its place. The folders of the path are reached as
+ * trinst::Folder reaches them (TRinstFolderWalk.h): a link of another user
+ * in one of them below a destination gives ELOOP too. The descriptor is
+ * close-on-exec and blocking; the caller closes it. -1 with errno set on
+ * failure. */
 int TR_instOpenForWrite(const char *path, int flags, mode_t mode, int replaceLink);
 
 /* The same as a stream: mode "w", "a" or "r+" as fopen(3) takes them, new
@@ -98,9 +101,10 @@ FILE *TR_instFopenForRead(const char *path, int followLink);
 /* Changes the permission bits of a regular file or a directory to its
  * present ones less clear, plus set, never through a symbolic link at the
  * last component and without opening the file itself (no FIFO waited on, no
- * device touched): -1 with ELOOP for a link, ENXIO for anything but a
- * regular file or a directory, or the errno of the failed step. 0 on
- * success, also when the bits were right already (then nothing changes). */
+ * device touched), its folders reached as TR_instOpenForWrite reaches them:
+ * -1 with ELOOP for a link, ENXIO for anything but a regular file or a
+ * directory, or the errno of the failed step. 0 on success, also when the
+ * bits were right already (then nothing changes). */
 int TR_instChmodNoFollow(const char *path, mode_t clear, mode_t set);
 
 /* Changes the permission bits of an open file of the installer's own to its
