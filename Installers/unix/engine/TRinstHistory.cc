@@ -86,8 +86,9 @@ bool removeScratch(const std::string &path)
     return S_ISREG(st.st_mode) && trinst::UnlinkBelow(path.c_str(), 0) == 0;
 }
 
-// Deletes the history file: 0 also when it is gone already.
-int removeHistory(const std::string &path)
+// Deletes one of the installer's own files (the history, the lock): 0 also
+// when it is gone already.
+int unlinkIfThere(const std::string &path)
 {
     return trinst::UnlinkBelow(path.c_str(), 0) == 0 || errno == ENOENT ? 0 : -1;
 }
@@ -466,7 +467,7 @@ int TR_instCommitHistoryFile(const char *destination, int removeAll)
         if (removeAll && !namesPackages(scratch)) {
             // Everything went: so does the history.
             trinst::UnlinkBelow(scratch.c_str(), 0);
-            result = removeHistory(path);
+            result = unlinkIfThere(path);
         } else {
             // rename replaces a link in the way, never what it points to.
             result = trinst::RenameBelow(scratch.c_str(), path.c_str());
@@ -527,7 +528,7 @@ int TR_instRemoveDestinationLock(const char *destination)
 {
     std::string path = besideHistory(destination, kLockEnding);
     if (path.empty()) return -1;
-    return trinst::UnlinkBelow(path.c_str(), 0) == 0 || errno == ENOENT ? 0 : -1;
+    return unlinkIfThere(path);
 }
 
 int TR_RemoveHistoryFile(const char *destination)
@@ -770,7 +771,7 @@ int FinishRunHistory(TR_instCDinst *setup, const char *destination, int removeAl
             // Everything it named went: so does the history, whatever lies
             // at the scratch path (none is needed).
             removeScratch(path);
-            return removeHistory(historyPath(destination));
+            return unlinkIfThere(historyPath(destination));
         }
         // Remove all starts no history: the head is the one a run writes.
         out = headLines(setup->pProductName, setup->pProductVersion);
