@@ -87,7 +87,7 @@ TEST(FolderWalk, LinksOfOtherUsersBelowAGuardedFolderAreNotFollowed)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         trinst::Folder folder;
-        EXPECT_EQ(c.status == trinst::WalkStatus::Ok, folder.open(c.path.c_str()));
+        EXPECT_EQ(c.status == trinst::WalkStatus::Ok, folder.openParent(c.path.c_str()));
         EXPECT_EQ(c.status, folder.status);
         EXPECT_EQ(c.at, folder.at);
     }
@@ -96,13 +96,14 @@ TEST(FolderWalk, LinksOfOtherUsersBelowAGuardedFolderAreNotFollowed)
     // user included.
     trinst::GuardBelow({t.base + "/byother"});
     trinst::Folder folder;
-    EXPECT_TRUE(folder.open((t.base + "/byother/nested/x").c_str()));
+    EXPECT_TRUE(folder.openParent((t.base + "/byother/nested/x").c_str()));
     EXPECT_EQ("x", folder.leaf);
     trinst::GuardBelow({t.base});
-    EXPECT_FALSE(folder.open((t.base + "/byother/nested/x").c_str()));
+    EXPECT_FALSE(folder.openParent((t.base + "/byother/nested/x").c_str()));
     // An explicit base stands in for the guarded folders.
-    EXPECT_TRUE(folder.open((t.base + "/byother/nested/x").c_str(), false, false, 0, nullptr,
-                            (t.base + "/byother").c_str()));
+    const std::string base = t.base + "/byother";
+    EXPECT_TRUE(folder.openParent((t.base + "/byother/nested/x").c_str(),
+                                  trinst::Walk::Under(base.c_str())));
 }
 
 TEST(FolderWalk, MissingFoldersAreMadeWithTheirLines)
@@ -113,7 +114,7 @@ TEST(FolderWalk, MissingFoldersAreMadeWithTheirLines)
     trinst::GuardBelow({base});
     Updates up;
     trinst::Folder folder;
-    ASSERT_TRUE(folder.open((base + "/new/deep/f").c_str(), false, true, 0750, up.fp()));
+    ASSERT_TRUE(folder.openParent((base + "/new/deep/f").c_str(), trinst::Walk::Creating(0750, up.fp())));
     EXPECT_EQ("f", folder.leaf);
     EXPECT_EQ((std::vector<std::string>{"+1 mkdir " + base + "/new", "+1 mkdir " + base + "/new/deep"}),
               up.lines());

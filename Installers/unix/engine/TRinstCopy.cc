@@ -49,7 +49,7 @@ int TR_instCopyFile(const char *source, const char *destination, int permissions
     // The folders of the target, made where missing, never entered through
     // a link of another user.
     trinst::Folder folder;
-    if (!folder.open(destination, false, true, 0755, nullptr)) {
+    if (!folder.openParent(destination, trinst::Walk::Creating(0755))) {
         if (folder.status == trinst::WalkStatus::Refused)
             trinst::SendRefusal(update, folder.at);
         else

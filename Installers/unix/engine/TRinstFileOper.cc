@@ -92,7 +92,7 @@ RemovalOutcome RemovePath(const char *path, const char *base, bool folderOnly)
 {
     RemovalOutcome out;
     Folder folder;
-    if (!folder.open(path, false, false, 0, nullptr, base)) {
+    if (!folder.openParent(path, Walk::Under(base))) {
         if (folder.status == WalkStatus::Refused) {
             out.removal = Removal::Failed;
             out.link = folder.at;
@@ -100,7 +100,7 @@ RemovalOutcome RemovePath(const char *path, const char *base, bool folderOnly)
             out.removal = Removal::Gone;  // a folder of the path is gone
         } else {
             out.removal = Removal::Failed;
-            out.error = WalkErrno(folder);
+            out.error = folder.error;
         }
         return out;
     }
@@ -193,7 +193,7 @@ int TR_instMkdir(const char *path, int permissions, FILE *update)
     // Every prefix of the path, one folder at a time: each one that exists
     // is entered, each one that is missing is made.
     trinst::Folder folder;
-    if (folder.open(path, true, true, (mode_t)permissions, update)) return 0;
+    if (folder.openFolder(path, trinst::Walk::Creating((mode_t)permissions, update))) return 0;
     switch (folder.status) {
     case trinst::WalkStatus::Refused:
         trinst::SendRefusal(update, folder.at);

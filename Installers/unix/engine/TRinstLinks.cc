@@ -56,14 +56,14 @@ int makeLink(const LinkKind &kind, const char *directory, const char *target, co
     // are made. Both are reached through descriptors, so the working
     // directory never changes, and never through a link of another user.
     trinst::Folder linkDirectory, parent;
-    if (!linkDirectory.open(directory, true)) {
+    if (!linkDirectory.openFolder(directory)) {
         if (linkDirectory.status == trinst::WalkStatus::Refused)
             trinst::SendRefusal(update, linkDirectory.at);
         else
             TR_instSendUpdate(update, kind.noDirectory, directory, target, name);
         return 1;
     }
-    if (!parent.open(path.c_str(), false, true, 0755, nullptr)) {
+    if (!parent.openParent(path.c_str(), trinst::Walk::Creating(0755))) {
         if (parent.status == trinst::WalkStatus::Refused)
             trinst::SendRefusal(update, parent.at);
         else

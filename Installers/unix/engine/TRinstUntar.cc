@@ -63,7 +63,7 @@ bool entriesReachable(const TR_InstTar *tar, const char *directory, FILE *update
         const char *entry = tar->ppFiles ? tar->ppFiles[i] : nullptr;
         if (entry == nullptr) continue;
         trinst::Folder folder;
-        if (!folder.open(entryPath(directory, entry).c_str(), false, false, 0, nullptr, directory) &&
+        if (!folder.openParent(entryPath(directory, entry).c_str(), trinst::Walk::Under(directory)) &&
             folder.status == trinst::WalkStatus::Refused) {
             trinst::SendRefusal(update, folder.at);
             return false;
@@ -83,7 +83,7 @@ void makeEntriesWritable(const TR_InstTar *tar, const char *directory, const std
         if (entry == nullptr) continue;
         trinst::Folder folder;
         struct stat st;
-        if (!folder.open(entryPath(directory, entry).c_str(), false, false, 0, nullptr, directory) ||
+        if (!folder.openParent(entryPath(directory, entry).c_str(), trinst::Walk::Under(directory)) ||
             fstatat(folder.fd, folder.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || (st.st_mode & S_IWUSR))
             continue;

@@ -341,8 +341,8 @@ int TR_instOpenForWrite(const char *path, int flags, mode_t mode, int replaceLin
     // The folders of the path are reached as the installer means to reach
     // them (no link of another user below a destination).
     trinst::Folder folder;
-    if (!folder.open(path)) {
-        errno = trinst::WalkErrno(folder);
+    if (!folder.openParent(path)) {
+        errno = folder.error;
         return -1;
     }
     return trinst::OpenForWriteAt(folder.fd, folder.leaf.c_str(), flags, mode, replaceLink);
@@ -410,8 +410,8 @@ int TR_instChmodNoFollow(const char *path, mode_t clear, mode_t set)
         return -1;
     }
     trinst::Folder folder;
-    if (!folder.open(path)) {
-        errno = trinst::WalkErrno(folder);
+    if (!folder.openParent(path)) {
+        errno = folder.error;
         return -1;
     }
     return trinst::ChmodAt(folder.fd, folder.leaf.c_str(), clear, set);

@@ -137,8 +137,17 @@ Folder::~Folder()
         close(fd);
 }
 
-bool Folder::open(const char *path, bool whole, bool create, mode_t mode, FILE *update,
-                  const char *base)
+bool Folder::openParent(const char *path, const Walk &walk)
+{
+    return open(path, false, walk);
+}
+
+bool Folder::openFolder(const char *path, const Walk &walk)
+{
+    return open(path, true, walk);
+}
+
+bool Folder::open(const char *path, bool whole, const Walk &walk)
 {
     if (fd >= 0)
         close(fd);
@@ -156,7 +165,7 @@ bool Folder::open(const char *path, bool whole, bool create, mode_t mode, FILE *
         reach--;
         leaf = text.substr(parts[reach].begin, parts[reach].end - parts[reach].begin);
     }
-    const long trusted = TrustedParts(text, parts, base);
+    const long trusted = TrustedParts(text, parts, walk.base);
 
     // The folders taken as given (all of them below no guarded folder) in
     // one step when they are all there; one at a time otherwise, to make
@@ -191,8 +200,8 @@ bool Folder::open(const char *path, bool whole, bool create, mode_t mode, FILE *
                 return false;
             }
         }
-        if (next < 0 && err == ENOENT && create) {
-            if (mkdirat(fd, name.c_str(), mode) != 0) {
+        if (next < 0 && err == ENOENT && walk.create) {
+            if (mkdirat(fd, name.c_str(), walk.mode) != 0) {
                 status = WalkStatus::CantCreate;
                 error = errno;
                 return false;
@@ -203,7 +212,7 @@ bool Folder::open(const char *path, bool whole, bool create, mode_t mode, FILE *
                 error = errno;
                 return false;
             }
-            TR_instSendUpdate(update, "+1 mkdir %s\n", at.c_str());
+            TR_instSendUpdate(walk.update, "+1 mkdir %s\n", at.c_str());
         }
         if (next < 0) {
             status = err == ENOTDIR ? WalkStatus::NotAFolder : WalkStatus::Failed;
@@ -224,25 +233,11 @@ void SendRefusal(FILE *update, const std::string &link)
     TR_instSendUpdate(update, "-1 Not following %s: a link that another user made\n", link.c_str());
 }
 
-int WalkErrno(const Folder &folder)
-{
-    switch (folder.status) {
-    case WalkStatus::Ok:
-        return 0;
-    case WalkStatus::Refused:
-        return ELOOP;
-    case WalkStatus::NotAFolder:
-        return ENOTDIR;
-    default:
-        return folder.error;
-    }
-}
-
 int LstatBelow(const char *path, struct stat *st)
 {
     Folder folder;
-    if (!folder.open(path)) {
-        errno = WalkErrno(folder);
+    if (!folder.openParent(path)) {
+        errno = folder.error;
         return -1;
     }
     return fstatat(folder.fd, folder.leaf.c_str(), st, AT_SYMLINK_NOFOLLOW);
@@ -251,8 +246,8 @@ int LstatBelow(const char *path, struct stat *st)
 int UnlinkBelow(const char *path, int flags)
 {
     Folder folder;
-    if (!folder.open(path)) {
-        errno = WalkErrno(folder);
+    if (!folder.openParent(path)) {
+        errno = folder.error;
         return -1;
     }
     return unlinkat(folder.fd, folder.leaf.c_str(), flags);
@@ -261,12 +256,12 @@ int UnlinkBelow(const char *path, int flags)
 int RenameBelow(const char *from, const char *to)
 {
     Folder source, target;
-    if (!source.open(from)) {
-        errno = WalkErrno(source);
+    if (!source.openParent(from)) {
+        errno = source.error;
         return -1;
     }
-    if (!target.open(to)) {
-        errno = WalkErrno(target);
+    if (!target.openParent(to)) {
+        errno = target.error;
         return -1;
     }
     return renameat(source.fd, source.leaf.c_str(), target.fd, target.leaf.c_str());

@@ -36,8 +36,37 @@ enum class WalkStatus {
     Failed,      // any other failure; error holds errno (ENOENT: a folder is missing)
 };
 
-// The folder that holds the last component of a path, open for the *at
-// calls (a descriptor that reaches the folder itself, not a name).
+// How a walk treats the folders it passes: with create, missing ones are
+// made with mode, each reported on update as "+1 mkdir <prefix>" (update
+// may be NULL); base, when given, is the guarded folder the path lies
+// below (the path begins with it), in place of the folders given to
+// GuardBelow.
+struct Walk {
+    bool create = false;
+    mode_t mode = 0755;
+    FILE *update = nullptr;
+    const char *base = nullptr;
+
+    // A walk that makes the missing folders.
+    static Walk Creating(mode_t mode, FILE *update = nullptr)
+    {
+        Walk walk;
+        walk.create = true;
+        walk.mode = mode;
+        walk.update = update;
+        return walk;
+    }
+    // A walk whose guarded folder is base.
+    static Walk Under(const char *base)
+    {
+        Walk walk;
+        walk.base = base;
+        return walk;
+    }
+};
+
+// A folder reached by a walk, open for the *at calls (a descriptor that
+// reaches the folder itself, not a name).
 class Folder {
 public:
     Folder() = default;
@@ -45,37 +74,32 @@ public:
     Folder(const Folder &) = delete;
     Folder &operator=(const Folder &) = delete;
 
-    // Opens the folder that holds path's last component; with whole, the
-    // folder that path itself names. With create, missing folders are made
-    // with mode, each reported on update as "+1 mkdir <prefix>" (update may
-    // be NULL). base, when given, is the guarded folder path lies below
-    // (path begins with it), in place of the folders given to GuardBelow.
-    bool open(const char *path, bool whole = false, bool create = false, mode_t mode = 0755,
-              FILE *update = nullptr, const char *base = nullptr);
-
-    bool ok() const { return status == WalkStatus::Ok; }
+    // The folder that holds path's last component, which is left in leaf.
+    bool openParent(const char *path, const Walk &walk = Walk());
+    // The folder that path itself names (leaf stays empty).
+    bool openFolder(const char *path, const Walk &walk = Walk());
 
     WalkStatus status = WalkStatus::Failed;
+    // errno of a walk that stopped: ELOOP for a refused link, ENOTDIR, or
+    // the step's own error (ENOENT: a folder is missing).
     int error = 0;
     int fd = -1;
-    // The last component of the path (empty with whole).
     std::string leaf;
     // Where the walk stopped: the path up to the link refused, or to the
     // folder that is missing, can't be made or is no folder.
     std::string at;
+
+private:
+    bool open(const char *path, bool whole, const Walk &walk);
 };
 
 // The error line for a link of another user that the installer did not
 // follow.
 void SendRefusal(FILE *update, const std::string &link);
 
-// errno for a walk that stopped: ELOOP for a refused link, ENOTDIR, or the
-// step's own error.
-int WalkErrno(const Folder &folder);
-
 // lstat, unlink (flags as unlinkat takes them) and rename of paths below
-// the guarded folders, reached as Folder reaches them; -1 with errno as
-// WalkErrno gives it when a folder can't be reached.
+// the guarded folders, reached as Folder reaches them; -1 with the walk's
+// errno when a folder can't be reached.
 int LstatBelow(const char *path, struct stat *st);
 int UnlinkBelow(const char *path, int flags);
 int RenameBelow(const char *from, const char *to);
