@@ -105,29 +105,41 @@ expect_eq "full: log" "Error during the installation" "$(tail -n 1 "$d/SetupFile
 # The installer's own files are never writable by group or others (the
 # history names the folder later runs load modules from); otherwise the
 # history and the log keep the mode that the umask gives a new file or that
-# an earlier log had, and the lock is 0600. Each case: the umask, the mode
-# of a log left by an earlier run ("-": none), the modes of history, log and
-# lock after the run.
+# an administrator gave the earlier one, the history never wider than the
+# umask allows, and the lock is 0600. Each case: the umask, the modes of
+# the log and of the history that an earlier installation left ("-": none;
+# a history comes from an installation with umask 022), the modes of
+# history, log and lock after the run.
 modes() { stat -c '%a' "$1/.SmallProd.his" "$1/setup.log" "$1/.SmallProd.his.lock" | xargs; }
 n=0
-while read -r mask before after; do
+while read -r mask log history after; do
   n=$((n + 1))
   small_medium "$SCRATCH/umask$n/medium"
   f=$SCRATCH/umask$n/root/SmallProd/SetupFiles
   mkdir -p "$f"
-  if [ "$before" != - ]; then
-    echo "an earlier run" > "$f/setup.log"
-    chmod "$before" "$f/setup.log"
+  if [ "$history" != - ]; then
+    (umask 022; install_cmdline "$SCRATCH/umask$n/medium" "$SCRATCH/umask$n/root"; exit "$status") ||
+      fail "history $history: the earlier installation's status $?"
+    chmod "$history" "$f/.SmallProd.his"
+  fi
+  if [ "$log" != - ]; then
+    echo "an earlier run" >> "$f/setup.log"
+    chmod "$log" "$f/setup.log"
   fi
   (umask "$mask"; install_cmdline "$SCRATCH/umask$n/medium" "$SCRATCH/umask$n/root"; exit "$status") ||
-    fail "umask $mask, log $before: exit status $?"
-  expect_eq "umask $mask, log $before: modes" "$after" "$(modes "$f")"
+    fail "umask $mask, log $log, history $history: exit status $?"
+  expect_eq "umask $mask, log $log, history $history: modes" "$after" "$(modes "$f")"
 done <<'EOF'
-000 - 644 644 600
-000 666 644 644 600
-077 - 600 600 600
-022 600 644 600 600
-022 640 644 640 600
+000 - - 644 644 600
+000 666 - 644 644 600
+077 - - 600 600 600
+022 600 - 644 600 600
+022 640 - 644 640 600
+022 644 600 600 644 600
+022 644 640 640 644 600
+022 644 664 644 644 600
+000 644 666 644 644 600
+077 644 644 600 644 600
 EOF
 
 # Folders that another user replaced by links to their own folders before

@@ -4,18 +4,27 @@
 #include <Xm/MessageB.h>
 #include <Xm/Text.h>
 #include <X11/Xatom.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "TRinstLogfile.h"
 #include "TRinstSettings.h"
 #include "gui_harness.h"
+#include "media_fixture.h"
 #include "uiut.h"
 
 namespace {
@@ -260,19 +269,93 @@ int viewerExit(pid_t pid)
     gui::fail("the viewer did not quit");
 }
 
-TEST(FileViewer, WindowCloseQuitsTheViewer)
+// The exit handlers of the process that started the viewer, and the
+// unload code of its modules, are that process's: the viewer quits without
+// running them again.
+std::string exitHandlerRecord;
+
+void recordExitHandler()
+{
+    int fd = open(exitHandlerRecord.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd < 0)
+        return;
+    std::string line = "exit handler ran in " + std::to_string(getpid()) + "\n";
+    gui::check(write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()), "record");
+    close(fd);
+}
+
+TEST(FileViewer, WindowCloseQuitsTheViewerWithoutItsCallersExitHandlers)
 {
     trinst_test::ScratchDir dir;
     std::string file = dir / "live.log";
     trinst_test::writeFile(file, "line\n");
+    exitHandlerRecord = dir / "exit-handlers";
     gui::Result r = gui::run([&] {
         gui::App app;
+        gui::check(std::atexit(recordExitHandler) == 0, "atexit");
         LiveViewer v = startViewer(app, file);
+        gui::wmCloseWindow(XtDisplay(app.main), v.window);
+        gui::say("viewer exited %d", viewerExit(v.pid));
+        gui::say("[%s]", trinst_test::readFile(exitHandlerRecord).c_str());
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "viewer exited 0\n[]\n");
+}
+
+// What the viewer process holds open: fd -> what it names, with sockets and
+// pipes by kind alone (their numbers change from run to run).
+std::string openDescriptors(pid_t pid)
+{
+    std::string fds = "/proc/" + std::to_string(pid) + "/fd", held;
+    DIR *dir = opendir(fds.c_str());
+    gui::check(dir != nullptr, "no " + fds);
+    std::vector<int> numbers;
+    for (struct dirent *e; dir && (e = readdir(dir));)
+        if (e->d_name[0] != '.')
+            numbers.push_back(std::atoi(e->d_name));
+    if (dir)
+        closedir(dir);
+    std::sort(numbers.begin(), numbers.end());
+    for (int n : numbers) {
+        char target[4097];
+        ssize_t len = readlink((fds + "/" + std::to_string(n)).c_str(), target, sizeof target - 1);
+        std::string named = len > 0 ? std::string(target, len) : "?";
+        named = named.substr(0, named.find(":["));
+        held += (n <= 2 ? std::to_string(n) : std::string("n")) + " " + named + "\n";
+    }
+    return held;
+}
+
+// The viewer holds its own display connection and nothing of the process
+// that started it: not its pipes (a reader of the installer's output, or
+// the installer's own reader, is not kept waiting for the viewer), not its
+// files (a lock the installer held is free once the installer lets it go),
+// not its display connection; standard input, output and error are
+// /dev/null, so that no descriptor of the viewer's own lands on them.
+TEST(FileViewer, TheViewerHoldsOnlyItsOwnDisplayConnection)
+{
+    trinst_test::ScratchDir dir;
+    std::string file = dir / "live.log", lock = dir / "run.lock";
+    trinst_test::writeFile(file, "line\n");
+    gui::Result r = gui::run([&] {
+        gui::App app;
+        int held = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+        gui::check(held >= 0 && flock(held, LOCK_EX | LOCK_NB) == 0, "the first lock");
+        int pipeFds[2];
+        gui::check(pipe(pipeFds) == 0, "pipe");
+        LiveViewer v = startViewer(app, file);
+        gui::say("%s", openDescriptors(v.pid).c_str());
+        // The installer's run ends; the next one locks the destination.
+        close(held);
+        int next = open(lock.c_str(), O_RDWR);
+        gui::say("the next locker %s", flock(next, LOCK_EX | LOCK_NB) == 0 ? "has it" : "waits");
+        close(next);
         gui::wmCloseWindow(XtDisplay(app.main), v.window);
         gui::say("viewer exited %d", viewerExit(v.pid));
     });
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "viewer exited 0\n");
+    EXPECT_EQ(r.out, "0 /dev/null\n1 /dev/null\n2 /dev/null\nn socket\n\n"
+                     "the next locker has it\nviewer exited 0\n");
 }
 
 TEST(FileViewer, ShowsTheFileInAProcessOfItsOwnAndQuitsFromItsMenu)
@@ -309,6 +392,77 @@ TEST(FileViewer, ShowsTheFileInAProcessOfItsOwnAndQuitsFromItsMenu)
     });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "[first line\nsecond line\n]\nviewer exited 0\n");
+}
+
+// The lines "<what> <pid>" of the file viewer module's record, as "<what>
+// viewer" for the viewer's pid and "<what> other" for any other.
+std::string viewerRecord(const std::string &record, pid_t *viewer)
+{
+    std::string said, line;
+    std::istringstream lines(trinst_test::readFile(record));
+    while (std::getline(lines, line)) {
+        std::string what = line.substr(0, line.find(' '));
+        pid_t pid = std::atoi(line.substr(line.find(' ') + 1).c_str());
+        if (what == "viewer")
+            *viewer = pid;
+        said += what + (pid == *viewer ? " viewer" : " other") + "\n";
+    }
+    return said;
+}
+
+// A viewer that a module starts in the installer child of a graphical run
+// outlives the run and holds nothing of it: the next run into the same
+// destination, while the viewer is up, is not refused as one running
+// beside it, and the module's unload code runs in the installer's own
+// processes only, not once more when the viewer quits.
+TEST(FileViewer, AViewerAModuleStartedHoldsNothingOfTheRun)
+{
+    std::string body = media::packages();
+    const std::string record = "Function \"record\" \"run_record.so\" \"core\"\n";
+    media::Medium m;
+    const std::string log = m.dest + "/SetupFiles/setup.log", viewed = m.scratch / "viewer";
+    body.insert(body.find(record) + record.size(),
+                "Function \"view\" \"file_viewer.so\" \"" + log + "\"\n");
+    m.write(body + "ConfigBegin\n1 MainDlg \"Setup\" \"\" \"\" 2\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+                   "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n");
+    media::Medium::run("cp '" TRINST_FIXTURE_BUILD_DIR "/modules/file_viewer.so' '" + m.dir +
+                       "/SetupFiles/'");
+    gui::Result r = gui::run([&] {
+        // The viewer outlives the installer child that started it: it
+        // becomes this process's child, which can wait for it.
+        gui::check(prctl(PR_SET_CHILD_SUBREAPER, 1) == 0, "subreaper");
+        gui::App app;
+        gui::ProgramResult run = gui::runDriven(
+            m.args(),
+            "wait *mbWelcome\nclickbox *mbWelcome ok\nwait *mbEULA\nclickbox *mbEULA ok\n"
+            "wait *mbChangeDestination\nclickbox *mbChangeDestination ok\n"
+            "wait *mbMainDlg\nclick *pbMainDlg1\nwait *mbCustom\nclickbox *mbCustom ok\n"
+            "wait *mbViewlog 30000\nclickbox *mbViewlog ok\nanswer \"Setup completed\" \"OK\"\n",
+            {"VIEWER_RECORD=" + viewed});
+        gui::say("run %d %s", run.status, run.report.c_str());
+        pid_t viewer = -1;
+        viewerRecord(viewed, &viewer);
+        gui::check(viewer > 0, "no viewer started");
+        Window window = 0;
+        gui::check(gui::eventually([&] { return (window = gui::foreignWindow(log)) != 0; }),
+                   "no viewer window");
+        std::string next = m.scratch / "next-run";
+        int status = std::system(("HOME='" + m.home + "' '" TRINST_SETUP "' -cmdline -noroot -from '" +
+                                  m.cdinst() + "' -dest '" + m.root + "' >'" + next + "' 2>&1")
+                                     .c_str());
+        gui::say("next run %d", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        if (status != 0)
+            gui::say("%s", trinst_test::readFile(next).c_str());
+        gui::wmCloseWindow(XtDisplay(app.main), window);
+        gui::say("viewer exited %d", viewerExit(viewer));
+        // The module was loaded in the installer, its child and the
+        // viewer; its unload code ran in the first two alone.
+        std::string said = viewerRecord(viewed, &viewer);
+        gui::say("%s", said.substr(said.find("viewer viewer\n")).c_str());
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "run 0 box: Setup completed successfully\n [OK|-|-]\n\nnext run 0\n"
+                     "viewer exited 0\nviewer viewer\nunloaded other\nunloaded other\n\n");
 }
 
 }  // namespace

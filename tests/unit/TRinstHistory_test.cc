@@ -17,6 +17,7 @@
 
 #include "TRinst.h"
 #include "TRinstFileOper_testutil.h"
+#include "TRinstHistoryInternal.h"
 #include "mode_refusal.h"
 
 using opstest::Capture;
@@ -411,27 +412,81 @@ TEST(History, CommitAndDiscard)
     EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 1));  // already gone
 }
 
-// The history takes the mode that the umask gives a new file, never one
-// writable by group or others, with no mode change: a file system that
-// refuses every change still gets the whole history.
-TEST(History, TheHistoryTakesTheUmasksModeWithoutAChange)
+// The history keeps the mode an administrator gave the one it replaces,
+// less group's and others' write, never wider than a new history or than
+// the umask allows; a new one takes the umask's mode. Only a regular file
+// at the path lends its mode, and nothing reached through it changes: a
+// link is not followed, a second name keeps its file. The scratch history
+// has that mode from the start, and no mode change is needed: a file system
+// that refuses every change still gets the whole history.
+TEST(History, TheHistoryKeepsTheModeOfTheOneItReplaces)
 {
-    for (mode_t mask : {000, 022, 077}) {
+    // What lies at the history's path before the run.
+    enum Before { kNone, kFile, kOtherUsers, kSecondName, kLink };
+    const struct {
+        const char *what;
+        mode_t mask;
+        Before before;
+        mode_t mode, after;
+    } cases[] = {
+        {"new, umask 000", 000, kNone, 0, 0644},
+        {"new, umask 022", 022, kNone, 0, 0644},
+        {"new, umask 077", 077, kNone, 0, 0600},
+        {"0600", 022, kFile, 0600, 0600},
+        {"0640", 022, kFile, 0640, 0640},
+        {"0664", 022, kFile, 0664, 0644},
+        {"0666, umask 000", 000, kFile, 0666, 0644},
+        {"0644, umask 077", 077, kFile, 0644, 0600},
+        {"setuid 04755", 022, kFile, 04755, 0644},
+        {"another user's 0666", 022, kOtherUsers, 0666, 0644},
+        {"a second name, 0640", 022, kSecondName, 0640, 0640},
+        {"a link to a 0600 file", 022, kLink, 0600, 0644},
+    };
+    for (const auto &c : cases) {
+        if (c.before == kOtherUsers && geteuid() != 0) continue;  // only root gives files away
+        SCOPED_TRACE(c.what);
         Product p;
-        Capture out(1);
-        {
-            trinst_test::RefusedModeChanges refused;
-            umask(mask);
-            TR_InitHistoryFile(p.dest.c_str(), "Prod", "3");
-            TR_UpdateHistoryFile(p.dest.c_str(), p.b);
-            umask(022);
+        std::string other = p.scratch / "other", before = "the history from before\n";
+        if (c.before != kNone) {
+            p.writeHistory("");
+            ASSERT_EQ(0, unlink(p.historyPath().c_str()));
         }
-        EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 0)) << mask;
-        EXPECT_EQ("", out.text()) << mask;
+        if (c.before == kLink) {
+            writeFile(other, before, c.mode);
+            ASSERT_EQ(0, symlink(other.c_str(), p.historyPath().c_str()));
+        } else if (c.before != kNone) {
+            writeFile(p.historyPath(), before, c.mode);
+        }
+        if (c.before == kSecondName) {
+            ASSERT_EQ(0, link(p.historyPath().c_str(), other.c_str()));
+        }
+        if (c.before == kOtherUsers) {
+            ASSERT_EQ(0, chown(p.historyPath().c_str(), 65534, 65534));
+        }
+        mode_t scratchMode;
+        int finished;
+        {
+            Capture out(1);
+            trinst_test::RefusedModeChanges refused;
+            umask(c.mask);
+            trinst::BeginRunHistory();
+            TR_InitHistoryFile(p.dest.c_str(), "Prod", "3");
+            scratchMode = opstest::modeOf(p.historyPath() + ".new");
+            TR_UpdateHistoryFile(p.dest.c_str(), p.b);
+            finished = trinst::FinishRunHistory(p.setup.rec(), p.dest.c_str(), 0, nullptr);
+            umask(022);
+            EXPECT_EQ("", out.text());
+        }
+        EXPECT_EQ(c.after, scratchMode);
+        EXPECT_EQ(0, finished);
+        EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 0));
         EXPECT_EQ("HistoryFileVersion 2\nProd\n3\n" + realDir(p.src) + "\nPackage \"p3\" Installed\n",
-                  readFile(p.historyPath()))
-            << mask;
-        EXPECT_EQ(0644u & ~mask, opstest::modeOf(p.historyPath())) << mask;
+                  readFile(p.historyPath()));
+        EXPECT_EQ(c.after, opstest::modeOf(p.historyPath()));
+        if (opstest::exists(other)) {
+            EXPECT_EQ(before, readFile(other));
+            EXPECT_EQ(c.mode, opstest::modeOf(other));
+        }
     }
 }
 

@@ -49,8 +49,9 @@ const char *kLockEnding = ".lock";
 const mode_t kLockMode = 0600;
 // Only the installer may write the history: its source line names the
 // folder from which later runs, as root, load modules. Made with this mode,
-// which the umask can narrow but never open to group or others, it needs no
-// mode change (which some file systems refuse).
+// or with a narrower one (see newHistoryMode), which the umask can narrow
+// but never open to group or others, it needs no mode change (which some
+// file systems refuse).
 const mode_t kHistoryMode = 0644;
 const int kLockAttempts = 5;
 
@@ -93,15 +94,29 @@ int unlinkIfThere(const std::string &path)
     return trinst::UnlinkBelow(path.c_str(), 0) == 0 || errno == ENOENT ? 0 : -1;
 }
 
-// The scratch history as a stream: made anew (a stale one removed first) or
-// appended to (never created: lines without the head would make a corrupt
-// file). Only a regular file is reached, never through a link.
-FILE *openScratch(const std::string &path, bool fresh)
+// The mode the history that replaces the one at the destination is made
+// with: an administrator's narrower mode (0600, 0640) stays, group and
+// others never get write, and nothing is wider than a new history (the
+// umask narrows it further). Only a regular file at the path lends its
+// mode, reached as the history is: never through a link.
+mode_t newHistoryMode(const char *destination)
+{
+    std::string path = historyPath(destination);
+    struct stat st;
+    if (path.empty() || trinst::LstatBelow(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return kHistoryMode;
+    return st.st_mode & kHistoryMode;
+}
+
+// The scratch history as a stream: made anew with mode (a stale one removed
+// first) or appended to (never created: lines without the head would make a
+// corrupt file). Only a regular file is reached, never through a link.
+FILE *openScratch(const std::string &path, bool fresh, mode_t mode = kHistoryMode)
 {
     if (path.empty()) return nullptr;
     if (fresh && !removeScratch(path)) return nullptr;
     int flags = fresh ? O_WRONLY | O_CREAT | O_EXCL : O_WRONLY | O_APPEND;
-    int fd = TR_instOpenForWrite(path.c_str(), flags, kHistoryMode, 0);
+    int fd = TR_instOpenForWrite(path.c_str(), flags, mode, 0);
     if (fd < 0) return nullptr;
     FILE *fp = fdopen(fd, fresh ? "w" : "a");
     if (fp == nullptr) close(fd);
@@ -426,7 +441,7 @@ void TR_InitHistoryFile(const char *destination, const char *productName,
     writeFailed = false;  // a history begun afresh
     makeSetupFiles(destination);
     std::string path = besideHistory(destination, kScratchEnding);
-    FILE *fp = openScratch(path, true);
+    FILE *fp = openScratch(path, true, newHistoryMode(destination));
     if (fp == nullptr) {
         unableToWrite(path);
         return;
@@ -786,7 +801,7 @@ int FinishRunHistory(TR_instCDinst *setup, const char *destination, int removeAl
         out = runHistory(setup, destination, lines);
     }
 
-    FILE *fp = openScratch(path, true);
+    FILE *fp = openScratch(path, true, newHistoryMode(destination));
     if (fp != nullptr) {
         for (const std::string &line : out) fprintf(fp, "%s\n", line.c_str());
         if (closeScratch(fp)) return 0;

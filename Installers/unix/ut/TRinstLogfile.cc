@@ -99,6 +99,33 @@ FILE *openForAppending()
     return fp;
 }
 
+// Closes every descriptor from first on.
+void closeFrom(int first)
+{
+    if (close_range(first, ~0U, 0) == 0)
+        return;
+    for (long fd = first, end = sysconf(_SC_OPEN_MAX); fd < end; ++fd)
+        close(static_cast<int>(fd));
+}
+
+// Standard input, output and error of the viewer become /dev/null: a
+// caller reading the installer's output through a pipe sees its end
+// without waiting for the viewer. Closed instead, they would be taken by
+// the next descriptor the viewer opens, and a toolkit warning meant for
+// standard error would be written into that file or connection.
+bool toDevNull()
+{
+    int null = open("/dev/null", O_RDWR);
+    if (null < 0)
+        return false;
+    for (int fd = 0; fd <= 2; ++fd)
+        if (null != fd && dup2(null, fd) != fd)
+            return false;
+    if (null > 2)
+        close(null);
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -226,7 +253,10 @@ pid_t ViewFile(Widget parentShell, const char *fileName)
         return pid;
 
     // The child: a connection of its own; the parent's is never touched.
+    // It holds nothing else of its caller's either: a lock, the update pipe
+    // or a caller's pipe held open would outlive the run with the viewer.
     close(ConnectionNumber(XtDisplay(parentShell)));
+    closeFrom(3);
     viewerFile = strdup(fileName);
     static char name[] = "viewer";
     static char *argv[] = {name, nullptr};
@@ -237,8 +267,10 @@ pid_t ViewFile(Widget parentShell, const char *fileName)
                                  &argc, argv);
     if (!dpy || !viewerFile) {
         std::fprintf(stderr, "Error: (ViewFile) can't open display '%s'\n", displayName.c_str());
-        std::exit(1);
+        _exit(1);
     }
+    if (!toDevNull())
+        _exit(1);
     RegisterBxConverters(app);
     Widget shell = XtVaAppCreateShell(name, "TREVALIS Setup", applicationShellWidgetClass, dpy,
                                       XmNtitle, viewerFile, XmNiconName, viewerFile,
@@ -268,7 +300,7 @@ pid_t ViewFile(Widget parentShell, const char *fileName)
     XtAppAddTimeOut(app, viewerIntervalMs, TR_instCheckLogfile, text);
     XtRealizeWidget(shell);
     XtAppMainLoop(app);
-    std::exit(0);
+    _exit(0);
 }
 
 void menuCB(Widget, XtPointer, XtPointer)
@@ -276,9 +308,11 @@ void menuCB(Widget, XtPointer, XtPointer)
     KillViewer();
 }
 
+// The viewer ends without the exit handlers it inherited: they are its
+// caller's (the modules' unload code among them) and ran or will run there.
 void KillViewer(void)
 {
-    std::exit(0);
+    _exit(0);
 }
 
 void TR_instCheckLogfile(XtPointer client_data, XtIntervalId *)

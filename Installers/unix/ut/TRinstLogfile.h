@@ -42,7 +42,10 @@ void HelpCB(struct _WidgetRec *w, void *client_data, void *call_data);
 
 /* A live viewer of the file in a forked process with a toolkit connection
  * of its own, on parentShell's display; its File menu's Quit ends it with
- * status 0. The child's pid for the caller; -1 when the fork fails. */
+ * status 0. The viewer keeps no descriptor of the caller's (its standard
+ * input, output and error are /dev/null) and ends without running the
+ * caller's exit handlers. The child's pid for the caller; -1 when the fork
+ * fails. */
 pid_t ViewFile(struct _WidgetRec *parentShell, const char *fileName);
 void menuCB(struct _WidgetRec *w, void *client_data, void *call_data);
 void KillViewer(void);
