@@ -712,8 +712,16 @@ TEST(Links, HardLinkTargetIsFoundFromTheLinkDirectory)
     ASSERT_EQ(0, stat((m.dest + "real").c_str(), &a));
     ASSERT_EQ(0, stat((m.dest + "sub/hard").c_str(), &b));
     EXPECT_EQ(a.st_ino, b.st_ino);
+    // A target that is itself a symbolic link is linked as it stands.
+    symlink("real", (m.dest + "soft").c_str());
+    ASSERT_EQ(0, TR_instHardlink(m.dest.c_str(), "sub/../soft", "sub/hs", 1, up.fp(),
+                                 TR_INST_INSTALL_MODE));
+    ASSERT_EQ(0, lstat((m.dest + "soft").c_str(), &a));
+    ASSERT_EQ(0, lstat((m.dest + "sub/hs").c_str(), &b));
+    EXPECT_TRUE(S_ISLNK(b.st_mode));
+    EXPECT_EQ(a.st_ino, b.st_ino);
     EXPECT_EQ(1, TR_instHardlink(m.dest.c_str(), "missing", "h2", 1, up.fp(), TR_INST_INSTALL_MODE));
-    EXPECT_EQ((std::vector<std::string>{"+1 Hardlink sub/hard",
+    EXPECT_EQ((std::vector<std::string>{"+1 Hardlink sub/hard", "+1 Hardlink sub/hs",
                                         "-1 Hardlink linking file missing to h2", "+1 Hardlink h2"}),
               up.lines());
 }
