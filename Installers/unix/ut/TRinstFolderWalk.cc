@@ -306,9 +306,14 @@ bool Folder::open(const char *path, bool whole, const Walk &walk)
     return true;
 }
 
+std::string RefusalText(const std::string &link)
+{
+    return "Not following " + link + ": a link that another user made";
+}
+
 void SendRefusal(FILE *update, const std::string &link)
 {
-    TR_instSendUpdate(update, "-1 Not following %s: a link that another user made\n", link.c_str());
+    TR_instSendUpdate(update, "-1 %s\n", RefusalText(link).c_str());
 }
 
 int LstatBelow(const char *path, struct stat *st)

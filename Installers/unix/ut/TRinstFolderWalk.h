@@ -110,8 +110,9 @@ private:
     bool open(const char *path, bool whole, const Walk &walk);
 };
 
-// The error line for a link of another user that the installer did not
-// follow.
+// What the installer says of a link of another user that it did not
+// follow, and the error line that says it.
+std::string RefusalText(const std::string &link);
 void SendRefusal(FILE *update, const std::string &link);
 
 // lstat, unlink (flags as unlinkat takes them) and rename of paths below
