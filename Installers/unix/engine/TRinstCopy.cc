@@ -73,8 +73,10 @@ int TR_instCopyFile(const char *source, const char *destination, int permissions
         }
         return 0;
     }
-    // A link planted at the target is replaced by the file, never followed;
-    // a FIFO, device or directory there is refused without waiting on it.
+    // A link planted at the target, or a file there of another owner or with
+    // a second name, is replaced by a new file, never followed or written
+    // into; a FIFO, device or directory there is refused without waiting on
+    // it.
     int fd = trinst::OpenForWriteAt(folder.fd, folder.leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                     0666, 1);
     trinst::FileCloser dst{fd >= 0 ? fdopen(fd, "w") : nullptr};

@@ -350,25 +350,55 @@ int RenameBelow(const char *from, const char *to)
     return renameat(source.fd, source.leaf.c_str(), target.fd, target.leaf.c_str());
 }
 
-int OpenForWriteAt(int dir, const char *leaf, int flags, mode_t mode, int replaceLink)
+namespace {
+
+// A file the installer may write into: the running user's, with no other
+// name, so that what it writes reaches nobody else's file.
+bool OwnAlone(const struct stat &st)
+{
+    return st.st_uid == geteuid() && st.st_nlink == 1;
+}
+
+// Removes what stands at leaf and makes a new file there; a file or link
+// put there meanwhile fails the open rather than be written.
+int MakeAnew(int dir, const char *leaf, int flags, mode_t mode)
+{
+    if (unlinkat(dir, leaf, 0) != 0)
+        return -1;
+    return openat(dir, leaf, flags | O_CREAT | O_EXCL, mode);
+}
+
+}  // namespace
+
+int OpenForWriteAt(int dir, const char *leaf, int flags, mode_t mode, int replace)
 {
     // Truncation waits until the file is known to be a regular one; O_NONBLOCK
     // keeps a FIFO without a reader from holding the open.
     const int open_flags = (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const bool replacing = replace && (flags & O_CREAT);
     int fd = openat(dir, leaf, open_flags, mode);
-    if (fd < 0 && errno == ELOOP && replaceLink && (flags & O_CREAT)) {
+    if (fd < 0 && errno == ELOOP && replacing) {
         struct stat st;
-        if (fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
-            unlinkat(dir, leaf, 0) == 0)
-            fd = openat(dir, leaf, open_flags | O_EXCL, mode);  // a new link planted meanwhile fails
+        if (fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            fd = MakeAnew(dir, leaf, open_flags, mode);
         else
             errno = ELOOP;
     }
     if (fd < 0)
         return -1;
     struct stat st;
+    bool known = fstat(fd, &st) == 0;
+    // Opened, not yet written: a file of another owner or with a second name
+    // gives way to a new one.
+    if (known && replacing && S_ISREG(st.st_mode) && !OwnAlone(st)) {
+        close(fd);
+        fd = MakeAnew(dir, leaf, open_flags, mode);
+        if (fd < 0)
+            return -1;
+        known = fstat(fd, &st) == 0;
+    }
     int err = 0;
-    if (fstat(fd, &st) != 0)
+    if (!known)
         err = errno;
     else if (!S_ISREG(st.st_mode))
         err = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;

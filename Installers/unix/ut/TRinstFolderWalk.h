@@ -123,7 +123,7 @@ int UnlinkBelow(const char *path, int flags);
 int RenameBelow(const char *from, const char *to);
 
 // TR_instOpenForWrite of the file leaf in the folder dir.
-int OpenForWriteAt(int dir, const char *leaf, int flags, mode_t mode, int replaceLink);
+int OpenForWriteAt(int dir, const char *leaf, int flags, mode_t mode, int replace);
 
 // TR_instChmodNoFollow of the file leaf in the folder dir: its permission
 // bits less clear, plus set, for a regular file or a folder only, never
