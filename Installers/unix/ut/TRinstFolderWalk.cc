@@ -372,6 +372,10 @@ int MakeAnew(int dir, const char *leaf, int flags, mode_t mode)
 
 int OpenForWriteAt(int dir, const char *leaf, int flags, mode_t mode, int replace)
 {
+    // A file that O_EXCL makes is a new regular file of the runner's: no
+    // FIFO to wait on, nothing to truncate or replace.
+    if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL))
+        return openat(dir, leaf, (flags & ~O_TRUNC) | O_NOCTTY | O_CLOEXEC, mode);
     // Truncation waits until the file is known to be a regular one; O_NONBLOCK
     // keeps a FIFO without a reader from holding the open.
     const int open_flags = (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
