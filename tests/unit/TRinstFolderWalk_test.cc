@@ -30,7 +30,7 @@ const uid_t kOtherUser = 65534;  // nobody
 
 // A guarded folder B with a plain folder, links of root (the running user)
 // and of another user to folders outside it, links of root whose targets
-// are relative, and a file.
+// pass through a link of another user, and a file.
 struct Tree {
     Scratch scratch;
     std::string base = scratch / "base";
@@ -51,6 +51,7 @@ struct Tree {
         otherLink(outside, base + "/own/byother");
         otherLink(outside + "/nested", outside + "/planted");
         symlink("own/byother", (base + "/rel").c_str());
+        symlink((outside + "/planted").c_str(), (base + "/abs").c_str());
         symlink("../base/own", (base + "/up").c_str());
         symlink("loop", (base + "/loop").c_str());
         trinst::GuardBelow({base});
@@ -81,11 +82,13 @@ TEST(FolderWalk, LinksOfOtherUsersBelowAGuardedFolderAreNotFollowed)
         {t.base + "/byroot/x", trinst::WalkStatus::Ok, 0, ""},
         {t.base + "/byother/x", trinst::WalkStatus::Refused, ELOOP, t.base + "/byother"},
         {t.base + "//own//byother/x", trinst::WalkStatus::Refused, ELOOP, t.base + "//own//byother"},
-        // A link of root is followed by walking its target, named as it is
-        // reached: from "/" for an absolute one, from the link's folder for
-        // a relative one.
-        {t.base + "/byroot/planted/x", trinst::WalkStatus::Refused, ELOOP, t.outside + "/planted"},
+        // A folder reached through a link of root is below the guarded folder too.
+        {t.base + "/byroot/planted/x", trinst::WalkStatus::Refused, ELOOP, t.base + "/byroot/planted"},
+        // A link of root is followed by walking its target by the same rule,
+        // from the link's folder for a relative one; a folder of the target
+        // is named through the folders that led to it.
         {t.base + "/rel/x", trinst::WalkStatus::Refused, ELOOP, t.base + "/own/byother"},
+        {t.base + "/abs/x", trinst::WalkStatus::Refused, ELOOP, t.outside + "/planted"},
         {t.base + "/up/x", trinst::WalkStatus::Ok, 0, ""},
         {t.base + "/loop/x", trinst::WalkStatus::Failed, ELOOP, t.base + "/loop"},
         {t.base + "/byother", trinst::WalkStatus::Ok, 0, ""},  // the link itself is the last part

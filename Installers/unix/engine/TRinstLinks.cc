@@ -78,7 +78,8 @@ int makeLink(const LinkKind &kind, const char *directory, const char *target, co
     trinst::Folder targetFolder;
     bool targetReached = true;
     if (kind.hard) {
-        targetReached = targetFolder.openParent(target, trinst::Walk::Target(linkDirectory.fd, directory));
+        targetReached =
+            targetFolder.openParent(target, trinst::Walk::Target(linkDirectory.fd, directory));
         if (targetFolder.status == trinst::WalkStatus::Refused) {
             trinst::SendRefusal(update, targetFolder.at);
             return 1;
@@ -89,9 +90,11 @@ int makeLink(const LinkKind &kind, const char *directory, const char *target, co
     const char *leaf = parent.leaf.c_str();
     // A name that can't be removed is reported by the link call it blocks.
     (void)unlinkat(parent.fd, leaf, 0);
-    int rc = !kind.hard        ? symlinkat(target, parent.fd, leaf)
-             : targetReached ? linkat(targetFolder.fd, targetFolder.leaf.c_str(), parent.fd, leaf, 0)
-                             : -1;
+    int rc = -1;
+    if (!kind.hard)
+        rc = symlinkat(target, parent.fd, leaf);
+    else if (targetReached)
+        rc = linkat(targetFolder.fd, targetFolder.leaf.c_str(), parent.fd, leaf, 0);
     if (rc != 0) {
         TR_instSendUpdate(update, kind.linking, target, name);
         failed = 1;

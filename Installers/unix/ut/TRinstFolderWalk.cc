@@ -215,7 +215,8 @@ bool Folder::open(const char *path, bool whole, const Walk &walk)
         trusted = TrustedParts(text, parts, walk.base);
         const size_t given = trusted < 0 ? reach : std::min(static_cast<size_t>(trusted), reach);
         if (given > 0) {
-            fd = ::open(text.substr(0, parts[given - 1].end).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            fd = ::open(text.substr(0, parts[given - 1].end).c_str(),
+                        O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (fd >= 0)
                 first = given;
         }
@@ -233,14 +234,16 @@ bool Folder::open(const char *path, bool whole, const Walk &walk)
         pending.push_back({text.substr(parts[i].begin, parts[i].end - parts[i].begin), parts[i].end,
                            true, trusted >= 0 && static_cast<long>(i) >= trusted});
     int links = 0;
-    // Until a link is followed, a folder is named as the path gives it.
-    bool followed = walk.from >= 0;
+    // A folder of the path is named as the path gives it, one of a link's
+    // target by the folders that led to it.
+    const bool named = walk.from < 0;
     while (!pending.empty()) {
         const Step step = std::move(pending.back());
         pending.pop_back();
-        at = followed || !step.own ? Join(shown, step.name) : text.substr(0, step.end);
+        at = named && step.own ? text.substr(0, step.end) : Join(shown, step.name);
         const char *name = step.name.c_str();
-        int next = openat(fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (step.checked ? O_NOFOLLOW : 0));
+        int next =
+            openat(fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (step.checked ? O_NOFOLLOW : 0));
         int err = errno;
         if (next < 0 && step.checked && (err == ENOTDIR || err == ELOOP)) {
             std::string target;
@@ -269,7 +272,6 @@ bool Folder::open(const char *path, bool whole, const Walk &walk)
                     shown = "/";
                 }
                 PushTarget(pending, target);
-                followed = true;
                 continue;
             }
             if (found == Found::Folder) {

@@ -102,8 +102,8 @@ public:
     int fd = -1;
     std::string leaf;
     // Where the walk stopped: the path up to the link refused, or to the
-    // folder that is missing, can't be made or is no folder; past a link
-    // followed, the path through its target.
+    // folder that is missing, can't be made or is no folder; in a link's
+    // target, the path through the target.
     std::string at;
 
 private:
