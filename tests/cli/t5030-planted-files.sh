@@ -171,6 +171,33 @@ if [ "$(id -u)" = 0 ]; then
       fail "planted $folder: no error line names the link: $(cat "$SCRATCH/err")"
     expect_theirs "planted $folder"
   done
+  # The folders the run derives from the root, the product folder and the
+  # common destination (an archive goes there), are reached from the root
+  # like any other: another user's link in their place is refused; root's
+  # is followed.
+  for folder in SmallProd Trevalis; do
+    m=$SCRATCH/derived-$folder/medium
+    r=$SCRATCH/derived-$folder/root
+    gen_file "$m/common/shared.txt" 300
+    small_medium "$m" "$(untar_line Untar2 "$m" common.tar "$m/common" "<CommonDest>")"
+    mkdir -p "$r"
+    # An archive's folder is not made by the run.
+    [ "$folder" = Trevalis ] || mkdir "$r/Trevalis"
+    plant "$r/$folder"
+    install_cmdline "$m" "$r"
+    expect_eq "derived $folder: exit status" 1 "$status"
+    grep -qxF "Error: Not following $r/$folder: a link that another user made" "$SCRATCH/err" ||
+      fail "derived $folder: no error line names the link: $(cat "$SCRATCH/err")"
+    expect_theirs "derived $folder"
+    chown -h 0:0 "$r/$folder"
+    install_cmdline "$m" "$r"
+    expect_eq "derived $folder, a link of root: exit status" 0 "$status"
+    case $folder in
+      SmallProd) [ -f "$theirs/bin/tool" ] && [ -f "$theirs/SetupFiles/.SmallProd.his" ] ;;
+      Trevalis) cmp -s "$m/common/shared.txt" "$theirs/shared.txt" ;;
+    esac || fail "derived $folder: a link of root was not followed: $(ls -AR "$theirs")"
+  done
+
   small_medium "$SCRATCH/planted-own/medium"
   d=$SCRATCH/planted-own/root/SmallProd
   mkdir -p "$d"

@@ -428,52 +428,80 @@ TEST_F(WholeRun, AFileThatStaysIsAFailedRemoval)
     }
 }
 
-// Links that another user planted below the destination are not followed,
-// before a first installation as after one: nothing outside is written or
-// removed, the installer's own files neither, an error line names the link
-// and the run ends with 1; what could not be removed stays named.
+// Links that another user planted below the root are not followed, before
+// a first installation as after one: nothing outside is written or removed,
+// the installer's own files neither, an error line names the link and the
+// run ends with 1; what could not be removed stays named.
 TEST_F(WholeRun, NothingIsReachedThroughALinkOfAnotherUser)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to make links of another user";
     const std::string outside = dir_ + "/outside";
-    auto plant = [&](const std::string &name) {
-        ASSERT_EQ(0, std::system(("rm -rf '" + dest_ + name + "' '" + outside + "' && mkdir -p '" +
+    auto plant = [&](const std::string &link) {
+        ASSERT_EQ(0, std::system(("rm -rf '" + link + "' '" + outside + "' && mkdir -p '" +
                                   outside + "/sub'").c_str()));
         WriteText(outside + "/g.txt", "theirs");
+        WriteText(outside + "/c/one.txt", "their c");
         WriteText(outside + "/setup.log", "their log\n");
         ASSERT_EQ(0, chmod((outside + "/setup.log").c_str(), 0666));
-        ASSERT_EQ(0, symlink(outside.c_str(), (dest_ + name).c_str()));
-        ASSERT_EQ(0, lchown((dest_ + name).c_str(), 65534, 65534));
+        ASSERT_EQ(0, symlink(outside.c_str(), link.c_str()));
+        ASSERT_EQ(0, lchown(link.c_str(), 65534, 65534));
     };
     auto untouched = [&] {
         EXPECT_EQ("theirs", ReadText(outside + "/g.txt"));
+        EXPECT_EQ("their c", ReadText(outside + "/c/one.txt"));
         EXPECT_EQ("their log\n", ReadText(outside + "/setup.log"));
         EXPECT_EQ(0666, Mode(outside + "/setup.log"));
-        EXPECT_EQ("g.txt\nsetup.log\nsub\n", runtest::Listing(outside));
+        EXPECT_EQ("c\ng.txt\nsetup.log\nsub\n", runtest::Listing(outside));
     };
 
-    // After an installation: the folder of a package replaced by a link.
-    FirstInstall();
-    plant("extra");
-    ASSERT_EQ(1, LoadInstalled());
-    TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 2), 0);
-    mbMaintenance = reinterpret_cast<Widget>(this);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(1, Install(2, 1));
-    EXPECT_EQ("Error: Not following " + dest_ + "extra: a link that another user made\n",
-              testing::internal::GetCapturedStderr());
-    mbMaintenance = nullptr;
-    untouched();
-    EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\nPackage \"extra\" Installed\n",
-              History());
+    // After an installation: the folder of a package, and the common
+    // destination that an archive went into, replaced by a link. Through a
+    // link of root in their place, Remove all removes what is there.
+    const std::string medium = std::string(kRunMedium) +
+        "Package \"common\" \"\"\nUntar2 \"<CommonDest>\" \"c.tar\" 10240 \"c/one.txt\" 3\n"
+        "Suite \"Common\" common\nConfigBegin\n4 CusDlg \"All\" \"\" \"\" 1 10 11 12\n"
+        "12 Suite \"Common\" \"\" \"\" 1\nConfigEnd\n";
+    ASSERT_EQ(0, std::system(("cd '" + dir_ + "' && mkdir -p stage/c && printf abc > stage/c/one.txt"
+                              " && tar -cf medium/c.tar -C stage c/one.txt").c_str()));
+    const struct {
+        std::string link;
+        const char *package, *file;
+    } after[] = {{dest_ + "extra", "extra", "g.txt"}, {root_ + "/Trevalis", "common", "c/one.txt"}};
+    for (const auto &c : after) {
+        SCOPED_TRACE(c.link);
+        ASSERT_EQ(0, std::system(("rm -rf '" + root_ + "' && mkdir -p '" + root_ + "/Trevalis'").c_str()));
+        ASSERT_EQ(0, LoadInstalled(medium, 4));
+        TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 1);
+        ASSERT_EQ(0, Install(4, 0));
+        plant(c.link);
+        ASSERT_EQ(1, LoadInstalled(medium, 4));
+        TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 0);
+        mbMaintenance = reinterpret_cast<Widget>(this);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(1, Install(4, 1));
+        EXPECT_EQ("Error: Not following " + c.link + ": a link that another user made\n",
+                  testing::internal::GetCapturedStderr());
+        untouched();
+        EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\nPackage \"" + c.package +
+                      "\" Installed\n",
+                  History());
+
+        ASSERT_EQ(0, lchown(c.link.c_str(), 0, 0));
+        ASSERT_EQ(1, LoadInstalled(medium, 4));
+        TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 0);
+        EXPECT_EQ(0, Install(4, 1));
+        EXPECT_FALSE(Exists(outside + "/" + c.file));
+        EXPECT_FALSE(Exists(dest_ + "SetupFiles/.prod.his"));
+        mbMaintenance = nullptr;
+    }
 
     // Before a first installation: a folder of package files, and the folder
     // of the installer's own files.
     for (const char *name : {"dir", "SetupFiles"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(0, std::system(("rm -rf '" + root_ + "' && mkdir -p '" + dest_ + "'").c_str()));
-        plant(name);
+        plant(dest_ + name);
         TR_instFreeCDinst(CDInstPtr);
         ASSERT_NE(nullptr, Load(kRunMedium));
         TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);

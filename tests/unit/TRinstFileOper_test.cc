@@ -216,8 +216,10 @@ TEST(CopyFile, ASourceThatIsTheDestinationStaysWhole)
     EXPECT_EQ(content, readFile(same));
 }
 
-// What lies at a copy's target: a planted link is replaced by the file and
-// its target keeps what it held; a FIFO is refused with the copy's error
+// What lies at a copy's target: a planted link, a second name of another
+// file and a file of another owner are replaced by a file of the runner's
+// own and what they named keeps what it held; a file of the runner's with
+// one name is written in place; a FIFO is refused with the copy's error
 // line instead of holding the run for ever.
 TEST(CopyFile, ReachesOnlyARegularFileAtTheTarget)
 {
@@ -227,17 +229,27 @@ TEST(CopyFile, ReachesOnlyARegularFileAtTheTarget)
     struct Case {
         const char *what;
         std::function<void(const std::string &)> plant;
-        bool copied;
+        bool copied, inPlace;
     } cases[] = {
-        {"link", [&](const std::string &p) { ASSERT_EQ(0, symlink(victim.c_str(), p.c_str())); }, true},
-        {"dangling link", [&](const std::string &p) { ASSERT_EQ(0, symlink((m.scratch / "none").c_str(), p.c_str())); }, true},
-        {"fifo", [](const std::string &p) { ASSERT_EQ(0, mkfifo(p.c_str(), 0644)); }, false},
+        {"link", [&](const std::string &p) { ASSERT_EQ(0, symlink(victim.c_str(), p.c_str())); }, true, false},
+        {"dangling link", [&](const std::string &p) { ASSERT_EQ(0, symlink((m.scratch / "none").c_str(), p.c_str())); }, true, false},
+        {"second name", [&](const std::string &p) { ASSERT_EQ(0, link(victim.c_str(), p.c_str())); }, true, false},
+        {"another owner's", [&](const std::string &p) {
+             writeFile(p, "theirs", 0755);
+             if (geteuid() == 0) { ASSERT_EQ(0, chown(p.c_str(), 65534, 65534)); }
+         }, true, geteuid() != 0},
+        {"own", [&](const std::string &p) { writeFile(p, "an earlier version"); }, true, true},
+        {"fifo", [](const std::string &p) { ASSERT_EQ(0, mkfifo(p.c_str(), 0644)); }, false, false},
     };
     int n = 0;
     for (const Case &c : cases) {
         writeFile(victim, "precious", 0600);
         std::string dst = m.dest + "t" + std::to_string(n++);
         c.plant(dst);
+        // Held open, what stood there keeps its inode for the comparison.
+        int held = open(dst.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat before, after;
+        ASSERT_EQ(0, fstat(held, &before)) << c.what;
         Updates up;
         alarm(60);
         int rc = TR_instCopyFile("file", dst.c_str(), 0640, 12, up.fp(), TR_INST_INSTALL_MODE);
@@ -245,13 +257,22 @@ TEST(CopyFile, ReachesOnlyARegularFileAtTheTarget)
         if (c.copied) {
             EXPECT_EQ(0, rc) << c.what;
             EXPECT_EQ("new contents", readFile(dst)) << c.what;
-            EXPECT_EQ(0640u, modeOf(dst)) << c.what;  // a file, not a link: lstat's mode
+            ASSERT_EQ(0, lstat(dst.c_str(), &after)) << c.what;
+            EXPECT_EQ(0640u, after.st_mode & 07777) << c.what;  // a file, not a link
+            EXPECT_EQ(geteuid(), after.st_uid) << c.what;
+            EXPECT_EQ(1u, after.st_nlink) << c.what;
+            EXPECT_EQ(c.inPlace, after.st_ino == before.st_ino) << c.what;
+            if (!c.inPlace && S_ISREG(before.st_mode)) {
+                ASSERT_EQ(0, fstat(held, &after));
+                EXPECT_EQ(before.st_size, after.st_size) << c.what;  // never written into
+            }
         } else {
             EXPECT_EQ(1, rc) << c.what;
             EXPECT_EQ(std::vector<std::string>{"-1 Copyfile can't create file " + dst}, up.lines());
         }
         EXPECT_EQ("precious", readFile(victim)) << c.what;
         EXPECT_EQ(0600u, modeOf(victim)) << c.what;
+        close(held);
     }
     EXPECT_FALSE(exists(m.scratch / "none"));
 }
@@ -712,8 +733,16 @@ TEST(Links, HardLinkTargetIsFoundFromTheLinkDirectory)
     ASSERT_EQ(0, stat((m.dest + "real").c_str(), &a));
     ASSERT_EQ(0, stat((m.dest + "sub/hard").c_str(), &b));
     EXPECT_EQ(a.st_ino, b.st_ino);
+    // A target that is itself a symbolic link is linked as it stands.
+    symlink("real", (m.dest + "soft").c_str());
+    ASSERT_EQ(0, TR_instHardlink(m.dest.c_str(), "sub/../soft", "sub/hs", 1, up.fp(),
+                                 TR_INST_INSTALL_MODE));
+    ASSERT_EQ(0, lstat((m.dest + "soft").c_str(), &a));
+    ASSERT_EQ(0, lstat((m.dest + "sub/hs").c_str(), &b));
+    EXPECT_TRUE(S_ISLNK(b.st_mode));
+    EXPECT_EQ(a.st_ino, b.st_ino);
     EXPECT_EQ(1, TR_instHardlink(m.dest.c_str(), "missing", "h2", 1, up.fp(), TR_INST_INSTALL_MODE));
-    EXPECT_EQ((std::vector<std::string>{"+1 Hardlink sub/hard",
+    EXPECT_EQ((std::vector<std::string>{"+1 Hardlink sub/hard", "+1 Hardlink sub/hs",
                                         "-1 Hardlink linking file missing to h2", "+1 Hardlink h2"}),
               up.lines());
 }

@@ -330,8 +330,10 @@ TEST(Files, SendUpdateWritesAndFlushesEachLine)
 }
 
 // What lies where a file is to be written, and what an open for writing must
-// do with it: only a regular file is written; a link is replaced when asked,
-// else refused; nothing else is touched or waited on.
+// do with it: only a regular file is written; a link, a second name of
+// another file and a file of another owner are replaced when asked (a link
+// is else refused); nothing else is touched or waited on. Every file
+// written is the runner's, with one name.
 TEST(Files, OpenForWriteReachesOnlyRegularFiles)
 {
     ScratchDir dir;
@@ -346,6 +348,11 @@ TEST(Files, OpenForWriteReachesOnlyRegularFiles)
         {"regular", [](const std::string &p) { writeFile(p, "old contents"); }, 0, 0},
         {"link, replaced", [&](const std::string &p) { ASSERT_EQ(symlink(victim.c_str(), p.c_str()), 0); }, 1, 0},
         {"link, refused", [&](const std::string &p) { ASSERT_EQ(symlink(victim.c_str(), p.c_str()), 0); }, 0, ELOOP},
+        {"second name, replaced", [&](const std::string &p) { ASSERT_EQ(link(victim.c_str(), p.c_str()), 0); }, 1, 0},
+        {"another owner's, replaced", [](const std::string &p) {
+             writeFile(p, "theirs");
+             if (geteuid() == 0) { ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0); }
+         }, 1, 0},
         {"dangling link", [&](const std::string &p) { ASSERT_EQ(symlink((dir / "none").c_str(), p.c_str()), 0); }, 0, ELOOP},
         {"fifo", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, 1, ENXIO},
         {"directory", [](const std::string &p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }, 1, EISDIR},
@@ -367,6 +374,8 @@ TEST(Files, OpenForWriteReachesOnlyRegularFiles)
             struct stat st;
             ASSERT_EQ(lstat(target.c_str(), &st), 0);
             EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what;
+            EXPECT_EQ(st.st_uid, geteuid()) << c.what;
+            EXPECT_EQ(st.st_nlink, 1u) << c.what;
             EXPECT_EQ(trinst_test::readFile(target), "new") << c.what;
         } else {
             EXPECT_EQ(fd, -1) << c.what;

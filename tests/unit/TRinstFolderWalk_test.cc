@@ -29,7 +29,8 @@ namespace {
 const uid_t kOtherUser = 65534;  // nobody
 
 // A guarded folder B with a plain folder, links of root (the running user)
-// and of another user to folders outside it, and a file.
+// and of another user to folders outside it, links of root whose targets
+// pass through a link of another user, and a file.
 struct Tree {
     Scratch scratch;
     std::string base = scratch / "base";
@@ -49,6 +50,10 @@ struct Tree {
         otherLink(outside, base + "/byother");
         otherLink(outside, base + "/own/byother");
         otherLink(outside + "/nested", outside + "/planted");
+        symlink("own/byother", (base + "/rel").c_str());
+        symlink((outside + "/planted").c_str(), (base + "/abs").c_str());
+        symlink("../base/own", (base + "/up").c_str());
+        symlink("loop", (base + "/loop").c_str());
         trinst::GuardBelow({base});
     }
     ~Tree() { trinst::GuardBelow({}); }
@@ -70,40 +75,52 @@ TEST(FolderWalk, LinksOfOtherUsersBelowAGuardedFolderAreNotFollowed)
     struct Case {
         std::string path;
         trinst::WalkStatus status;
-        std::string at;  // where a refused walk stopped
+        int error;
+        std::string at;  // where a walk that stopped stopped
     } cases[] = {
-        {t.base + "/own/x", trinst::WalkStatus::Ok, ""},
-        {t.base + "/byroot/x", trinst::WalkStatus::Ok, ""},
-        {t.base + "/byother/x", trinst::WalkStatus::Refused, t.base + "/byother"},
-        {t.base + "//own//byother/x", trinst::WalkStatus::Refused, t.base + "//own//byother"},
+        {t.base + "/own/x", trinst::WalkStatus::Ok, 0, ""},
+        {t.base + "/byroot/x", trinst::WalkStatus::Ok, 0, ""},
+        {t.base + "/byother/x", trinst::WalkStatus::Refused, ELOOP, t.base + "/byother"},
+        {t.base + "//own//byother/x", trinst::WalkStatus::Refused, ELOOP, t.base + "//own//byother"},
         // A folder reached through a link of root is below the guarded folder too.
-        {t.base + "/byroot/planted/x", trinst::WalkStatus::Refused, t.base + "/byroot/planted"},
-        {t.base + "/byother", trinst::WalkStatus::Ok, ""},  // the link itself is the last part
-        {t.base + "/file/x", trinst::WalkStatus::NotAFolder, t.base + "/file"},
-        {t.base + "/missing/x", trinst::WalkStatus::Failed, t.base + "/missing"},
+        {t.base + "/byroot/planted/x", trinst::WalkStatus::Refused, ELOOP, t.base + "/byroot/planted"},
+        // A link of root is followed by walking its target by the same rule,
+        // from the link's folder for a relative one; a folder of the target
+        // is named through the folders that led to it.
+        {t.base + "/rel/x", trinst::WalkStatus::Refused, ELOOP, t.base + "/own/byother"},
+        {t.base + "/abs/x", trinst::WalkStatus::Refused, ELOOP, t.outside + "/planted"},
+        {t.base + "/up/x", trinst::WalkStatus::Ok, 0, ""},
+        {t.base + "/loop/x", trinst::WalkStatus::Failed, ELOOP, t.base + "/loop"},
+        {t.base + "/byother", trinst::WalkStatus::Ok, 0, ""},  // the link itself is the last part
+        {t.base + "/file/x", trinst::WalkStatus::NotAFolder, ENOTDIR, t.base + "/file"},
+        {t.base + "/missing/x", trinst::WalkStatus::Failed, ENOENT, t.base + "/missing"},
         // Below no guarded folder, links are followed as the kernel follows them.
-        {t.outside + "/planted/x", trinst::WalkStatus::Ok, ""},
+        {t.outside + "/planted/x", trinst::WalkStatus::Ok, 0, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         trinst::Folder folder;
         EXPECT_EQ(c.status == trinst::WalkStatus::Ok, folder.openParent(c.path.c_str()));
         EXPECT_EQ(c.status, folder.status);
+        EXPECT_EQ(c.error, folder.error);
         EXPECT_EQ(c.at, folder.at);
     }
 
-    // The guarded folder itself is taken as it is given, a link of another
-    // user included.
-    trinst::GuardBelow({t.base + "/byother"});
+    // The outermost guarded folder that holds a path is taken as it is
+    // given, a link of another user included; an explicit base only where
+    // no guarded folder holds the path.
+    const std::string theirs = t.base + "/byother";
+    const std::string below = theirs + "/nested/x";
+    trinst::GuardBelow({theirs});
     trinst::Folder folder;
-    EXPECT_TRUE(folder.openParent((t.base + "/byother/nested/x").c_str()));
+    EXPECT_TRUE(folder.openParent(below.c_str()));
     EXPECT_EQ("x", folder.leaf);
-    trinst::GuardBelow({t.base});
-    EXPECT_FALSE(folder.openParent((t.base + "/byother/nested/x").c_str()));
-    // An explicit base stands in for the guarded folders.
-    const std::string base = t.base + "/byother";
-    EXPECT_TRUE(folder.openParent((t.base + "/byother/nested/x").c_str(),
-                                  trinst::Walk::Under(base.c_str())));
+    trinst::GuardBelow({theirs, t.base});
+    EXPECT_FALSE(folder.openParent(below.c_str()));
+    EXPECT_FALSE(folder.openParent(below.c_str(), trinst::Walk::Under(theirs.c_str())));
+    trinst::GuardBelow({});
+    EXPECT_TRUE(folder.openParent(below.c_str(), trinst::Walk::Under(theirs.c_str())));
+    EXPECT_FALSE(folder.openParent(below.c_str(), trinst::Walk::Under(t.base.c_str())));
 }
 
 TEST(FolderWalk, MissingFoldersAreMadeWithTheirLines)
@@ -183,24 +200,37 @@ TEST(FolderWalk, NoOperationReachesPastAPlantedLink)
              close(fd);
              return n;
          }},
+        {"hard link target", [&](const std::string &d, FILE *up) {
+             std::string target = d.substr(t.base.size() + 1) + "/f.txt";
+             return TR_instHardlink(t.base.c_str(), target.c_str(), "hl", 1, up,
+                                    TR_INST_INSTALL_MODE);
+         }},
     };
-    for (const Op &op : ops) {
-        SCOPED_TRACE(op.name);
-        Updates up;
-        errno = 0;
-        EXPECT_EQ(1, op.run(t.base + "/byother", up.fp()));
-        // The two that write no lines say why through errno.
-        if (std::string(op.name) == "mode" || std::string(op.name) == "open for writing")
-            EXPECT_EQ(ELOOP, errno);
-        else
-            EXPECT_NE(std::string::npos,
-                      up.text().find("-1 Not following " + t.base +
-                                     "/byother: a link that another user made\n"))
-                << up.text();
-        EXPECT_EQ("outside", readFile(t.outside + "/f.txt"));
-        EXPECT_EQ(0644u, modeOf(t.outside + "/f.txt"));
-        EXPECT_FALSE(exists(t.outside + "/made"));
-        EXPECT_FALSE(exists(t.outside + "/ln"));
+    // The link of another user, and a link of root whose target passes it.
+    const struct {
+        std::string folder, link;
+    } places[] = {{t.base + "/byother", t.base + "/byother"},
+                  {t.base + "/rel", t.base + "/own/byother"}};
+    for (const auto &place : places) {
+        for (const Op &op : ops) {
+            SCOPED_TRACE(place.folder + ": " + op.name);
+            Updates up;
+            errno = 0;
+            EXPECT_EQ(1, op.run(place.folder, up.fp()));
+            // The two that write no lines say why through errno.
+            if (std::string(op.name) == "mode" || std::string(op.name) == "open for writing")
+                EXPECT_EQ(ELOOP, errno);
+            else
+                EXPECT_NE(std::string::npos,
+                          up.text().find("-1 Not following " + place.link +
+                                         ": a link that another user made\n"))
+                    << up.text();
+            EXPECT_EQ("outside", readFile(t.outside + "/f.txt"));
+            EXPECT_EQ(0644u, modeOf(t.outside + "/f.txt"));
+            EXPECT_FALSE(exists(t.outside + "/made"));
+            EXPECT_FALSE(exists(t.outside + "/ln"));
+            EXPECT_FALSE(exists(t.base + "/hl"));
+        }
     }
     // Through the link of root every one of them acts.
     Updates up;
@@ -210,6 +240,8 @@ TEST(FolderWalk, NoOperationReachesPastAPlantedLink)
     EXPECT_TRUE(exists(t.outside + "/made"));
     EXPECT_EQ(0, ops[8].run(t.base + "/byroot", up.fp()));
     EXPECT_EQ("source!", readFile(t.outside + "/f.txt"));
+    EXPECT_EQ(0, ops[9].run(t.base + "/byroot", up.fp()));
+    EXPECT_EQ("source!", readFile(t.base + "/hl"));
     EXPECT_EQ(0, ops[6].run(t.base + "/byroot", up.fp()));
     EXPECT_FALSE(exists(t.outside + "/f.txt"));
 }

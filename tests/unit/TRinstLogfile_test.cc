@@ -98,9 +98,10 @@ TEST(Logfile, OverLongPathIsRefused)
     EXPECT_EQ(TR_instOpenLogfile(), nullptr);
 }
 
-// The log lies in the destination: a link planted there, before the run or
-// between two appends, is replaced by the log and its target keeps what it
-// held; a FIFO is refused at once instead of holding the run.
+// The log lies in the destination: a link or a second name of another file
+// planted there, before the run or between two appends, is replaced by a
+// log of its own and what it named keeps what it held; a FIFO is refused at
+// once instead of holding the run.
 TEST(Logfile, ALinkInPlaceOfTheLogIsReplacedAndAFifoRefused)
 {
     ScratchDir dir;
@@ -115,6 +116,12 @@ TEST(Logfile, ALinkInPlaceOfTheLogIsReplacedAndAFifoRefused)
     ASSERT_EQ(symlink(victim.c_str(), log.c_str()), 0);
     EXPECT_EQ(TR_instUpdateLogfile("later\n"), 0);
     EXPECT_EQ(readFile(log), "later\n");
+    EXPECT_EQ(readFile(victim), "precious");
+
+    ASSERT_EQ(unlink(log.c_str()), 0);
+    ASSERT_EQ(link(victim.c_str(), log.c_str()), 0);
+    EXPECT_EQ(TR_instUpdateLogfile("a second name\n"), 0);
+    EXPECT_EQ(readFile(log), "a second name\n");
     EXPECT_EQ(readFile(victim), "precious");
 
     ASSERT_EQ(unlink(log.c_str()), 0);

@@ -104,6 +104,26 @@ void BoxWithPath(const char *format, const char *path)
     Box(message != nullptr ? message.get() : format);
 }
 
+// The root destination is the one folder taken as given: the destination,
+// the common destination and every folder below them are reached from it one
+// folder at a time, never through a link of another user.
+void GuardRoot(TR_instCDinst *setup)
+{
+    trinst::GuardBelow({OrEmpty(GetRootDestinationDirectory(setup))});
+}
+
+// Makes the destination below the root; a link of another user in its way
+// is named on standard error, as the child's error lines are.
+bool MakeDestination(const char *destination)
+{
+    trinst::Folder folder;
+    if (destination != nullptr && folder.openFolder(destination, trinst::Walk::Creating(0755)))
+        return true;
+    if (folder.status == trinst::WalkStatus::Refused)
+        std::fprintf(stderr, "Error: %s\n", trinst::RefusalText(folder.at).c_str());
+    return false;
+}
+
 void RecountInUse(TR_instCDinst *setup, TR_InstConfigList *config)
 {
     TR_instUpdateNumInUseFlag(setup, config, 1);
@@ -619,7 +639,8 @@ int TR_instPreInstallCheck(TR_instCDinst *setup, TR_InstConfigList *config)
         return 0;
     }
     std::string destination = OrEmpty(GetDestinationDirectory(setup));
-    if (TR_instMkdir(destination.c_str(), 0755, nullptr) != 0) {
+    GuardRoot(setup);
+    if (!MakeDestination(destination.c_str())) {
         BoxWithPath("Unable to create install directory:\n%s", destination.c_str());
         return 0;
     }
@@ -674,18 +695,17 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
         return 1;  // Abandon has ended a graphical run
     signal(SIGCHLD, TR_instChildHandler);
 
+    // From here on nothing below the root is written, changed or removed
+    // through a link that another user planted in one of its folders: the
+    // run's own files neither.
+    GuardRoot(setup);
     const char *destination = GetDestinationDirectory(setup);
-    if (destination == nullptr || TR_instMkdir(destination, 0755, nullptr) != 0) {
+    if (!MakeDestination(destination)) {
         Box("Unable to create install directory");
         return Abandon(run);
     }
     run.destination = destination;
     runDestination = run.destination;
-    // From here on nothing below the destinations is written, changed or
-    // removed through a link that another user planted in one of their
-    // folders: the run's own files neither.
-    trinst::GuardBelow({run.destination, OrEmpty(GetRootDestinationDirectory(setup)),
-                        OrEmpty(TR_instGetCommonDestinationDirectory())});
     if (LockDestination(run.destination.c_str()) != 0 || StartLog(run) != 0)
         return Abandon(run);
     if (mbMaintenance != nullptr)

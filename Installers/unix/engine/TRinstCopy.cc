@@ -62,9 +62,9 @@ int TR_instCopyFile(const char *source, const char *destination, int permissions
     // writing would truncate the only copy. It is in place already. A link at
     // the target is no such file: it is replaced below.
     struct stat from, to;
-    if (fstat(fileno(src.fp), &from) == 0 &&
-        fstatat(folder.fd, folder.leaf.c_str(), &to, AT_SYMLINK_NOFOLLOW) == 0 &&
-        from.st_dev == to.st_dev && from.st_ino == to.st_ino) {
+    const bool there = fstatat(folder.fd, folder.leaf.c_str(), &to, AT_SYMLINK_NOFOLLOW) == 0;
+    if (there && fstat(fileno(src.fp), &from) == 0 && from.st_dev == to.st_dev &&
+        from.st_ino == to.st_ino) {
         TR_instSendUpdate(update, "+%d %s %s\n", progressCount(from.st_size), fullSource.c_str(),
                           destination);
         if (trinst::ChmodAt(folder.fd, folder.leaf.c_str(), 07777, (mode_t)permissions) != 0) {
@@ -73,9 +73,14 @@ int TR_instCopyFile(const char *source, const char *destination, int permissions
         }
         return 0;
     }
-    // A link planted at the target is replaced by the file, never followed;
-    // a FIFO, device or directory there is refused without waiting on it.
-    int fd = trinst::OpenForWriteAt(folder.fd, folder.leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+    // Where nothing stands, the file is made at once. A link planted at the
+    // target, or a file there of another owner or with a second name, is
+    // replaced by a new file, never followed or written into; a FIFO, device
+    // or directory there is refused without waiting on it.
+    int fd = there ? -1 : trinst::OpenForWriteAt(folder.fd, folder.leaf.c_str(),
+                                                 O_WRONLY | O_CREAT | O_EXCL, 0666, 1);
+    if (fd < 0)
+        fd = trinst::OpenForWriteAt(folder.fd, folder.leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                     0666, 1);
     trinst::FileCloser dst{fd >= 0 ? fdopen(fd, "w") : nullptr};
     if (fd >= 0 && dst.fp == nullptr) close(fd);

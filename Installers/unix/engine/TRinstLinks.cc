@@ -72,14 +72,29 @@ int makeLink(const LinkKind &kind, const char *directory, const char *target, co
         return 1;
     }
 
+    // A hard link's target is found from the link's directory, walked as a
+    // link's target is (a target that is itself a symbolic link is linked
+    // as it stands); a symbolic link keeps its target text as it is.
+    trinst::Folder targetFolder;
+    bool targetReached = true;
+    if (kind.hard) {
+        targetReached =
+            targetFolder.openParent(target, trinst::Walk::Target(linkDirectory.fd, directory));
+        if (targetFolder.status == trinst::WalkStatus::Refused) {
+            trinst::SendRefusal(update, targetFolder.at);
+            return 1;
+        }
+    }
+
     int failed = 0;
     const char *leaf = parent.leaf.c_str();
     // A name that can't be removed is reported by the link call it blocks.
     (void)unlinkat(parent.fd, leaf, 0);
-    // A hard link's target is found from the link's directory; a symbolic
-    // link keeps its target text as it is.
-    int rc = kind.hard ? linkat(linkDirectory.fd, target, parent.fd, leaf, 0)
-                       : symlinkat(target, parent.fd, leaf);
+    int rc = -1;
+    if (!kind.hard)
+        rc = symlinkat(target, parent.fd, leaf);
+    else if (targetReached)
+        rc = linkat(targetFolder.fd, targetFolder.leaf.c_str(), parent.fd, leaf, 0);
     if (rc != 0) {
         TR_instSendUpdate(update, kind.linking, target, name);
         failed = 1;

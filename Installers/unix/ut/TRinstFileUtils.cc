@@ -332,7 +332,7 @@ int TR_instNeedNewline(FILE *fp)
     return last == '\n' ? 0 : 1;
 }
 
-int TR_instOpenForWrite(const char *path, int flags, mode_t mode, int replaceLink)
+int TR_instOpenForWrite(const char *path, int flags, mode_t mode, int replace)
 {
     if (!path || !*path) {
         errno = EINVAL;
@@ -345,10 +345,10 @@ int TR_instOpenForWrite(const char *path, int flags, mode_t mode, int replaceLin
         errno = folder.error;
         return -1;
     }
-    return trinst::OpenForWriteAt(folder.fd, folder.leaf.c_str(), flags, mode, replaceLink);
+    return trinst::OpenForWriteAt(folder.fd, folder.leaf.c_str(), flags, mode, replace);
 }
 
-FILE *TR_instFopenForWrite(const char *path, const char *mode, int replaceLink)
+FILE *TR_instFopenForWrite(const char *path, const char *mode, int replace)
 {
     int flags;
     if (mode && std::strcmp(mode, "w") == 0)
@@ -361,7 +361,7 @@ FILE *TR_instFopenForWrite(const char *path, const char *mode, int replaceLink)
         errno = EINVAL;
         return nullptr;
     }
-    int fd = TR_instOpenForWrite(path, flags, 0666, replaceLink);
+    int fd = TR_instOpenForWrite(path, flags, 0666, replace);
     if (fd < 0)
         return nullptr;
     FILE *fp = fdopen(fd, mode);

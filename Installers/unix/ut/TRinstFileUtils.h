@@ -79,18 +79,20 @@ void TR_instFreeStringArray(char **array);
  * symbolic link at the last component and never blocking on a FIFO or a
  * device: anything but a regular file gives -1 (ELOOP for a link, EISDIR for
  * a directory, ENXIO for the rest) and is neither written nor truncated.
- * With replaceLink and O_CREAT, a link in place of the file is removed and a
- * new file made in its place. The folders of the path are reached as
- * trinst::Folder reaches them (TRinstFolderWalk.h): a link of another user
- * in one of them below a destination gives ELOOP too. The descriptor is
+ * With replace and O_CREAT, what stands there and is not a file of the
+ * running user's alone (a link, or a regular file of another owner or with a
+ * second name) is removed, never written, and a new file made in its place.
+ * The folders of the path are reached as trinst::Folder reaches them
+ * (TRinstFolderWalk.h): a link of another user in one of them below the root
+ * destination gives ELOOP too. The descriptor is
  * close-on-exec and blocking; the caller closes it. -1 with errno set on
  * failure. */
-int TR_instOpenForWrite(const char *path, int flags, mode_t mode, int replaceLink);
+int TR_instOpenForWrite(const char *path, int flags, mode_t mode, int replace);
 
 /* The same as a stream: mode "w", "a" or "r+" as fopen(3) takes them, new
  * files made with mode 0666 less the umask. Caller fcloses. NULL with errno
  * set on failure. */
-FILE *TR_instFopenForWrite(const char *path, const char *mode, int replaceLink);
+FILE *TR_instFopenForWrite(const char *path, const char *mode, int replace);
 
 /* Opens a regular file for reading without blocking on a FIFO or a device
  * and, unless followLink, never through a symbolic link at the last

@@ -61,18 +61,20 @@ bool Below(const Guard &guard, const std::string &path, const std::vector<Compon
     return true;
 }
 
-// How many leading components of path the guarded folder it lies below
-// takes (the deepest such folder); -1 when it lies below none.
+// How many leading components of path the folder taken as given takes: the
+// outermost guarded folder (or base) that holds the path; -1 when none does.
 long TrustedParts(const std::string &path, const std::vector<Component> &parts, const char *base)
 {
-    if (base != nullptr) {
-        Guard guard = GuardOf(base);
-        return Below(guard, path, parts) ? static_cast<long>(guard.parts.size()) : -1;
-    }
     long trusted = -1;
+    auto consider = [&](const Guard &guard) {
+        const long size = static_cast<long>(guard.parts.size());
+        if (Below(guard, path, parts) && (trusted < 0 || size < trusted))
+            trusted = size;
+    };
     for (const Guard &guard : guards)
-        if (Below(guard, path, parts) && static_cast<long>(guard.parts.size()) > trusted)
-            trusted = static_cast<long>(guard.parts.size());
+        consider(guard);
+    if (base != nullptr)
+        consider(GuardOf(base));
     return trusted;
 }
 
@@ -82,41 +84,71 @@ bool TrustedOwner(uid_t owner)
     return owner == geteuid() || owner == 0;
 }
 
-// Opens the folder that the link name in dir leads to, when the link
-// belongs to the running user or root: -1 with *refused set otherwise. The
-// owner is read from the link that is read, so a link swapped meanwhile is
-// not followed on the word of the one that was there.
-int FollowLink(int dir, const char *name, bool *refused)
+// The kernel's own bound on the links one resolution follows.
+const int kMaxLinks = 40;
+
+// What stands at a name that could not be entered as a folder without
+// following a link.
+enum class Found { Folder, Link, Refused, Other };
+
+// Looks at the name in dir: a folder (it was replaced meanwhile), a link of
+// the running user or root (its target in *target), a link of another user,
+// or anything else (errno says what). The owner is read from the link whose
+// target is read, so a link swapped meanwhile is not followed on the word of
+// the one that was there.
+Found LookAt(int dir, const char *name, std::string *target)
 {
-    *refused = false;
     int link = openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (link < 0)
-        return -1;
+        return Found::Other;
     struct stat st;
-    int result = -1;
+    Found found = Found::Other;
     if (fstat(link, &st) != 0) {
         // errno stands
     } else if (S_ISDIR(st.st_mode)) {
-        // A folder again (it was replaced meanwhile): enter it as one.
-        result = openat(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        found = Found::Folder;
     } else if (!S_ISLNK(st.st_mode)) {
         errno = ENOTDIR;
     } else if (!TrustedOwner(st.st_uid)) {
-        *refused = true;
-        errno = ELOOP;
+        found = Found::Refused;
     } else {
-        char target[PATH_MAX + 1];
-        ssize_t n = readlinkat(link, "", target, sizeof target - 1);
-        if (n >= 0) {
-            target[n] = '\0';
-            // The link's own target is resolved as the kernel resolves it.
-            result = openat(dir, target, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        char text[PATH_MAX + 1];
+        ssize_t n = readlinkat(link, "", text, sizeof text - 1);
+        if (n > 0) {
+            target->assign(text, static_cast<size_t>(n));
+            found = Found::Link;
+        } else if (n == 0) {
+            errno = ENOENT;
         }
     }
     int saved = errno;
     close(link);
     errno = saved;
-    return result;
+    return found;
+}
+
+// A name of the path (or of a link's target) still to enter: own names come
+// from the path itself and may be made when missing; checked names are
+// entered without following a link of another user.
+struct Step {
+    std::string name;
+    size_t end;  // own names: where the name ends in the path
+    bool own, checked;
+};
+
+std::string Join(const std::string &folder, const std::string &name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The steps of a link's target, in the order they are taken from the back.
+void PushTarget(std::vector<Step> &pending, const std::string &target)
+{
+    const std::vector<Component> parts = Components(target);
+    for (auto c = parts.rbegin(); c != parts.rend(); ++c)
+        pending.push_back({target.substr(c->begin, c->end - c->begin), 0, false, true});
 }
 
 }  // namespace
@@ -159,54 +191,101 @@ bool Folder::open(const char *path, bool whole, const Walk &walk)
     if (path == nullptr || *path == '\0')
         return false;
     const std::string text(path);
+    const bool absolute = text[0] == '/';
     const std::vector<Component> parts = Components(text);
     size_t reach = parts.size();
     if (!whole && reach > 0) {
         reach--;
         leaf = text.substr(parts[reach].begin, parts[reach].end - parts[reach].begin);
     }
-    const long trusted = TrustedParts(text, parts, walk.base);
 
-    // The folders taken as given (all of them below no guarded folder) in
-    // one step when they are all there; one at a time otherwise, to make
-    // the missing ones and say where a walk stopped.
+    // A link's target is checked at every folder, from the folder that held
+    // the link or from "/". Otherwise the folders taken as given (all of them
+    // below no guarded folder) are opened in one step when they are all
+    // there; one at a time otherwise, to make the missing ones and say where
+    // a walk stopped.
     size_t first = 0;
-    const size_t given = trusted < 0 ? reach : std::min(static_cast<size_t>(trusted), reach);
-    if (given > 0) {
-        fd = ::open(text.substr(0, parts[given - 1].end).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0)
-            first = given;
+    long trusted = 0;
+    std::string shown;
+    if (walk.from >= 0) {
+        fd = absolute ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
+                      : fcntl(walk.from, F_DUPFD_CLOEXEC, 0);
+        shown = absolute ? "/" : walk.shownAs != nullptr ? walk.shownAs : "";
+    } else {
+        trusted = TrustedParts(text, parts, walk.base);
+        const size_t given = trusted < 0 ? reach : std::min(static_cast<size_t>(trusted), reach);
+        if (given > 0) {
+            fd = ::open(text.substr(0, parts[given - 1].end).c_str(),
+                        O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0)
+                first = given;
+        }
+        if (fd < 0)
+            fd = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        shown = first > 0 ? text.substr(0, parts[first - 1].end) : absolute ? "/" : "";
     }
-    if (fd < 0)
-        fd = ::open(text[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         error = errno;
         return false;
     }
-    for (size_t i = first; i < reach; i++) {
-        const bool checked = trusted >= 0 && static_cast<long>(i) >= trusted;
-        const std::string name = text.substr(parts[i].begin, parts[i].end - parts[i].begin);
-        at = text.substr(0, parts[i].end);
-        int next = openat(fd, name.c_str(),
-                          O_PATH | O_DIRECTORY | O_CLOEXEC | (checked ? O_NOFOLLOW : 0));
+
+    std::vector<Step> pending;  // taken from the back
+    for (size_t i = reach; i-- > first;)
+        pending.push_back({text.substr(parts[i].begin, parts[i].end - parts[i].begin), parts[i].end,
+                           true, trusted >= 0 && static_cast<long>(i) >= trusted});
+    int links = 0;
+    // A folder of the path is named as the path gives it, one of a link's
+    // target by the folders that led to it.
+    const bool named = walk.from < 0;
+    while (!pending.empty()) {
+        const Step step = std::move(pending.back());
+        pending.pop_back();
+        at = named && step.own ? text.substr(0, step.end) : Join(shown, step.name);
+        const char *name = step.name.c_str();
+        int next =
+            openat(fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (step.checked ? O_NOFOLLOW : 0));
         int err = errno;
-        if (next < 0 && checked && (err == ENOTDIR || err == ELOOP)) {
-            bool refused = false;
-            next = FollowLink(fd, name.c_str(), &refused);
+        if (next < 0 && step.checked && (err == ENOTDIR || err == ELOOP)) {
+            std::string target;
+            const Found found = LookAt(fd, name, &target);
             err = errno;
-            if (refused) {
+            if (found == Found::Refused) {
                 status = WalkStatus::Refused;
                 error = ELOOP;
                 return false;
             }
+            if (found == Found::Link) {
+                if (++links > kMaxLinks) {
+                    error = ELOOP;
+                    return false;
+                }
+                // The target is walked by the same rule, from the folder that
+                // holds the link or from "/".
+                if (target[0] == '/') {
+                    next = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                    if (next < 0) {
+                        error = errno;
+                        return false;
+                    }
+                    close(fd);
+                    fd = next;
+                    shown = "/";
+                }
+                PushTarget(pending, target);
+                continue;
+            }
+            if (found == Found::Folder) {
+                next = openat(fd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                err = errno;
+            }
         }
-        if (next < 0 && err == ENOENT && walk.create) {
-            if (mkdirat(fd, name.c_str(), walk.mode) != 0) {
+        if (next < 0 && err == ENOENT && walk.create && step.own) {
+            if (mkdirat(fd, name, walk.mode) != 0) {
                 status = WalkStatus::CantCreate;
                 error = errno;
                 return false;
             }
-            next = openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            next = openat(fd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (next < 0) {
                 status = WalkStatus::CantExamine;
                 error = errno;
@@ -221,6 +300,7 @@ bool Folder::open(const char *path, bool whole, const Walk &walk)
         }
         close(fd);
         fd = next;
+        shown = at;
     }
     at.clear();
     status = WalkStatus::Ok;
@@ -228,9 +308,14 @@ bool Folder::open(const char *path, bool whole, const Walk &walk)
     return true;
 }
 
+std::string RefusalText(const std::string &link)
+{
+    return "Not following " + link + ": a link that another user made";
+}
+
 void SendRefusal(FILE *update, const std::string &link)
 {
-    TR_instSendUpdate(update, "-1 Not following %s: a link that another user made\n", link.c_str());
+    TR_instSendUpdate(update, "-1 %s\n", RefusalText(link).c_str());
 }
 
 int LstatBelow(const char *path, struct stat *st)
@@ -267,25 +352,59 @@ int RenameBelow(const char *from, const char *to)
     return renameat(source.fd, source.leaf.c_str(), target.fd, target.leaf.c_str());
 }
 
-int OpenForWriteAt(int dir, const char *leaf, int flags, mode_t mode, int replaceLink)
+namespace {
+
+// A file the installer may write into: the running user's, with no other
+// name, so that what it writes reaches nobody else's file.
+bool OwnAlone(const struct stat &st)
 {
+    return st.st_uid == geteuid() && st.st_nlink == 1;
+}
+
+// Removes what stands at leaf and makes a new file there; a file or link
+// put there meanwhile fails the open rather than be written.
+int MakeAnew(int dir, const char *leaf, int flags, mode_t mode)
+{
+    if (unlinkat(dir, leaf, 0) != 0)
+        return -1;
+    return openat(dir, leaf, flags | O_CREAT | O_EXCL, mode);
+}
+
+}  // namespace
+
+int OpenForWriteAt(int dir, const char *leaf, int flags, mode_t mode, int replace)
+{
+    // A file that O_EXCL makes is a new regular file of the runner's: no
+    // FIFO to wait on, nothing to truncate or replace.
+    if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL))
+        return openat(dir, leaf, (flags & ~O_TRUNC) | O_NOCTTY | O_CLOEXEC, mode);
     // Truncation waits until the file is known to be a regular one; O_NONBLOCK
     // keeps a FIFO without a reader from holding the open.
     const int open_flags = (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const bool replacing = replace && (flags & O_CREAT);
     int fd = openat(dir, leaf, open_flags, mode);
-    if (fd < 0 && errno == ELOOP && replaceLink && (flags & O_CREAT)) {
+    if (fd < 0 && errno == ELOOP && replacing) {
         struct stat st;
-        if (fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
-            unlinkat(dir, leaf, 0) == 0)
-            fd = openat(dir, leaf, open_flags | O_EXCL, mode);  // a new link planted meanwhile fails
+        if (fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            fd = MakeAnew(dir, leaf, open_flags, mode);
         else
             errno = ELOOP;
     }
     if (fd < 0)
         return -1;
     struct stat st;
+    bool known = fstat(fd, &st) == 0;
+    // Opened, not yet written: a file of another owner or with a second name
+    // gives way to a new one.
+    if (known && replacing && S_ISREG(st.st_mode) && !OwnAlone(st)) {
+        close(fd);
+        fd = MakeAnew(dir, leaf, open_flags, mode);
+        if (fd < 0)
+            return -1;
+        known = fstat(fd, &st) == 0;
+    }
     int err = 0;
-    if (fstat(fd, &st) != 0)
+    if (!known)
         err = errno;
     else if (!S_ISREG(st.st_mode))
         err = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;

@@ -1,14 +1,15 @@
 /*
- * Reaching a file below the installer's destinations the way it means to
- * reach it: the installer runs as root, and a symbolic link that another
- * user planted in a folder below the destination would make it write,
- * change or remove a file elsewhere. Below a guarded folder (the run's
- * destination, root and common destination) every folder of a path is
- * entered without following a link that belongs neither to the running
- * user nor to root; the guarded folder itself is taken as the user gave it.
- * Links of the running user or root (an administrator who moved a folder
- * elsewhere) are followed as the kernel follows them. Paths below no
- * guarded folder are reached as the kernel reaches them.
+ * Reaching a file below the installer's root destination the way it means
+ * to reach it: the installer runs as root, and a symbolic link that another
+ * user planted in a folder below the root would make it write, change or
+ * remove a file elsewhere. The root is the one folder taken as the user
+ * gave it; every folder below it (the product folder and the common
+ * destination included) is entered without following a link that belongs
+ * neither to the running user nor to root. Links of the running user or
+ * root (an administrator who moved a folder elsewhere) are followed by
+ * walking their targets by the same rule, at most 40 of them in one path,
+ * as the kernel counts. Paths below no guarded folder are reached as the
+ * kernel reaches them.
  */
 #ifndef TRINSTFOLDERWALK_H
 #define TRINSTFOLDERWALK_H
@@ -23,8 +24,9 @@
 namespace trinst {
 
 // The folders below which links of other users are not followed, for the
-// rest of the process (the installer child inherits them). Replaces the
-// earlier set; an empty text is ignored.
+// rest of the process (the installer child inherits them); of those that
+// hold a path, the outermost is taken as given. Replaces the earlier set;
+// an empty text is ignored.
 void GuardBelow(const std::vector<std::string> &folders);
 
 enum class WalkStatus {
@@ -38,14 +40,18 @@ enum class WalkStatus {
 
 // How a walk treats the folders it passes: with create, missing ones are
 // made with mode, each reported on update as "+1 mkdir <prefix>" (update
-// may be NULL); base, when given, is the guarded folder the path lies
-// below (the path begins with it), in place of the folders given to
-// GuardBelow.
+// may be NULL); base, when given, is a folder the path lies below (the path
+// begins with it) that is taken as given where no guarded folder holds the
+// path. With from, the path is a link's target: it is walked from the open
+// folder from (from "/" when it is absolute), every folder of it checked,
+// and shownAs names that folder where the walk says where it stopped.
 struct Walk {
     bool create = false;
     mode_t mode = 0755;
     FILE *update = nullptr;
     const char *base = nullptr;
+    int from = -1;
+    const char *shownAs = nullptr;
 
     // A walk that makes the missing folders.
     static Walk Creating(mode_t mode, FILE *update = nullptr)
@@ -56,11 +62,20 @@ struct Walk {
         walk.update = update;
         return walk;
     }
-    // A walk whose guarded folder is base.
+    // A walk below base, which is taken as given where no guarded folder
+    // holds the path.
     static Walk Under(const char *base)
     {
         Walk walk;
         walk.base = base;
+        return walk;
+    }
+    // A walk of a link's target, from the folder from that held the link.
+    static Walk Target(int from, const char *shownAs)
+    {
+        Walk walk;
+        walk.from = from;
+        walk.shownAs = shownAs;
         return walk;
     }
 };
@@ -80,21 +95,24 @@ public:
     bool openFolder(const char *path, const Walk &walk = Walk());
 
     WalkStatus status = WalkStatus::Failed;
-    // errno of a walk that stopped: ELOOP for a refused link, ENOTDIR, or
-    // the step's own error (ENOENT: a folder is missing).
+    // errno of a walk that stopped: ELOOP for a refused link or one link
+    // too many, ENOTDIR, or the step's own error (ENOENT: a folder is
+    // missing).
     int error = 0;
     int fd = -1;
     std::string leaf;
     // Where the walk stopped: the path up to the link refused, or to the
-    // folder that is missing, can't be made or is no folder.
+    // folder that is missing, can't be made or is no folder; in a link's
+    // target, the path through the target.
     std::string at;
 
 private:
     bool open(const char *path, bool whole, const Walk &walk);
 };
 
-// The error line for a link of another user that the installer did not
-// follow.
+// What the installer says of a link of another user that it did not
+// follow, and the error line that says it.
+std::string RefusalText(const std::string &link);
 void SendRefusal(FILE *update, const std::string &link);
 
 // lstat, unlink (flags as unlinkat takes them) and rename of paths below
@@ -105,7 +123,7 @@ int UnlinkBelow(const char *path, int flags);
 int RenameBelow(const char *from, const char *to);
 
 // TR_instOpenForWrite of the file leaf in the folder dir.
-int OpenForWriteAt(int dir, const char *leaf, int flags, mode_t mode, int replaceLink);
+int OpenForWriteAt(int dir, const char *leaf, int flags, mode_t mode, int replace);
 
 // TR_instChmodNoFollow of the file leaf in the folder dir: its permission
 // bits less clear, plus set, for a regular file or a folder only, never

@@ -77,8 +77,10 @@ bool readLog(const char *path, std::string &text, bool followLink)
     return true;
 }
 
-// The log lies in the destination: a link planted in its place is replaced
-// by the log, and a FIFO or device there is refused, never waited on. Only
+// The log lies in the destination: a link planted in its place, or a file of
+// another owner or with a second name there, is replaced by a log of the
+// installer's own (appending to it never reached someone else's file), and
+// a FIFO or device there is refused, never waited on. Only
 // the installer writes it (the run is root's): group and others lose the
 // write bits that the umask or an earlier file left them, and the rest of
 // its mode stays as the umask or an administrator made it. A change that is
