@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 #include "TRinstFileUtils.h"
 
@@ -226,6 +228,115 @@ bool Folder::open(const char *path, bool whole, const Walk &walk)
     status = WalkStatus::Ok;
     error = 0;
     return true;
+}
+
+bool Guarded(const char *path)
+{
+    const std::string text(path != nullptr ? path : "");
+    return TrustedParts(text, Components(text), nullptr) >= 0;
+}
+
+int EnterFolderAt(int dir, const char *name, WalkStatus *status, bool checked)
+{
+    int next = openat(dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (checked ? O_NOFOLLOW : 0));
+    int err = errno;
+    if (next < 0 && checked && (err == ENOTDIR || err == ELOOP)) {
+        bool refused = false;
+        next = FollowLink(dir, name, &refused);
+        err = refused ? ELOOP : errno;
+        if (refused) {
+            *status = WalkStatus::Refused;
+            errno = err;
+            return -1;
+        }
+    }
+    if (next < 0) {
+        *status = err == ENOTDIR ? WalkStatus::NotAFolder : WalkStatus::Failed;
+        errno = err;
+        return -1;
+    }
+    *status = WalkStatus::Ok;
+    return next;
+}
+
+FoldersBelow::FoldersBelow(int top, std::string topPath)
+    : top_(top), topPath_(std::move(topPath)), checked_(Guarded(topPath_.c_str()))
+{
+}
+
+FoldersBelow::~FoldersBelow()
+{
+    Close(0);
+}
+
+int FoldersBelow::openParent(const std::string &rel, std::string *leaf)
+{
+    std::vector<std::string> names = Names(rel);
+    leaf->clear();
+    at.clear();
+    if (!names.empty()) {
+        *leaf = names.back();
+        names.pop_back();
+    }
+    // The folders this path shares with the last one stay open; the others
+    // close, and the rest of the path is entered from the deepest kept.
+    size_t kept = 0;
+    while (kept < names.size() && kept < open_.size() && open_[kept].name == names[kept])
+        kept++;
+    Close(kept);
+    for (size_t i = kept; i < names.size(); i++) {
+        int fd = -1;
+        if (names[i] == "..") {
+            status = WalkStatus::NotAFolder;
+            errno = ENOTDIR;
+        } else {
+            fd = EnterFolderAt(open_.empty() ? top_ : open_.back().fd, names[i].c_str(), &status,
+                               checked_);
+        }
+        if (fd < 0) {
+            error = errno;
+            std::string prefix;
+            for (size_t j = 0; j <= i; j++)
+                prefix += (j > 0 ? "/" : "") + names[j];
+            char *path = TR_instBuildPath(topPath_.c_str(), prefix.c_str(), nullptr);
+            at = path != nullptr ? path : topPath_ + "/" + prefix;
+            std::free(path);
+            return -1;
+        }
+        open_.push_back({names[i], fd});
+    }
+    status = WalkStatus::Ok;
+    error = 0;
+    return open_.empty() ? top_ : open_.back().fd;
+}
+
+void FoldersBelow::forget(const std::string &rel)
+{
+    const std::vector<std::string> names = Names(rel);
+    size_t depth = 0;
+    while (depth < names.size() && depth < open_.size() && open_[depth].name == names[depth])
+        depth++;
+    if (depth == names.size())
+        Close(depth > 0 ? depth - 1 : 0);  // rel is open: it goes, and every folder below it
+}
+
+void FoldersBelow::Close(size_t keep)
+{
+    while (open_.size() > keep) {
+        close(open_.back().fd);
+        open_.pop_back();
+    }
+}
+
+std::vector<std::string> FoldersBelow::Names(const std::string &rel)
+{
+    std::vector<std::string> names;
+    for (const Component &c : Components(rel)) {
+        std::string name = rel.substr(c.begin, c.end - c.begin);
+        if (name != ".")
+            names.push_back(std::move(name));
+    }
+    return names;
 }
 
 void SendRefusal(FILE *update, const std::string &link)

@@ -93,6 +93,54 @@ private:
     bool open(const char *path, bool whole, const Walk &walk);
 };
 
+// Whether path is a guarded folder or lies below one.
+bool Guarded(const char *path);
+
+// One step of a walk: the folder name in the folder dir, entered without
+// following a link of another user (one of the running user or root is
+// followed); with checked false (below no guarded folder), as the kernel
+// enters it. An O_PATH descriptor, or -1 with status and errno set.
+int EnterFolderAt(int dir, const char *name, WalkStatus *status, bool checked = true);
+
+// The folders below one folder that a walk reached, for many paths below it
+// (the entries of an archive): each folder is entered once, as the walk
+// enters it, while the paths that pass through it follow one another. Only
+// the folders of the last path stay open.
+class FoldersBelow {
+public:
+    // top is the folder reached (not owned) at topPath, whose folders are
+    // entered as a walk from topPath would enter them.
+    FoldersBelow(int top, std::string topPath);
+    ~FoldersBelow();
+    FoldersBelow(const FoldersBelow &) = delete;
+    FoldersBelow &operator=(const FoldersBelow &) = delete;
+
+    // The folder that holds the last component of rel (a path relative to
+    // top), which is left in leaf; -1 with status, error and at set as
+    // Folder sets them. A component ".." is refused as NotAFolder: nothing
+    // below the top lies there.
+    int openParent(const std::string &rel, std::string *leaf);
+    // The folder rel is gone: it is entered anew when a path needs it.
+    void forget(const std::string &rel);
+
+    WalkStatus status = WalkStatus::Failed;
+    int error = 0;
+    std::string at;
+
+private:
+    void Close(size_t keep);
+    static std::vector<std::string> Names(const std::string &rel);
+
+    int top_;
+    std::string topPath_;
+    bool checked_;
+    struct Open {
+        std::string name;
+        int fd;
+    };
+    std::vector<Open> open_;  // the folders of the last path, outermost first
+};
+
 // The error line for a link of another user that the installer did not
 // follow.
 void SendRefusal(FILE *update, const std::string &link);
