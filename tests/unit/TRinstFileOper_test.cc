@@ -542,29 +542,40 @@ TEST(Untar, ArchiveWithoutListedEntriesReportsNothing)
     EXPECT_TRUE(exists(m.dest + "f1"));
 }
 
+// A listed entry that stands read-only is made owner-writable before the
+// extraction, below a relative extraction directory as below an absolute one.
 TEST(Untar, ReadOnlyListedEntriesAreMadeWritableFirst)
 {
-    Medium m;
-    Archive a(m, "one.tar", {10}, false);
-    // A listed entry that the archive does not replace shows the step itself.
-    std::string keep = m.dest + "keep";
-    writeFile(keep, "old", 0444);
-    std::string replaced = m.dest + "f0";
-    writeFile(replaced, "old", 0444);
-    a.names.push_back("keep");
-    a.files.clear();
-    for (std::string &n : a.names) a.files.push_back(&n[0]);
-    a.sizes.push_back(3);
-    a.tar.iCount = 2;
-    a.tar.ppFiles = a.files.data();
-    a.tar.piSizes = a.sizes.data();
-    Updates up;
-    ASSERT_EQ(0, TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
-                              TR_INST_INSTALL_MODE));
-    EXPECT_EQ(0644u, modeOf(keep));
-    EXPECT_EQ(std::string(10, 'a'), readFile(replaced));
-    EXPECT_EQ((std::vector<std::string>{"+10 " + a.path + " " + replaced, "+3 " + a.path + " " + keep}),
-              up.lines());
+    for (bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "relative" : "absolute");
+        Medium m;
+        Archive a(m, "one.tar", {10}, false);
+        // A listed entry that the archive does not replace shows the step itself.
+        std::string keep = m.dest + "keep";
+        writeFile(keep, "old", 0444);
+        std::string replaced = m.dest + "f0";
+        writeFile(replaced, "old", 0444);
+        a.names.push_back("keep");
+        a.files.clear();
+        for (std::string &n : a.names) a.files.push_back(&n[0]);
+        a.sizes.push_back(3);
+        a.tar.iCount = 2;
+        a.tar.ppFiles = a.files.data();
+        a.tar.piSizes = a.sizes.data();
+        std::string before = cwd();
+        ASSERT_EQ(0, chdir(m.scratch.path().c_str()));
+        const std::string dest = relative ? "root/Prod/" : m.dest;
+        Updates up;
+        EXPECT_EQ(0, TR_instUntar(&a.tar, m.src.c_str(), dest.c_str(), 0, 0, up.fp(),
+                                  TR_INST_INSTALL_MODE));
+        EXPECT_EQ(m.scratch.path(), cwd());
+        ASSERT_EQ(0, chdir(before.c_str()));
+        EXPECT_EQ(0644u, modeOf(keep));
+        EXPECT_EQ(std::string(10, 'a'), readFile(replaced));
+        EXPECT_EQ((std::vector<std::string>{"+10 " + a.path + " " + dest + "f0",
+                                            "+3 " + a.path + " " + dest + "keep"}),
+                  up.lines());
+    }
 }
 
 // A link planted at a listed entry lends its read-only target no write

@@ -72,22 +72,22 @@ bool entriesReachable(const TR_InstTar *tar, const char *directory, FILE *update
     return true;
 }
 
-// Listed entries that exist read-only would make tar fail to replace them.
-// A link, FIFO or device at an entry is not followed or touched: tar puts
-// the archive's entry in its place.
-void makeEntriesWritable(const TR_InstTar *tar, const char *directory, const std::string &archive,
-                         FILE *update)
+// Listed entries that stand read-only are made owner-writable, as they
+// always were before an extraction. A link, FIFO or device at an entry is
+// not followed or touched; nothing is reached through another user's link.
+void makeEntriesWritable(const TR_InstTar *tar, trinst::FoldersBelow &below,
+                         const std::string &archive, FILE *update)
 {
     for (int i = 0; i < tar->iCount; i++) {
         const char *entry = tar->ppFiles ? tar->ppFiles[i] : nullptr;
         if (entry == nullptr) continue;
-        trinst::Folder folder;
+        std::string leaf;
+        int dir = below.openParent(entry, &leaf);
         struct stat st;
-        if (!folder.openParent(entryPath(directory, entry).c_str(), trinst::Walk::Under(directory)) ||
-            fstatat(folder.fd, folder.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (dir < 0 || leaf.empty() || fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || (st.st_mode & S_IWUSR))
             continue;
-        if (trinst::ChmodAt(folder.fd, folder.leaf.c_str(), 0, S_IWUSR) != 0)
+        if (trinst::ChmodAt(dir, leaf.c_str(), 0, S_IWUSR) != 0)
             TR_instSendUpdate(update,
                               "-1 Untar could not make \"%s\" writable before\n"
                               "extracting it from \"%s\"\n",
@@ -146,6 +146,11 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
 
     if (extractDirectory != nullptr && !entriesReachable(tar, extractDirectory, update)) return 1;
 
+    // The folder is reached once, before the working directory changes:
+    // the listed entries are found from it, whatever the directory's text.
+    trinst::Folder dest;
+    const bool reached = extractDirectory != nullptr && dest.openFolder(extractDirectory);
+
     trinst::WorkingDirectory cwd;
     if (!cwd.valid()) {
         TR_instSendUpdate(update, "-1 Can't get current working\n");
@@ -158,7 +163,10 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
     }
     // tar runs in the extraction directory: the shell inherits it.
     FILE *pipe = popen(command.c_str(), "w");
-    if (pipe != nullptr) makeEntriesWritable(tar, extractDirectory, archive, update);
+    if (pipe != nullptr && reached) {
+        trinst::FoldersBelow below(dest.fd, extractDirectory);
+        makeEntriesWritable(tar, below, archive, update);
+    }
     bool back = cwd.restore();
     if (pipe == nullptr || !back) {
         if (pipe != nullptr) pclose(pipe);
@@ -225,20 +233,35 @@ int DeleteUntar(TR_InstTar *tar, const char *directory, FILE *update)
 {
     if (tar == nullptr || directory == nullptr) return 0;
     int failed = 0;
+    // The directory is reached once, and the folders of its entries each
+    // once while the entries that lie in them follow one another; never
+    // through a link of another user.
+    trinst::Folder top;
+    const bool reached = top.openFolder(directory);
+    trinst::FoldersBelow below(top.fd, directory);
     // Last first, so that a directory listed before its files is empty when
-    // its turn comes. The entries are reached below the directory, which is
-    // taken as given, never through a link of another user.
+    // its turn comes.
     for (int i = tar->iCount - 1; i >= 0; i--) {
-        const char *entry = tar->ppFiles ? tar->ppFiles[i] : nullptr;
+        const char *entry = tar->ppFiles && tar->ppFiles[i] ? tar->ppFiles[i] : "";
         int entrySize = tar->piSizes ? tar->piSizes[i] : 0;
-        char *path = TR_instBuildPath(directory, entry ? entry : "", nullptr);
-        if (path == nullptr) continue;
-        trinst::RemovalOutcome outcome = trinst::RemovePath(path, directory, false);
-        TR_instSendUpdate(update, "+%d %s\n", entrySize, path);
-        trinst::ReportRemoval(update, path, outcome);
+        const std::string path = entryPath(directory, entry);
+        trinst::RemovalOutcome outcome;
+        std::string leaf;
+        int dir = reached ? below.openParent(entry, &leaf) : -1;
+        if (!reached) {
+            outcome = trinst::Unreached(top.status, top.error, top.at);
+        } else if (dir < 0) {
+            outcome = trinst::Unreached(below.status, below.error, below.at);
+        } else if (leaf.empty()) {
+            outcome.removal = trinst::Removal::Kept;  // the directory itself stays
+        } else {
+            outcome = trinst::RemoveAt(dir, leaf.c_str(), false);
+            if (outcome.removal == trinst::Removal::Removed) below.forget(entry);
+        }
+        TR_instSendUpdate(update, "+%d %s\n", entrySize, path.c_str());
+        trinst::ReportRemoval(update, path.c_str(), outcome);
         if (outcome.removal == trinst::Removal::Failed) failed = 1;
         if (TR_instDebug > 0) fprintf(stderr, "%lld\n", (long long)entrySize);
-        free(path);
     }
     return failed;
 }
