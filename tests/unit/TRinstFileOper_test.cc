@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +92,44 @@ struct Archive {
 
 private:
     std::string pTarFile_;
+};
+
+void run(const std::string &command)
+{
+    if (system(command.c_str()) != 0) ADD_FAILURE() << command;
+}
+
+// The time of an archive's entries, one of the past.
+const char *kArchiveTime = "@978400000";
+
+// An archive that the system's tar makes of what the shell commands
+// prepare make in a stage folder (its entries' times kArchiveTime), the
+// members given to tar as they are, bzip2-compressed for a name ending in
+// .bz2; the record lists the entries listed (size 1 each).
+struct MadeArchive {
+    std::string path;
+    std::vector<std::string> names;
+    std::vector<int> sizes;
+    std::vector<char *> files;
+    TR_InstTar tar{};
+
+    MadeArchive(Medium &m, const std::string &name, const std::string &prepare,
+                const std::string &members, const std::vector<std::string> &listed = {})
+        : path(m.src + "/" + name), names(listed), sizes(listed.size(), 1), file_(name)
+    {
+        const std::string stage = m.scratch / ("stage-" + name);
+        const bool zipped = name.size() > 4 && name.substr(name.size() - 4) == ".bz2";
+        run("rm -rf '" + stage + "' && mkdir -p '" + stage + "' && cd '" + stage + "' && " + prepare +
+            " && find . -exec touch -h -d " + kArchiveTime + " {} + && tar --no-recursion -cf - " +
+            members + (zipped ? " | bzip2" : "") + " > '" + path + "'");
+        for (std::string &n : names) files.push_back(&n[0]);
+        tar = {&file_[0], (int)names.size(), sizes.data(), files.data()};
+    }
+    MadeArchive(const MadeArchive &) = delete;
+    MadeArchive &operator=(const MadeArchive &) = delete;
+
+private:
+    std::string file_;
 };
 
 }  // namespace
@@ -659,6 +698,62 @@ TEST(Untar, FailuresBeforeFeeding)
         EXPECT_EQ("-1 Can't open tarfile: absent.tar\n", up.text());
     }
     EXPECT_EQ(before, cwd());
+}
+
+// A compressed archive fails when the decompressor fails, as when tar does:
+// a bzip2 archive cut in half (of two streams, the first ending between two
+// entries, so that tar itself meets a clean end) names the archive in its
+// error line. An archive with data after
+// its end, which tar stops reading early, is no failure, plain or
+// compressed: every entry is in place and reported.
+TEST(Untar, TheDecompressorsFailureFailsTheArchive)
+{
+    struct Case {
+        const char *name;
+        const char *archive;
+        const char *make;  // shell commands that make it from first.tar and second.tar
+        int result;
+    } cases[] = {
+        {"cut in half", "cut.tar.bz2",
+         "(head -c $half whole.tar | bzip2; tail -c +$((half + 1)) whole.tar | bzip2) > two.bz2 && "
+         "head -c $(($(stat -c %s two.bz2) / 2)) two.bz2 > cut.tar.bz2", 1},
+        {"data after the end, compressed", "after.tar.bz2",
+         "(cat whole.tar; head -c 3000000 /dev/urandom) | bzip2 > after.tar.bz2", 0},
+        {"data after the end, plain", "after.tar",
+         "(cat whole.tar; head -c 3000000 /dev/urandom) > after.tar", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Medium m;
+        // 60 entries of 20264 bytes of text, each a header and 40 blocks:
+        // the first 30 fill the first $half bytes.
+        MadeArchive whole(m, "whole.tar",
+                          "for i in $(seq 10 69); do head -c 15000 /dev/urandom | base64 > f$i; done",
+                          "$(seq -f f%g 10 69)");
+        run("cd '" + m.src + "' && half=$((30 * 512 * 41)) && " + c.make);
+        std::vector<std::string> listed;
+        for (int i = 10; i < 70; i++) listed.push_back("f" + std::to_string(i));
+        std::vector<char *> files;
+        for (std::string &n : listed) files.push_back(&n[0]);
+        std::vector<int> sizes(listed.size(), 1);
+        std::string name = c.archive;
+        TR_InstTar tar = {&name[0], (int)listed.size(), sizes.data(), files.data()};
+        const bool zipped = name.find(".bz2") != std::string::npos;
+        Updates up;
+        EXPECT_EQ(c.result, TR_instUntar(&tar, m.src.c_str(), m.dest.c_str(), 0, zipped, up.fp(),
+                                         TR_INST_INSTALL_MODE));
+        std::vector<std::string> lines = up.lines();
+        ASSERT_FALSE(lines.empty());
+        if (c.result != 0) {
+            EXPECT_EQ("-1 Untar failed extracting " + m.src + "/" + name, lines.back());
+        } else {
+            EXPECT_EQ(60u, lines.size()) << up.text();
+            EXPECT_EQ("+1 " + m.src + "/" + name + " " + m.dest + "f69", lines.back());
+            for (int i = 10; i < 70; i++)
+                EXPECT_EQ(readFile(m.scratch / "stage-whole.tar/f" + std::to_string(i)),
+                          readFile(m.dest + "f" + std::to_string(i)));
+        }
+    }
 }
 
 TEST(DeleteUntar, RemovesEntriesLastFirst)

@@ -1,11 +1,13 @@
 // Extraction of tar archives (Untar, UntarZ, Untar2, UntarZ2 lines) by
 // feeding them to the system's tar, and the removal of what they put down.
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -20,9 +22,9 @@ namespace {
 const char *unzip_cmd = TR_UNZIP_CMD;
 
 // Ignores SIGPIPE while the archive is fed: a tar that ends early (a damaged
-// archive) must turn the next write into an error, not end the installer
-// child. Set only after the command was started, so that tar and bunzip2
-// keep the default action.
+// archive, or one that ends before its file does) must turn the next write
+// into an error, not end the installer child. Set only after the commands
+// were started.
 class IgnoreSigpipe {
 public:
     IgnoreSigpipe()
@@ -44,6 +46,120 @@ private:
     struct sigaction old_;
     bool saved_;
 };
+
+bool writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= (size_t)n;
+    }
+    return true;
+}
+
+// A command run through the shell in the folder dir, its standard input in
+// and output out (-1: this process's own). The pipes' other ends close on
+// exec; the command gets SIGPIPE's default action, whatever this process has.
+pid_t spawn(const char *command, int in, int out, int dir)
+{
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    signal(SIGPIPE, SIG_DFL);
+    if (dup2(in, 0) < 0 || (out >= 0 && dup2(out, 1) < 0) || fchdir(dir) != 0) _exit(127);
+    execl("/bin/sh", "sh", "-c", command, (char *)nullptr);
+    _exit(127);
+}
+
+// Whether a command ended well: exit status 0. A decompressor that tar left
+// early (tar stopped reading at the archive's end) meets a closed pipe: that
+// is no failure (the shell gives 128 + the signal when it did not exec).
+bool endedWell(int status, bool closedPipeIsFine)
+{
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    if (!closedPipeIsFine) return false;
+    return (WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) ||
+           (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGPIPE);
+}
+
+bool waitFor(pid_t pid, int *status)
+{
+    while (waitpid(pid, status, 0) < 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+// The command that extracts an archive: tar in the extraction folder, and
+// for a compressed archive the decompressor before it, each through the
+// shell, so that the status of each is known.
+class Extraction {
+public:
+    ~Extraction()
+    {
+        bool waitFailed = false;
+        if (input_ >= 0 || tar_ > 0) (void)finish(&waitFailed);
+    }
+    Extraction() = default;
+    Extraction(const Extraction &) = delete;
+    Extraction &operator=(const Extraction &) = delete;
+
+    bool start(bool compressed, int dir);
+    int input() const { return input_; }
+    // Ends the input and waits for every process: true when each ended well
+    // (waitFailed: one could not be waited for).
+    bool finish(bool *waitFailed);
+
+private:
+    int input_ = -1;
+    pid_t tar_ = -1, unzip_ = -1;
+};
+
+// A pipe whose ends close on exec, as large as the system lets it be: tar
+// and what feeds it take turns less often (a refusal only costs speed).
+bool bigPipe(int fds[2])
+{
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    (void)fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+    return true;
+}
+
+bool Extraction::start(bool compressed, int dir)
+{
+    int toTar[2];
+    if (!bigPipe(toTar)) return false;
+    tar_ = spawn(TAR_OPTION, toTar[0], -1, dir);
+    close(toTar[0]);
+    if (tar_ < 0) {
+        close(toTar[1]);
+        return false;
+    }
+    if (!compressed) {
+        input_ = toTar[1];
+        return true;
+    }
+    int feed[2] = {-1, -1};
+    if (bigPipe(feed)) unzip_ = spawn(unzip_cmd, feed[0], toTar[1], dir);
+    for (int fd : {feed[0], toTar[1]})
+        if (fd >= 0) close(fd);
+    input_ = feed[1];
+    // On a failure the input closes: what did start ends.
+    return unzip_ > 0;
+}
+
+bool Extraction::finish(bool *waitFailed)
+{
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    int tarStatus = 0, unzipStatus = 0;
+    bool waited = tar_ <= 0 || waitFor(tar_, &tarStatus);
+    waited = (unzip_ <= 0 || waitFor(unzip_, &unzipStatus)) && waited;
+    *waitFailed = !waited;
+    bool ok = waited && tar_ > 0 && endedWell(tarStatus, false);
+    if (unzip_ > 0) ok = ok && endedWell(unzipStatus, true);
+    tar_ = unzip_ = -1;
+    return ok;
+}
 
 // The entry below the directory, with single slashes (as its lines name it).
 std::string entryPath(const char *directory, const char *entry)
@@ -95,6 +211,15 @@ void makeEntriesWritable(const TR_InstTar *tar, trinst::FoldersBelow &below,
     }
 }
 
+void reportEntries(const TR_InstTar *tar, int from, int to, const std::string &archive,
+                   const char *directory, FILE *update)
+{
+    for (int i = from; i <= to; i++)
+        TR_instSendUpdate(update, "+%d %s %s%s\n", tar->piSizes ? tar->piSizes[i] : 0,
+                          archive.c_str(), directory,
+                          tar->ppFiles && tar->ppFiles[i] ? tar->ppFiles[i] : "");
+}
+
 }  // namespace
 
 namespace trinst {
@@ -120,12 +245,8 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
         TR_instSendUpdate(update, "-1 Untar invalid parameters\n");
         return 1;
     }
-    std::string command;
-    if (compressed & 1) {
-        command = std::string(unzip_cmd) + " | " + TAR_OPTION;
-    } else {
-        command = TAR_OPTION;
-    }
+    const bool zipped = (compressed & 1) != 0;
+    const std::string command = zipped ? std::string(unzip_cmd) + " | " + TAR_OPTION : TAR_OPTION;
 
     std::string archive;
     bool notAFile = false;
@@ -146,86 +267,72 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
 
     if (extractDirectory != nullptr && !entriesReachable(tar, extractDirectory, update)) return 1;
 
-    // The folder is reached once, before the working directory changes:
-    // the listed entries are found from it, whatever the directory's text.
+    // tar runs in the extraction folder, reached once: the listed entries
+    // are found from it too.
     trinst::Folder dest;
-    const bool reached = extractDirectory != nullptr && dest.openFolder(extractDirectory);
-
-    trinst::WorkingDirectory cwd;
-    if (!cwd.valid()) {
-        TR_instSendUpdate(update, "-1 Can't get current working\n");
-        return 1;
-    }
-    if (extractDirectory == nullptr || !cwd.enter(extractDirectory)) {
+    if (extractDirectory == nullptr || !dest.openFolder(extractDirectory)) {
         TR_instSendUpdate(update, "-1 Can't change directory to: %s\n",
                           extractDirectory ? extractDirectory : "(null)");
         return 1;
     }
-    // tar runs in the extraction directory: the shell inherits it.
-    FILE *pipe = popen(command.c_str(), "w");
-    if (pipe != nullptr && reached) {
-        trinst::FoldersBelow below(dest.fd, extractDirectory);
-        makeEntriesWritable(tar, below, archive, update);
-    }
-    bool back = cwd.restore();
-    if (pipe == nullptr || !back) {
-        if (pipe != nullptr) pclose(pipe);
+    Extraction extraction;
+    if (!extraction.start(zipped, dest.fd)) {
         TR_instSendUpdate(update, "-1 Untar can't run '%s' on file: %s\n", command.c_str(),
                           archive.c_str());
         return 1;
     }
-
-    // One read and one write into the pipe per chunk; a larger pipe lets tar
-    // and the feeding take turns less often (a refusal only costs speed).
-    setvbuf(in.fp, nullptr, _IONBF, 0);
-    setvbuf(pipe, nullptr, _IONBF, 0);
-    (void)fcntl(fileno(pipe), F_SETPIPE_SZ, 1 << 20);
-    int failed = 0;
     {
-        IgnoreSigpipe noSigpipe;
-        const int n = tar->iCount;
-        long long fed = 0;
-        int reported = -1;
-        char buf[TR_COPY_CHUNK];
-        while (!feof(in.fp)) {
-            size_t got = fread(buf, 1, sizeof buf, in.fp);
-            if (ferror(in.fp)) {
-                TR_instSendUpdate(update, "-1 Untar couldn't read file %s\n", archive.c_str());
-                failed = 1;
-                break;
-            }
-            if (got == 0) continue;
-            if (fwrite(buf, 1, got, pipe) != got || fflush(pipe) != 0) {
-                TR_instSendUpdate(update, "-1 Untar couldn't write to pipe\n");
-                failed = 1;
-                break;
-            }
-            fed += (long long)got;
-            if (n <= 0) continue;
-            // Each entry is reported once its part has been handed over.
-            int d = trinst::lastEntryFed(n, fed, archiveSize);
-            for (int i = reported + 1; i <= d; i++)
-                TR_instSendUpdate(update, "+%d %s %s%s\n", tar->piSizes ? tar->piSizes[i] : 0,
-                                  archive.c_str(), extractDirectory,
-                                  tar->ppFiles && tar->ppFiles[i] ? tar->ppFiles[i] : "");
-            if (d > reported) reported = d;
-        }
-        if (in.close() != 0) {
-            TR_instSendUpdate(update, "-1 Untar couldn't close tarfile %s\n", archive.c_str());
-            failed = 1;
-        }
-        // pclose flushes (which may meet the broken pipe too) and waits.
-        int status = pclose(pipe);
-        if (status == -1) {
-            TR_instSendUpdate(update, "-1 Untar couldn't close pipe for file '%s'\n",
-                              archive.c_str());
-            return 1;
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            TR_instSendUpdate(update, "-1 Untar failed extracting %s\n", archive.c_str());
-            failed = 1;
-        }
+        trinst::FoldersBelow below(dest.fd, extractDirectory);
+        makeEntriesWritable(tar, below, archive, update);
     }
+
+    // One read and one write into the pipe per chunk.
+    setvbuf(in.fp, nullptr, _IONBF, 0);
+    int failed = 0;
+    IgnoreSigpipe noSigpipe;
+    const int n = tar->iCount;
+    long long fed = 0;
+    int reported = -1;
+    bool writeFailed = false;
+    char buf[TR_COPY_CHUNK];
+    while (!feof(in.fp)) {
+        size_t got = fread(buf, 1, sizeof buf, in.fp);
+        if (ferror(in.fp)) {
+            TR_instSendUpdate(update, "-1 Untar couldn't read file %s\n", archive.c_str());
+            failed = 1;
+            break;
+        }
+        if (got == 0) continue;
+        // A write that fails has met the end of tar: whether that is a
+        // failure, tar's status says.
+        if (!writeAll(extraction.input(), buf, got)) {
+            writeFailed = true;
+            break;
+        }
+        fed += (long long)got;
+        if (n <= 0) continue;
+        // Each entry is reported once its part has been handed over.
+        int d = trinst::lastEntryFed(n, fed, archiveSize);
+        reportEntries(tar, reported + 1, d, archive, extractDirectory, update);
+        if (d > reported) reported = d;
+    }
+    if (in.close() != 0) {
+        TR_instSendUpdate(update, "-1 Untar couldn't close tarfile %s\n", archive.c_str());
+        failed = 1;
+    }
+    bool waitFailed = false;
+    const bool extracted = extraction.finish(&waitFailed);
+    if (waitFailed) {
+        TR_instSendUpdate(update, "-1 Untar couldn't close pipe for file '%s'\n", archive.c_str());
+        return 1;
+    }
+    if (!extracted) {
+        if (writeFailed) TR_instSendUpdate(update, "-1 Untar couldn't write to pipe\n");
+        TR_instSendUpdate(update, "-1 Untar failed extracting %s\n", archive.c_str());
+        return 1;
+    }
+    // tar stopped reading at the archive's end, before its file's end.
+    if (n > 0) reportEntries(tar, reported + 1, n - 1, archive, extractDirectory, update);
     return failed;
 }
 
