@@ -215,12 +215,17 @@ TEST(FolderWalk, NoOperationReachesPastAPlantedLink)
                                     TR_INST_INSTALL_MODE);
          }},
         {"archive", [&](const std::string &d, FILE *up) {
-             // The listed entries are looked at before tar runs: any file
-             // stands for the archive.
+             // An archive of the one entry, without its folder.
              std::string entry = d.substr(t.base.size() + 1) + "/f.txt";
+             std::string stage = t.scratch / "stage";
+             EXPECT_EQ(0, system(("rm -rf '" + stage + "' && mkdir -p '" + stage + "/" +
+                                  d.substr(t.base.size() + 1) + "' && cp '" + t.scratch /
+                                  "src.txt' '" + stage + "/" + entry + "' && tar -C '" + stage +
+                                  "' -cf '" + t.scratch / "entry.tar' '" + entry + "'")
+                                     .c_str()));
              char *files[] = {&entry[0]};
              int sizes[] = {7};
-             char archive[] = "src.txt";
+             char archive[] = "entry.tar";
              TR_InstTar tar = {archive, 1, sizes, files};
              return TR_instUntar(&tar, t.scratch.path().c_str(), t.base.c_str(), 7, 0, up,
                                  TR_INST_INSTALL_MODE);

@@ -1,10 +1,13 @@
 // Extraction of tar archives (Untar, UntarZ, Untar2, UntarZ2 lines) by
 // feeding them to the system's tar, and the removal of what they put down.
+// tar works in a staging folder of the installer's own; its entries are then
+// moved into place through the folder walk (TRinstStaging.h).
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +19,8 @@
 #include "TRinstFileOperInternal.h"
 #include "TRinstFileUtils.h"
 #include "TRinstFolderWalk.h"
+#include "TRinstStaging.h"
+#include "TRinstTarFolders.h"
 
 namespace {
 
@@ -90,9 +95,10 @@ bool waitFor(pid_t pid, int *status)
     return true;
 }
 
-// The command that extracts an archive: tar in the extraction folder, and
-// for a compressed archive the decompressor before it, each through the
-// shell, so that the status of each is known.
+// The command that extracts an archive: tar in the staging folder, and for a
+// compressed archive the decompressor before it. The decompressed archive
+// passes a reader of its own on the way to tar, which notes the folders it
+// holds; for a plain one the feeding notes them.
 class Extraction {
 public:
     ~Extraction()
@@ -106,13 +112,18 @@ public:
 
     bool start(bool compressed, int dir);
     int input() const { return input_; }
+    trinst::TarFolders &folders() { return folders_; }
     // Ends the input and waits for every process: true when each ended well
     // (waitFailed: one could not be waited for).
     bool finish(bool *waitFailed);
 
 private:
+    static int relay(int in, int out, int names);
+
     int input_ = -1;
-    pid_t tar_ = -1, unzip_ = -1;
+    pid_t tar_ = -1, unzip_ = -1, reader_ = -1;
+    int names_ = -1;  // where the reader leaves the folders
+    trinst::TarFolders folders_;
 };
 
 // A pipe whose ends close on exec, as large as the system lets it be: tar
@@ -138,26 +149,71 @@ bool Extraction::start(bool compressed, int dir)
         input_ = toTar[1];
         return true;
     }
-    int feed[2] = {-1, -1};
-    if (bigPipe(feed)) unzip_ = spawn(unzip_cmd, feed[0], toTar[1], dir);
-    for (int fd : {feed[0], toTar[1]})
+    int feed[2] = {-1, -1}, out[2] = {-1, -1};
+    names_ = memfd_create("untar-folders", MFD_CLOEXEC);
+    bool made = names_ >= 0 && bigPipe(feed) && bigPipe(out);
+    if (made) unzip_ = spawn(unzip_cmd, feed[0], out[1], dir);
+    if (made && unzip_ > 0) reader_ = fork();
+    if (reader_ == 0) {
+        close(feed[0]);
+        close(feed[1]);
+        close(out[1]);
+        _exit(relay(out[0], toTar[1], names_));
+    }
+    for (int fd : {feed[0], out[0], out[1], toTar[1]})
         if (fd >= 0) close(fd);
     input_ = feed[1];
     // On a failure the input closes: what did start ends.
-    return unzip_ > 0;
+    return reader_ > 0;
+}
+
+// The reader between the decompressor and tar. When tar has stopped reading
+// (the archive's end) it stops too, and the decompressor meets a closed pipe.
+int Extraction::relay(int in, int out, int names)
+{
+    signal(SIGPIPE, SIG_IGN);
+    trinst::TarFolders folders;
+    static char buf[1 << 16];
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        folders.feed(buf, (size_t)n);
+        if (!writeAll(out, buf, (size_t)n)) break;
+    }
+    close(out);
+    close(in);
+    const std::string text = folders.text();
+    return writeAll(names, text.data(), text.size()) ? 0 : 1;
 }
 
 bool Extraction::finish(bool *waitFailed)
 {
     if (input_ >= 0) close(input_);
     input_ = -1;
-    int tarStatus = 0, unzipStatus = 0;
+    int tarStatus = 0, unzipStatus = 0, readerStatus = 0;
     bool waited = tar_ <= 0 || waitFor(tar_, &tarStatus);
     waited = (unzip_ <= 0 || waitFor(unzip_, &unzipStatus)) && waited;
+    waited = (reader_ <= 0 || waitFor(reader_, &readerStatus)) && waited;
     *waitFailed = !waited;
     bool ok = waited && tar_ > 0 && endedWell(tarStatus, false);
-    if (unzip_ > 0) ok = ok && endedWell(unzipStatus, true);
-    tar_ = unzip_ = -1;
+    if (unzip_ > 0) {
+        ok = ok && endedWell(unzipStatus, true) && endedWell(readerStatus, false);
+        std::string text;
+        char buf[4096];
+        ssize_t n;
+        if (ok) {
+            off_t at = 0;
+            while ((n = pread(names_, buf, sizeof buf, at)) > 0) {
+                text.append(buf, (size_t)n);
+                at += n;
+            }
+            folders_.take(text);
+        }
+    }
+    if (names_ >= 0) close(names_);
+    names_ = -1;
+    tar_ = unzip_ = reader_ = -1;
     return ok;
 }
 
@@ -168,24 +224,6 @@ std::string entryPath(const char *directory, const char *entry)
     std::string joined = path != nullptr ? path : std::string(directory) + "/" + entry;
     free(path);
     return joined;
-}
-
-// The listed entries are reached below the extraction directory, which is
-// taken as given; a link of another user in a folder of one of them would
-// make tar write outside it: the archive is then not extracted at all.
-bool entriesReachable(const TR_InstTar *tar, const char *directory, FILE *update)
-{
-    for (int i = 0; i < tar->iCount; i++) {
-        const char *entry = tar->ppFiles ? tar->ppFiles[i] : nullptr;
-        if (entry == nullptr) continue;
-        trinst::Folder folder;
-        if (!folder.openParent(entryPath(directory, entry).c_str(), trinst::Walk::Under(directory)) &&
-            folder.status == trinst::WalkStatus::Refused) {
-            trinst::SendRefusal(update, folder.at);
-            return false;
-        }
-    }
-    return true;
 }
 
 // Listed entries that stand read-only are made owner-writable, as they
@@ -265,18 +303,20 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
     }
     const long long archiveSize = (long long)st.st_size;
 
-    if (extractDirectory != nullptr && !entriesReachable(tar, extractDirectory, update)) return 1;
-
-    // tar runs in the extraction folder, reached once: the listed entries
-    // are found from it too.
+    // The extraction directory is reached as any folder below the
+    // destinations is; the extraction happens in a folder of our own in it.
     trinst::Folder dest;
     if (extractDirectory == nullptr || !dest.openFolder(extractDirectory)) {
-        TR_instSendUpdate(update, "-1 Can't change directory to: %s\n",
-                          extractDirectory ? extractDirectory : "(null)");
+        if (dest.status == trinst::WalkStatus::Refused)
+            trinst::SendRefusal(update, dest.at);
+        else
+            TR_instSendUpdate(update, "-1 Can't change directory to: %s\n",
+                              extractDirectory ? extractDirectory : "(null)");
         return 1;
     }
+    trinst::Staging staging;
     Extraction extraction;
-    if (!extraction.start(zipped, dest.fd)) {
+    if (!staging.make(dest.fd) || !extraction.start(zipped, staging.work())) {
         TR_instSendUpdate(update, "-1 Untar can't run '%s' on file: %s\n", command.c_str(),
                           archive.c_str());
         return 1;
@@ -303,6 +343,7 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
             break;
         }
         if (got == 0) continue;
+        if (!zipped) extraction.folders().feed(buf, got);
         // A write that fails has met the end of tar: whether that is a
         // failure, tar's status says.
         if (!writeAll(extraction.input(), buf, got)) {
@@ -333,7 +374,8 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
     }
     // tar stopped reading at the archive's end, before its file's end.
     if (n > 0) reportEntries(tar, reported + 1, n - 1, archive, extractDirectory, update);
-    return failed;
+    if (failed) return 1;
+    return staging.moveInto(extraction.folders(), extractDirectory, update) ? 0 : 1;
 }
 
 int DeleteUntar(TR_InstTar *tar, const char *directory, FILE *update)
