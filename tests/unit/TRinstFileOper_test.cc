@@ -965,6 +965,41 @@ TEST(Untar, TheDecompressorsFailureFailsTheArchive)
     }
 }
 
+// A user other than root (-noroot) installs an archive's read-only folders
+// too, into an empty folder and over an earlier installation: a folder moves
+// while it may be written and gets the archive's mode back.
+TEST(Untar, AUserOtherThanRootPutsReadOnlyFoldersInPlace)
+{
+    SKIP_UNLESS_ROOT();
+    Medium m;
+    MadeArchive a(m, "ro.tar", "mkdir -p ro/sub && echo f > ro/sub/f && echo g > ro/g && chmod 0555 ro ro/sub",
+                  "ro ro/sub ro/sub/f ro/g", {"ro", "ro/sub", "ro/sub/f", "ro/g"});
+    run("chown -R " + std::to_string(kOtherUser) + " '" + m.scratch.path() + "'");
+    for (const char *when : {"into an empty folder", "over an earlier installation"}) {
+        SCOPED_TRACE(when);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+                setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+                _exit(2);
+            Updates up;
+            int result = TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                                      TR_INST_INSTALL_MODE);
+            if (result != 0) fprintf(stderr, "%s", up.text().c_str());
+            _exit(result);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(0555u, modeOf(m.dest + "ro"));
+        EXPECT_EQ(0555u, modeOf(m.dest + "ro/sub"));
+        EXPECT_EQ("g\n", readFile(m.dest + "ro/g"));
+        EXPECT_EQ("f\n", readFile(m.dest + "ro/sub/f"));
+        EXPECT_EQ("ro\n", listing(m.dest));
+    }
+}
+
 // Where a link of root leads to another file system, the entries there are
 // copies of what tar made, as tar -x would have made them there: modes,
 // times, links, the two names of a hard link.

@@ -103,6 +103,34 @@ bool SetStat(int dir, const struct stat &st)
     return done;
 }
 
+// Renames the staged folder name into to unless something stands there
+// (without the flag, a folder still replaces no file, nor a folder that
+// holds files). A user other than root moves a folder only while it may
+// write it: its ".." changes.
+int RenameFolder(int from, const char *name, int to, const struct stat &st)
+{
+    auto rename = [&] {
+        int moved = renameat2(from, name, to, name, RENAME_NOREPLACE);
+        return moved != 0 && errno == EINVAL ? renameat(from, name, to, name) : moved;
+    };
+    int moved = rename();
+    if (moved == 0 || errno != EACCES || geteuid() == 0 || (st.st_mode & S_IWUSR))
+        return moved;
+    int folder = openat(from, name, kReadFolder);
+    if (folder < 0 || fchmod(folder, (st.st_mode & 07777) | S_IWUSR) != 0) {
+        if (folder >= 0)
+            close(folder);
+        errno = EACCES;
+        return -1;
+    }
+    moved = rename();
+    int err = errno;
+    (void)fchmod(folder, st.st_mode & 07777);
+    close(folder);
+    errno = err;
+    return moved;
+}
+
 class Mover {
 public:
     Mover(const std::string &destPath, const trinst::TarFolders &folders, FILE *update)
@@ -183,12 +211,8 @@ void Mover::placeFolder(int from, int to, const std::string &rel, const char *na
             if (err != ENOENT)
                 break;
             // Nothing stands there: the folder and all it holds go in whole,
-            // unless something came meanwhile. (Without the flag a folder
-            // still replaces no file, nor a folder that holds files.)
-            int moved = renameat2(from, name, to, name, RENAME_NOREPLACE);
-            if (moved != 0 && errno == EINVAL)
-                moved = renameat(from, name, to, name);
-            if (moved == 0)
+            // unless something came meanwhile.
+            if (RenameFolder(from, name, to, st) == 0)
                 return;
             err = errno;
             if (err == EEXIST || err == ENOTEMPTY || err == ENOTDIR)
