@@ -152,6 +152,8 @@ TEST(FolderWalk, FoldersBelowAReachedFolder)
         {"file/x", "", trinst::WalkStatus::NotAFolder, t.base + "/file"},
         {"own/../file", "", trinst::WalkStatus::NotAFolder, t.base + "/own/.."},
         {"missing/x", "", trinst::WalkStatus::Failed, t.base + "/missing"},
+        {"missing/y/z", "", trinst::WalkStatus::Failed, t.base + "/missing"},
+        {"own/byother/g", "", trinst::WalkStatus::Refused, t.base + "/own/byother"},
         {"own/sub/s.txt", t.base + "/own/sub/s.txt", trinst::WalkStatus::Ok, ""},
     };
     for (const Case &c : cases) {

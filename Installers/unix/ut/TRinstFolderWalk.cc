@@ -280,6 +280,15 @@ int FoldersBelow::openParent(const std::string &rel, std::string *leaf)
     }
     // The folders this path shares with the last one stay open; the others
     // close, and the rest of the path is entered from the deepest kept.
+    // Below the folder where the last walk stopped it stops again.
+    if (!stopped_.empty() && stopped_.size() <= names.size() &&
+        std::equal(stopped_.begin(), stopped_.end(), names.begin())) {
+        status = stoppedStatus_;
+        error = stoppedError_;
+        at = stoppedAt_;
+        errno = error;
+        return -1;
+    }
     size_t kept = 0;
     while (kept < names.size() && kept < open_.size() && open_[kept].name == names[kept])
         kept++;
@@ -301,6 +310,10 @@ int FoldersBelow::openParent(const std::string &rel, std::string *leaf)
             char *path = TR_instBuildPath(topPath_.c_str(), prefix.c_str(), nullptr);
             at = path != nullptr ? path : topPath_ + "/" + prefix;
             std::free(path);
+            stopped_.assign(names.begin(), names.begin() + static_cast<long>(i) + 1);
+            stoppedStatus_ = status;
+            stoppedError_ = error;
+            stoppedAt_ = at;
             return -1;
         }
         open_.push_back({names[i], fd});
@@ -312,6 +325,7 @@ int FoldersBelow::openParent(const std::string &rel, std::string *leaf)
 
 void FoldersBelow::forget(const std::string &rel)
 {
+    stopped_.clear();
     const std::vector<std::string> names = Names(rel);
     size_t depth = 0;
     while (depth < names.size() && depth < open_.size() && open_[depth].name == names[depth])

@@ -118,9 +118,11 @@ public:
     // The folder that holds the last component of rel (a path relative to
     // top), which is left in leaf; -1 with status, error and at set as
     // Folder sets them. A component ".." is refused as NotAFolder: nothing
-    // below the top lies there.
+    // below the top lies there. Paths below where the last failing path
+    // stopped fail alike without looking again.
     int openParent(const std::string &rel, std::string *leaf);
-    // The folder rel is gone: it is entered anew when a path needs it.
+    // The folder rel is gone, or a folder came (a failure is not taken
+    // again): each is entered anew when a path needs it.
     void forget(const std::string &rel);
 
     WalkStatus status = WalkStatus::Failed;
@@ -139,6 +141,12 @@ private:
         int fd;
     };
     std::vector<Open> open_;  // the folders of the last path, outermost first
+    // Where the last walk that failed stopped (the names up to the folder it
+    // could not enter), and why.
+    std::vector<std::string> stopped_;
+    WalkStatus stoppedStatus_ = WalkStatus::Failed;
+    int stoppedError_ = 0;
+    std::string stoppedAt_;
 };
 
 // The error line for a link of another user that the installer did not
