@@ -249,13 +249,20 @@ void makeEntriesWritable(const TR_InstTar *tar, trinst::FoldersBelow &below,
     }
 }
 
+// The progress lines of the entries from to to, handed over together: the
+// parent reads them in one go rather than one wake-up a line (thousands of
+// small entries come in a few chunks).
 void reportEntries(const TR_InstTar *tar, int from, int to, const std::string &archive,
                    const char *directory, FILE *update)
 {
-    for (int i = from; i <= to; i++)
-        TR_instSendUpdate(update, "+%d %s %s%s\n", tar->piSizes ? tar->piSizes[i] : 0,
-                          archive.c_str(), directory,
-                          tar->ppFiles && tar->ppFiles[i] ? tar->ppFiles[i] : "");
+    std::string lines;
+    for (int i = from; i <= to; i++) {
+        char size[16];
+        snprintf(size, sizeof size, "+%d ", tar->piSizes ? tar->piSizes[i] : 0);
+        lines += size + archive + " " + directory +
+                 (tar->ppFiles && tar->ppFiles[i] ? tar->ppFiles[i] : "") + "\n";
+    }
+    if (!lines.empty()) TR_instSendUpdate(update, "%s", lines.c_str());
 }
 
 }  // namespace
