@@ -100,6 +100,24 @@ Error: Untar failed extracting $(realpath "$SCRATCH/corrupt/medium")/docs.tar.bz
 Error: during installation
 EOF
 
+# A bzip2 archive cut in half whose first stream ends between two entries,
+# so that tar itself meets a clean end: bunzip2's failure fails the package
+# (bunzip2 says why on standard error in its own words).
+small_medium "$SCRATCH/cut/medium"
+m=$SCRATCH/cut/medium
+head -c 100000 /dev/urandom > "$m/stage/doc/notes.txt"
+(cd "$m/stage" && tar --no-recursion -cf "$SCRATCH/cut.tar" doc doc/guide.txt doc/notes.txt)
+half=$((512 + 512 + 2560))
+{ head -c $half "$SCRATCH/cut.tar" | bzip2; tail -c +$((half + 1)) "$SCRATCH/cut.tar" | bzip2; } > "$SCRATCH/cut.bz2"
+head -c $(($(stat -c %s "$SCRATCH/cut.bz2") / 2)) "$SCRATCH/cut.bz2" > "$m/docs.tar.bz2"
+install_cmdline "$m" "$SCRATCH/cut/root"
+expect_eq "cut: exit status" 1 "$status"
+expect_eq "cut: error lines" "Error: Untar failed extracting $(realpath "$m")/docs.tar.bz2
+Error: during installation" "$(grep '^Error: ' "$SCRATCH/err")"
+expect_eq "cut: history" "installed core failed docs" "$(history_of cut)"
+expect_eq "cut: last log line" "Error during the installation" \
+  "$(tail -n 1 "$SCRATCH/cut/root/SmallProd/SetupFiles/setup.log")"
+
 # A module that fails in every pass, after an error line of its own.
 small_medium "$SCRATCH/module/medium" 'Function "record_fail" "run_record.so" "bad"'
 run_fault module "Error during the installation" "installed docs failed core" <<'EOF'

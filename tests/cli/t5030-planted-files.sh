@@ -215,3 +215,47 @@ setup.log"
   expect_eq "SetupFiles, a link of root: exit status" 0 "$status"
   [ -f "$theirs/.SmallProd.his" ] || fail "a link of root was not followed"
 fi
+
+# Entries of an archive that lie below a link of another user to a folder
+# of root's, whether the Untar line lists them or not: an archive that lists
+# none of its entries (man/guide.txt and a folder man/sub of mode 0777,
+# without man itself), and one that lists lib/y but not extra/x.txt. The
+# link is named in an error line, the package fails, and root's files keep
+# their bytes and modes; the archive's other entries are in place.
+if [ "$(id -u)" = 0 ]; then
+  while read -r kind link listed; do
+    m=$SCRATCH/archive-$kind/medium
+    stage=$SCRATCH/archive-$kind/stage
+    mkdir -p "$stage/man/sub" "$stage/extra" "$stage/lib" "$m"
+    printf 'guide\n' > "$stage/man/guide.txt"
+    printf 'x\n' > "$stage/extra/x.txt"
+    printf 'y\n' > "$stage/lib/y"
+    chmod 0777 "$stage/man/sub"
+    (cd "$stage" && tar --no-recursion -cf "$m/links.tar" man/guide.txt man/sub extra/x.txt lib/y)
+    line="Untar \"links.tar\" $(stat -c %s "$m/links.tar")"
+    [ "$listed" = - ] || line="$line \"$listed\" 2"
+    small_medium "$m" "$line"
+    d=$SCRATCH/archive-$kind/root/SmallProd
+    roots=$SCRATCH/archive-$kind/roots
+    mkdir -p "$d" "$roots/sub"
+    printf 'secret\n' > "$roots/guide.txt"
+    printf 'secret\n' > "$roots/x.txt"
+    chmod 0600 "$roots/guide.txt" "$roots/x.txt"
+    chmod 0700 "$roots/sub"
+    ln -s "$roots" "$d/$link" && chown -h 65534:65534 "$d/$link"
+    install_cmdline "$m" "$SCRATCH/archive-$kind/root"
+    expect_eq "$kind: exit status" 1 "$status"
+    expect_err <<EOT
+Error: Not following $d/$link: a link that another user made
+Error: during installation
+EOT
+    grep -qxF 'Failed "core"' "$d/SetupFiles/.SmallProd.his" || fail "$kind: core is not failed"
+    expect_eq "$kind: root's files" "600 secret 600 secret 700" \
+      "$(cd "$roots" && echo $(stat -c %a guide.txt) $(cat guide.txt) $(stat -c %a x.txt) $(cat x.txt) \
+        $(stat -c %a sub))"
+    expect_eq "$kind: the rest" "y" "$(cat "$d/lib/y")"
+  done <<'EOT'
+unlisted man -
+partly extra lib/y
+EOT
+fi

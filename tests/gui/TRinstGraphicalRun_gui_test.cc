@@ -278,32 +278,58 @@ const char *kErrorPackages =
 
 }  // namespace
 
+// A package whose bzip2 archive is cut in half: its first stream ends
+// between two entries, so that tar meets a clean end and only bunzip2 fails.
+const char *kCutArchivePackages =
+    "Package \"core\" \"\"\nUntarZ \"cut.tar.bz2\" 60000 \"doc/guide.txt\" 10 \"doc/big\" 50000\n"
+    "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+    "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n";
+
 // "Yes" to an error line: its text goes to the log, the run goes on, and
 // its end says it did not complete; the history records the installation
-// without the package that failed.
+// without the package that failed: a copy that fails, and an archive whose
+// decompressor fails.
 TEST(GraphicalRun, ErrorAnsweredYesGoesOnAndEndsAsFailed)
 {
-    Medium m(kQuiet, kErrorPackages);
-    gui::Result r = gui::run([&m] {
-        m.load();
-        gui::App app;
-        gui::Script s;
-        s.answer("Copyfile can't create file", "Yes", "run_error_question");
-        s.answer("Setup did not complete", "OK", "run_failed_box");
-        s.start();
-        runFromPage(app, 10);
-    });
-    EXPECT_EQ(r.status, 1) << r.err;
-    expectNoFailedCheck(r);
-    EXPECT_EQ(r.out, "moved 0\nbox: Copyfile can't create file " + m.dest +
-                         "bin\nDo you wish to continue? [Yes|No|-]\n"
+    struct Case {
+        const char *packages;
+        const char *error;  // DEST and MEDIUM stand for the folders
+        const char *installed;  // a file the run installed after the error, or ""
+        const char *shot;
+    } cases[] = {
+        {kErrorPackages, "Copyfile can't create file DESTbin", "DESTbin/two", "run_error_question"},
+        {kCutArchivePackages, "Untar failed extracting MEDIUM/cut.tar.bz2", "",
+         "run_archive_error_question"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error);
+        Medium m(kQuiet, c.packages);
+        Medium::run("cd '" + m.medium + "' && mkdir -p stage/doc && echo guide > stage/doc/guide.txt && "
+                    "head -c 50000 /dev/urandom > stage/doc/big && tar -C stage -cf cut.tar "
+                    "doc/guide.txt doc/big && { head -c 1024 cut.tar | bzip2; tail -c +1025 cut.tar "
+                    "| bzip2; } > two.bz2 && head -c $(($(stat -c %s two.bz2) / 2)) two.bz2 > cut.tar.bz2");
+        const std::string error = m.named(c.error);
+        gui::Result r = gui::run([&m, &error, &c] {
+            m.load();
+            gui::App app;
+            gui::Script s;
+            s.answer(error, "Yes", c.shot);
+            s.answer("Setup did not complete", "OK", "run_failed_box");
+            s.start();
+            runFromPage(app, 10);
+        });
+        EXPECT_EQ(r.status, 1) << r.err;
+        expectNoFailedCheck(r);
+        EXPECT_EQ(r.out, "moved 0\nbox: " + error + "\nDo you wish to continue? [Yes|No|-]\n"
                          "box: Setup did not complete successfully\n [OK|-|-]\n");
-    EXPECT_NE(std::string::npos, m.log().find("\nCopyfile can't create file " + m.dest + "bin\n"))
-        << m.log();
-    EXPECT_NE(std::string::npos, m.log().find("Error during the installation\n")) << m.log();
-    EXPECT_TRUE(exists(m.dest + "bin/two"));
-    EXPECT_EQ("HistoryFileVersion 2\nSmall Product\n3\n" + m.medium + "\nFailed \"core\"\n",
-              readFile(m.history()));
+        EXPECT_NE(std::string::npos, m.log().find("\n" + error + "\n")) << m.log();
+        EXPECT_NE(std::string::npos, m.log().find("Error during the installation\n")) << m.log();
+        if (*c.installed) {
+            EXPECT_TRUE(exists(m.named(c.installed)));
+        }
+        EXPECT_EQ("HistoryFileVersion 2\nSmall Product\n3\n" + m.medium + "\nFailed \"core\"\n",
+                  readFile(m.history()));
+    }
 }
 
 // "No" ends the run: the child is killed, and a first installation leaves

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include "TRinst.h"
 #include "TRinstFileOperInternal.h"
 #include "TRinstFileOper_testutil.h"
+#include "TRinstFolderWalk.h"
 #include "TRinstModule.h"
 
 using opstest::Capture;
@@ -92,6 +96,79 @@ struct Archive {
 private:
     std::string pTarFile_;
 };
+
+void run(const std::string &command)
+{
+    if (system(command.c_str()) != 0) ADD_FAILURE() << command;
+}
+
+// Times in the past that a test gives what it prepares, and the archive's
+// entries; a time since the test began reads "new" in a tree's listing.
+const char *kOldTime = "@978307200", *kArchiveTime = "@978400000";
+
+// An archive that the system's tar makes of what the shell commands
+// prepare make in a stage folder (its entries' times kArchiveTime), the
+// members given to tar as they are, bzip2-compressed for a name ending in
+// .bz2; the record lists the entries listed (size 1 each).
+struct MadeArchive {
+    std::string path;
+    std::vector<std::string> names;
+    std::vector<int> sizes;
+    std::vector<char *> files;
+    TR_InstTar tar{};
+
+    MadeArchive(Medium &m, const std::string &name, const std::string &prepare,
+                const std::string &members, const std::vector<std::string> &listed = {})
+        : path(m.src + "/" + name), names(listed), sizes(listed.size(), 1), file_(name)
+    {
+        const std::string stage = m.scratch / ("stage-" + name);
+        const bool zipped = name.size() > 4 && name.substr(name.size() - 4) == ".bz2";
+        run("rm -rf '" + stage + "' && mkdir -p '" + stage + "' && cd '" + stage + "' && " + prepare +
+            " && find . -exec touch -h -d " + kArchiveTime + " {} + && tar --no-recursion -cf - " +
+            members + (zipped ? " | bzip2" : "") + " > '" + path + "'");
+        for (std::string &n : names) files.push_back(&n[0]);
+        tar = {&file_[0], (int)names.size(), sizes.data(), files.data()};
+    }
+    MadeArchive(const MadeArchive &) = delete;
+    MadeArchive &operator=(const MadeArchive &) = delete;
+
+private:
+    std::string file_;
+};
+
+// What a tree holds, as tar -x is compared with: each entry's type, mode,
+// link count, size, time (or "new") and link target, then each file's sum.
+std::string treeOf(const std::string &dir)
+{
+    const std::string out = dir.substr(0, dir.find_last_not_of('/') + 1) + ".tree";
+    run("cd '" + dir + "' && find . -printf '%y %m %n %s %T@ %p -> %l\\n' | LC_ALL=C sort -k6 | "
+        "awk '{ $5 = ($5 < 1000000000) ? $5 : \"new\"; print }' > '" + out +
+        "' && find . -type f -exec md5sum {} + | LC_ALL=C sort -k2 >> '" + out + "'");
+    std::string tree = readFile(out);
+    unlink(out.c_str());
+    return tree;
+}
+
+// The names in a folder, as ls -A gives them.
+std::string listing(const std::string &dir)
+{
+    const std::string out = dir.substr(0, dir.find_last_not_of('/') + 1) + ".names";
+    run("ls -A '" + dir + "' > '" + out + "'");
+    std::string names = readFile(out);
+    unlink(out.c_str());
+    return names;
+}
+
+// Guards the root destination for the time of a test, as a run does.
+struct GuardedRoot {
+    explicit GuardedRoot(const std::string &root) { trinst::GuardBelow({root}); }
+    ~GuardedRoot() { trinst::GuardBelow({}); }
+};
+
+const uid_t kOtherUser = 65534;  // nobody
+
+#define SKIP_UNLESS_ROOT()                                                          \
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make links of another user"
 
 }  // namespace
 
@@ -563,29 +640,40 @@ TEST(Untar, ArchiveWithoutListedEntriesReportsNothing)
     EXPECT_TRUE(exists(m.dest + "f1"));
 }
 
+// A listed entry that stands read-only is made owner-writable before the
+// extraction, below a relative extraction directory as below an absolute one.
 TEST(Untar, ReadOnlyListedEntriesAreMadeWritableFirst)
 {
-    Medium m;
-    Archive a(m, "one.tar", {10}, false);
-    // A listed entry that the archive does not replace shows the step itself.
-    std::string keep = m.dest + "keep";
-    writeFile(keep, "old", 0444);
-    std::string replaced = m.dest + "f0";
-    writeFile(replaced, "old", 0444);
-    a.names.push_back("keep");
-    a.files.clear();
-    for (std::string &n : a.names) a.files.push_back(&n[0]);
-    a.sizes.push_back(3);
-    a.tar.iCount = 2;
-    a.tar.ppFiles = a.files.data();
-    a.tar.piSizes = a.sizes.data();
-    Updates up;
-    ASSERT_EQ(0, TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
-                              TR_INST_INSTALL_MODE));
-    EXPECT_EQ(0644u, modeOf(keep));
-    EXPECT_EQ(std::string(10, 'a'), readFile(replaced));
-    EXPECT_EQ((std::vector<std::string>{"+10 " + a.path + " " + replaced, "+3 " + a.path + " " + keep}),
-              up.lines());
+    for (bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "relative" : "absolute");
+        Medium m;
+        Archive a(m, "one.tar", {10}, false);
+        // A listed entry that the archive does not replace shows the step itself.
+        std::string keep = m.dest + "keep";
+        writeFile(keep, "old", 0444);
+        std::string replaced = m.dest + "f0";
+        writeFile(replaced, "old", 0444);
+        a.names.push_back("keep");
+        a.files.clear();
+        for (std::string &n : a.names) a.files.push_back(&n[0]);
+        a.sizes.push_back(3);
+        a.tar.iCount = 2;
+        a.tar.ppFiles = a.files.data();
+        a.tar.piSizes = a.sizes.data();
+        std::string before = cwd();
+        ASSERT_EQ(0, chdir(m.scratch.path().c_str()));
+        const std::string dest = relative ? "root/Prod/" : m.dest;
+        Updates up;
+        EXPECT_EQ(0, TR_instUntar(&a.tar, m.src.c_str(), dest.c_str(), 0, 0, up.fp(),
+                                  TR_INST_INSTALL_MODE));
+        EXPECT_EQ(m.scratch.path(), cwd());
+        ASSERT_EQ(0, chdir(before.c_str()));
+        EXPECT_EQ(0644u, modeOf(keep));
+        EXPECT_EQ(std::string(10, 'a'), readFile(replaced));
+        EXPECT_EQ((std::vector<std::string>{"+10 " + a.path + " " + dest + "f0",
+                                            "+3 " + a.path + " " + dest + "keep"}),
+                  up.lines());
+    }
 }
 
 // A link planted at a listed entry lends its read-only target no write
@@ -669,6 +757,313 @@ TEST(Untar, FailuresBeforeFeeding)
         EXPECT_EQ("-1 Can't open tarfile: absent.tar\n", up.text());
     }
     EXPECT_EQ(before, cwd());
+}
+
+// What an archive leaves is what tar -x leaves, whatever stood there: the
+// same tree of the same types, modes, times, links and contents, made by tar
+// itself in a second folder prepared alike. A folder that the archive holds
+// takes its mode and times, one it only passes through keeps them; a file
+// takes the place of a file (its other name elsewhere keeps the old one) and
+// of an empty folder, a folder the place of a file; links and hard links
+// come as the archive has them.
+TEST(Untar, WhatStandsThereEndsAsTarLeavesIt)
+{
+    const std::string stage =
+        "mkdir -p a/b x/y && echo one > a/f && ln a/f a/h && ln -s f a/s && echo two > x/y/g && "
+        "echo three > top && chmod 0750 a && chmod 0711 a/b && chmod 0600 a/f && chmod 0750 .";
+    struct Case {
+        const char *name;
+        const char *existing;  // shell commands run in the extraction folder first
+        const char *members;
+        int tarStatus;         // tar's own exit status there
+    } cases[] = {
+        {"into an empty folder", "true", "a a/b a/f a/h a/s x/y/g top", 0},
+        {"over an earlier installation",
+         "mkdir -p a/b x/y && echo old > a/f && ln a/f keep && echo old > top && chmod 0400 top && "
+         "chmod 0700 a a/b x x/y && ln -s elsewhere a/s",
+         "a a/b a/f a/h a/s x/y/g top", 0},
+        {"folders and files in each other's places",
+         "mkdir -p a/f x && echo file > a/b && chmod 0700 x && ln -s a top",
+         "a a/b a/f a/h a/s x/y/g top", 0},
+        {"the folder itself in the archive", "chmod 0755 .", "./ a a/f x/y/g", 0},
+        {"a file where a folder holds files", "mkdir -p a/f/inner && echo in > a/f/inner/i",
+         "a a/b a/f top", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Medium m;
+        MadeArchive a(m, "tree.tar", stage, c.members);
+        const std::string byTar = m.scratch / "byTar";
+        for (const std::string &dir : {m.dest, byTar})
+            run("mkdir -p '" + dir + "' && cd '" + dir + "' && " + c.existing +
+                " && find . -exec touch -h -d " + kOldTime + " {} +");
+        int status = system(("cd '" + byTar + "' && tar --no-same-owner -xBof - < '" + a.path +
+                             "' 2>/dev/null").c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(c.tarStatus, WEXITSTATUS(status));
+        Updates up;
+        EXPECT_EQ(c.tarStatus == 0 ? 0 : 1, TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0,
+                                                         0, up.fp(), TR_INST_INSTALL_MODE))
+            << up.text();
+        EXPECT_EQ(treeOf(byTar), treeOf(m.dest));
+        if (c.tarStatus != 0) {
+            EXPECT_EQ("-1 Untar couldn't put " + m.dest + "a/f in place: Directory not empty\n",
+                      up.text());
+        }
+    }
+}
+
+// No entry of an archive, listed or not, is written through a link that
+// another user put in a folder of its path: the entries below it are left
+// out with an error line naming the link and the archive fails; root's
+// files the link leads to keep their bytes and modes, and the rest of the
+// archive is in place. A link of root there is followed.
+TEST(Untar, NoEntryGoesThroughALinkOfAnotherUser)
+{
+    SKIP_UNLESS_ROOT();
+    struct Case {
+        const char *name;
+        uid_t owner;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"no listed entries", kOtherUser, {}},
+        {"the unlisted entries of a partly listed archive", kOtherUser, {"bin/tool", "bin"}},
+        {"links of root", 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Medium m;
+        GuardedRoot guard(m.root);
+        // doc/guide.txt and a folder doc/sub of mode 0777, without doc; extra/x.txt.
+        MadeArchive a(m, "docs.tar.bz2",
+                      "mkdir -p bin doc/sub extra && echo tool > bin/tool && echo guide > "
+                      "doc/guide.txt && chmod 0777 doc/sub && echo x > extra/x.txt",
+                      "bin bin/tool doc/guide.txt doc/sub extra/x.txt", c.listed);
+        const std::string roots = m.scratch / "roots";
+        run("mkdir -p '" + roots + "/doc/sub' '" + roots + "/extra' && echo secret > '" + roots +
+            "/doc/guide.txt' && echo secret > '" + roots + "/extra/x.txt' && chmod 0600 '" + roots +
+            "/doc/guide.txt' '" + roots + "/extra/x.txt' && chmod 0700 '" + roots + "/doc/sub'");
+        for (const char *link : {"doc", "extra"}) {
+            const std::string at = m.dest + link;
+            ASSERT_EQ(0, symlink((roots + "/" + link).c_str(), at.c_str()));
+            ASSERT_EQ(0, lchown(at.c_str(), c.owner, c.owner));
+        }
+        Updates up;
+        int result = TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 1, up.fp(),
+                                  TR_INST_INSTALL_MODE);
+        EXPECT_EQ("tool\n", readFile(m.dest + "bin/tool"));
+        if (c.owner != 0) {
+            EXPECT_EQ(1, result);
+            std::vector<std::string> errors;
+            for (const std::string &line : up.lines())
+                if (line[0] == '-') errors.push_back(line);
+            EXPECT_EQ((std::vector<std::string>{
+                          "-1 Not following " + m.dest + "doc: a link that another user made",
+                          "-1 Not following " + m.dest + "extra: a link that another user made"}),
+                      errors);
+            EXPECT_EQ("secret\n", readFile(roots + "/doc/guide.txt"));
+            EXPECT_EQ("secret\n", readFile(roots + "/extra/x.txt"));
+            EXPECT_EQ(0600u, modeOf(roots + "/doc/guide.txt"));
+            EXPECT_EQ(0600u, modeOf(roots + "/extra/x.txt"));
+            EXPECT_EQ(0700u, modeOf(roots + "/doc/sub"));
+        } else {
+            EXPECT_EQ(0, result) << up.text();
+            EXPECT_EQ("guide\n", readFile(roots + "/doc/guide.txt"));
+            EXPECT_EQ("x\n", readFile(roots + "/extra/x.txt"));
+            EXPECT_EQ(0644u, modeOf(roots + "/doc/guide.txt"));
+            EXPECT_EQ(0777u, modeOf(roots + "/doc/sub"));
+        }
+    }
+}
+
+// Another process keeps putting a link of another user at the folder of a
+// listed entry while the archive is extracted, run after run: nothing is
+// ever written through it.
+TEST(Untar, ALinkPutInTheWayDuringTheRunIsNeverFollowed)
+{
+    SKIP_UNLESS_ROOT();
+    Medium m;
+    GuardedRoot guard(m.root);
+    MadeArchive a(m, "pub.tar", "mkdir -p pub/doc && echo guide > pub/doc/guide.txt",
+                  "pub/doc/guide.txt", {"pub/doc/guide.txt"});
+    const std::string roots = m.scratch / "roots", pub = m.dest + "pub";
+    run("mkdir -p '" + roots + "' '" + pub + "' && chmod 0777 '" + pub + "'");
+    pid_t planter = fork();
+    ASSERT_GE(planter, 0);
+    if (planter == 0) {
+        // Puts the link and takes it away again, about as long there as
+        // not, and moves a folder made there out of the way.
+        int dir = open(pub.c_str(), O_PATH | O_DIRECTORY);
+        char away[64];
+        struct stat st;
+        for (unsigned long n = 0;; n++) {
+            (void)unlinkat(dir, "doc.new", 0);
+            if (symlinkat(roots.c_str(), dir, "doc.new") == 0 &&
+                fchownat(dir, "doc.new", kOtherUser, kOtherUser, AT_SYMLINK_NOFOLLOW) == 0 &&
+                renameat(dir, "doc.new", dir, "doc") != 0) {
+                snprintf(away, sizeof away, "doc.away%lu", n);
+                (void)renameat(dir, "doc", dir, away);
+                continue;
+            }
+            for (int i = 0; i < 3; i++) (void)fstatat(dir, "doc", &st, AT_SYMLINK_NOFOLLOW);
+            (void)unlinkat(dir, "doc", 0);
+        }
+    }
+    int refused = 0;
+    const int runs = 50;
+    for (int i = 0; i < runs; i++) {
+        SCOPED_TRACE(i);
+        run("echo secret > '" + roots + "/guide.txt' && chmod 0600 '" + roots + "/guide.txt'");
+        Updates up;
+        if (TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                         TR_INST_INSTALL_MODE) != 0) {
+            refused++;
+            EXPECT_NE(std::string::npos, up.text().find("-1 ")) << up.text();
+        }
+        EXPECT_EQ("secret\n", readFile(roots + "/guide.txt"));
+        EXPECT_EQ(0600u, modeOf(roots + "/guide.txt"));
+        EXPECT_EQ("guide.txt\n", listing(roots));
+    }
+    kill(planter, SIGKILL);
+    waitpid(planter, nullptr, 0);
+    std::printf("runs refused: %d of %d\n", refused, runs);
+}
+
+// A compressed archive fails when the decompressor fails, as when tar does:
+// a bzip2 archive cut in half (of two streams, the first ending between two
+// entries, so that tar itself meets a clean end) names the archive in its
+// error line and leaves nothing of it in place. An archive with data after
+// its end, which tar stops reading early, is no failure, plain or
+// compressed: every entry is in place and reported.
+TEST(Untar, TheDecompressorsFailureFailsTheArchive)
+{
+    struct Case {
+        const char *name;
+        const char *archive;
+        const char *make;  // shell commands that make it from first.tar and second.tar
+        int result;
+    } cases[] = {
+        {"cut in half", "cut.tar.bz2",
+         "(head -c $half whole.tar | bzip2; tail -c +$((half + 1)) whole.tar | bzip2) > two.bz2 && "
+         "head -c $(($(stat -c %s two.bz2) / 2)) two.bz2 > cut.tar.bz2", 1},
+        {"data after the end, compressed", "after.tar.bz2",
+         "(cat whole.tar; head -c 3000000 /dev/urandom) | bzip2 > after.tar.bz2", 0},
+        {"data after the end, plain", "after.tar",
+         "(cat whole.tar; head -c 3000000 /dev/urandom) > after.tar", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Medium m;
+        // 60 entries of 20264 bytes of text, each a header and 40 blocks:
+        // the first 30 fill the first $half bytes.
+        MadeArchive whole(m, "whole.tar",
+                          "for i in $(seq 10 69); do head -c 15000 /dev/urandom | base64 > f$i; done",
+                          "$(seq -f f%g 10 69)");
+        run("cd '" + m.src + "' && half=$((30 * 512 * 41)) && " + c.make);
+        std::vector<std::string> listed;
+        for (int i = 10; i < 70; i++) listed.push_back("f" + std::to_string(i));
+        std::vector<char *> files;
+        for (std::string &n : listed) files.push_back(&n[0]);
+        std::vector<int> sizes(listed.size(), 1);
+        std::string name = c.archive;
+        TR_InstTar tar = {&name[0], (int)listed.size(), sizes.data(), files.data()};
+        const bool zipped = name.find(".bz2") != std::string::npos;
+        Updates up;
+        EXPECT_EQ(c.result, TR_instUntar(&tar, m.src.c_str(), m.dest.c_str(), 0, zipped, up.fp(),
+                                         TR_INST_INSTALL_MODE));
+        std::vector<std::string> lines = up.lines();
+        ASSERT_FALSE(lines.empty());
+        if (c.result != 0) {
+            EXPECT_EQ("-1 Untar failed extracting " + m.src + "/" + name, lines.back());
+            EXPECT_EQ("", listing(m.dest));
+        } else {
+            EXPECT_EQ(60u, lines.size()) << up.text();
+            EXPECT_EQ("+1 " + m.src + "/" + name + " " + m.dest + "f69", lines.back());
+            for (int i = 10; i < 70; i++)
+                EXPECT_EQ(readFile(m.scratch / "stage-whole.tar/f" + std::to_string(i)),
+                          readFile(m.dest + "f" + std::to_string(i)));
+        }
+    }
+}
+
+// A user other than root (-noroot) installs an archive's read-only folders
+// too, into an empty folder and over an earlier installation: a folder moves
+// while it may be written and gets the archive's mode back.
+TEST(Untar, AUserOtherThanRootPutsReadOnlyFoldersInPlace)
+{
+    SKIP_UNLESS_ROOT();
+    Medium m;
+    MadeArchive a(m, "ro.tar", "mkdir -p ro/sub && echo f > ro/sub/f && echo g > ro/g && chmod 0555 ro ro/sub",
+                  "ro ro/sub ro/sub/f ro/g", {"ro", "ro/sub", "ro/sub/f", "ro/g"});
+    run("chown -R " + std::to_string(kOtherUser) + " '" + m.scratch.path() + "'");
+    for (const char *when : {"into an empty folder", "over an earlier installation"}) {
+        SCOPED_TRACE(when);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+                setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+                _exit(2);
+            Updates up;
+            int result = TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                                      TR_INST_INSTALL_MODE);
+            if (result != 0) fprintf(stderr, "%s", up.text().c_str());
+            _exit(result);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(0555u, modeOf(m.dest + "ro"));
+        EXPECT_EQ(0555u, modeOf(m.dest + "ro/sub"));
+        EXPECT_EQ("g\n", readFile(m.dest + "ro/g"));
+        EXPECT_EQ("f\n", readFile(m.dest + "ro/sub/f"));
+        EXPECT_EQ("ro\n", listing(m.dest));
+    }
+}
+
+// Where a link of root leads to another file system, the entries there are
+// copies of what tar made, as tar -x would have made them there: modes,
+// times, links, the two names of a hard link.
+TEST(Untar, EntriesOnAnotherFileSystemAsTarLeavesThem)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a private mount";
+    Medium m;
+    GuardedRoot guard(m.root);
+    MadeArchive a(m, "lib.tar",
+                  "mkdir -p lib/sub && echo one > lib/a && ln lib/a lib/h && ln -s a lib/s && "
+                  "echo z > lib/sub/z && chmod 0750 lib/sub && chmod 0600 lib/a",
+                  "lib/a lib/h lib/s lib/sub lib/sub/z");
+    const std::string other = m.scratch / "other", byTar = m.scratch / "byTar";
+    run("mkdir -p '" + other + "' '" + byTar + "'");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // In a mount namespace of its own: a tmpfs at other, where lib of
+        // both folders leads.
+        bool ready = unshare(CLONE_NEWNS) == 0 &&
+                     mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                     mount("tmpfs", other.c_str(), "tmpfs", 0, "size=4m") == 0 &&
+                     mkdir((other + "/ours").c_str(), 0755) == 0 &&
+                     mkdir((other + "/tars").c_str(), 0755) == 0 &&
+                     symlink((other + "/ours").c_str(), (m.dest + "lib").c_str()) == 0 &&
+                     symlink((other + "/tars").c_str(), (byTar + "/lib").c_str()) == 0;
+        if (!ready) _exit(2);
+        Updates up;
+        int result = TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                                  TR_INST_INSTALL_MODE);
+        int tar = system(("cd '" + byTar + "' && tar --no-same-owner -xBof '" + a.path + "'").c_str());
+        writeFile(m.scratch / "ours", treeOf(other + "/ours") + up.text());
+        writeFile(m.scratch / "tars", treeOf(other + "/tars"));
+        _exit(result == 0 && tar == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no private mount of a tmpfs here";
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    const std::string ours = readFile(m.scratch / "ours");
+    EXPECT_EQ(readFile(m.scratch / "tars"), ours);
+    EXPECT_NE(std::string::npos, ours.find("f 600 2 4 978400000")) << ours;  // both names, one file
 }
 
 TEST(DeleteUntar, RemovesEntriesLastFirst)

@@ -140,6 +140,67 @@ TEST(FolderWalk, MissingFoldersAreMadeWithTheirLines)
     trinst::GuardBelow({});
 }
 
+// The folders below a folder reached, for path after path: each path's
+// folder is the right one whatever came before it, the walk's refusals hold
+// at every folder, and a folder forgotten is entered anew.
+TEST(FolderWalk, FoldersBelowAReachedFolder)
+{
+    SKIP_UNLESS_ROOT();
+    Tree t;
+    mkdir((t.base + "/own/sub").c_str(), 0755);
+    writeFile(t.base + "/own/sub/s.txt", "s");
+    writeFile(t.base + "/own/o.txt", "o");
+    trinst::Folder top;
+    ASSERT_TRUE(top.openFolder(t.base.c_str()));
+    trinst::FoldersBelow below(top.fd, t.base);
+    struct Case {
+        std::string rel;
+        std::string file;  // what the folder and leaf reach, "" for a refusal
+        trinst::WalkStatus status;
+        std::string at;
+    } cases[] = {
+        {"own/sub/s.txt", t.base + "/own/sub/s.txt", trinst::WalkStatus::Ok, ""},
+        {"own/o.txt", t.base + "/own/o.txt", trinst::WalkStatus::Ok, ""},
+        {"./own//sub/s.txt", t.base + "/own/sub/s.txt", trinst::WalkStatus::Ok, ""},
+        {"file", t.base + "/file", trinst::WalkStatus::Ok, ""},
+        {"byroot/f.txt", t.outside + "/f.txt", trinst::WalkStatus::Ok, ""},
+        {"own/byother/f.txt", "", trinst::WalkStatus::Refused, t.base + "/own/byother"},
+        {"byroot/planted/x", "", trinst::WalkStatus::Refused, t.base + "/byroot/planted"},
+        {"file/x", "", trinst::WalkStatus::NotAFolder, t.base + "/file"},
+        {"own/../file", "", trinst::WalkStatus::NotAFolder, t.base + "/own/.."},
+        {"missing/x", "", trinst::WalkStatus::Failed, t.base + "/missing"},
+        {"missing/y/z", "", trinst::WalkStatus::Failed, t.base + "/missing"},
+        {"own/byother/g", "", trinst::WalkStatus::Refused, t.base + "/own/byother"},
+        {"own/sub/s.txt", t.base + "/own/sub/s.txt", trinst::WalkStatus::Ok, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rel);
+        std::string leaf;
+        int fd = below.openParent(c.rel, &leaf);
+        EXPECT_EQ(c.status, below.status);
+        EXPECT_EQ(c.at, below.at);
+        if (c.file.empty()) {
+            EXPECT_EQ(-1, fd);
+            continue;
+        }
+        struct stat reached, real;
+        ASSERT_EQ(0, fstatat(fd, leaf.c_str(), &reached, AT_SYMLINK_NOFOLLOW));
+        ASSERT_EQ(0, lstat(c.file.c_str(), &real));
+        EXPECT_EQ(real.st_ino, reached.st_ino);
+    }
+    // own/sub gone and made anew: forgotten, it is the new one that is reached.
+    ASSERT_EQ(0, system(("rm -r '" + t.base + "/own/sub' && mkdir '" + t.base + "/own/sub' && "
+                         "echo new > '" + t.base + "/own/sub/s.txt'").c_str()));
+    below.forget("own/sub");
+    std::string leaf;
+    int fd = below.openParent("own/sub/s.txt", &leaf);
+    ASSERT_GE(fd, 0);
+    struct stat reached, real;
+    ASSERT_EQ(0, fstatat(fd, leaf.c_str(), &reached, 0));
+    ASSERT_EQ(0, stat((t.base + "/own/sub/s.txt").c_str(), &real));
+    EXPECT_EQ(real.st_ino, reached.st_ino);
+}
+
 // Every way the installer writes, changes or removes a file below the
 // destination stops at a folder that is a link of another user: nothing
 // outside is touched, an error line names the link and the operation fails.
@@ -173,12 +234,17 @@ TEST(FolderWalk, NoOperationReachesPastAPlantedLink)
                                     TR_INST_INSTALL_MODE);
          }},
         {"archive", [&](const std::string &d, FILE *up) {
-             // The listed entries are looked at before tar runs: any file
-             // stands for the archive.
+             // An archive of the one entry, without its folder.
              std::string entry = d.substr(t.base.size() + 1) + "/f.txt";
+             std::string stage = t.scratch / "stage";
+             EXPECT_EQ(0, system(("rm -rf '" + stage + "' && mkdir -p '" + stage + "/" +
+                                  d.substr(t.base.size() + 1) + "' && cp '" + t.scratch /
+                                  "src.txt' '" + stage + "/" + entry + "' && tar -C '" + stage +
+                                  "' -cf '" + t.scratch / "entry.tar' '" + entry + "'")
+                                     .c_str()));
              char *files[] = {&entry[0]};
              int sizes[] = {7};
-             char archive[] = "src.txt";
+             char archive[] = "entry.tar";
              TR_InstTar tar = {archive, 1, sizes, files};
              return TR_instUntar(&tar, t.scratch.path().c_str(), t.base.c_str(), 7, 0, up,
                                  TR_INST_INSTALL_MODE);

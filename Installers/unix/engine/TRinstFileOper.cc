@@ -90,23 +90,32 @@ FILE *openFromSource(const char *firstDirectory, const char *name, const char *q
 
 RemovalOutcome RemovePath(const char *path, const char *base, bool folderOnly)
 {
-    RemovalOutcome out;
     Folder folder;
-    if (!folder.openParent(path, Walk::Under(base))) {
-        if (folder.status == WalkStatus::Refused) {
-            out.removal = Removal::Failed;
-            out.link = folder.at;
-        } else if (folder.status == WalkStatus::NotAFolder || folder.error == ENOENT) {
-            out.removal = Removal::Gone;  // a folder of the path is gone
-        } else {
-            out.removal = Removal::Failed;
-            out.error = folder.error;
-        }
-        return out;
+    if (!folder.openParent(path, Walk::Under(base)))
+        return Unreached(folder.status, folder.error, folder.at);
+    return RemoveAt(folder.fd, folder.leaf.c_str(), folderOnly);
+}
+
+RemovalOutcome Unreached(WalkStatus status, int error, const std::string &at)
+{
+    RemovalOutcome out;
+    if (status == WalkStatus::Refused) {
+        out.removal = Removal::Failed;
+        out.link = at;
+    } else if (status == WalkStatus::NotAFolder || error == ENOENT) {
+        out.removal = Removal::Gone;  // a folder of the path is gone
+    } else {
+        out.removal = Removal::Failed;
+        out.error = error;
     }
-    const char *leaf = folder.leaf.c_str();
+    return out;
+}
+
+RemovalOutcome RemoveAt(int dir, const char *leaf, bool folderOnly)
+{
+    RemovalOutcome out;
     struct stat st;
-    if (fstatat(folder.fd, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         out.error = errno;
         out.removal = out.error == ENOENT ? Removal::Gone : Removal::Failed;
         return out;
@@ -117,15 +126,15 @@ RemovalOutcome RemovePath(const char *path, const char *base, bool folderOnly)
         out.removal = Removal::Kept;
         return out;
     }
-    if (unlinkat(folder.fd, leaf, isFolder ? AT_REMOVEDIR : 0) == 0) {
+    if (unlinkat(dir, leaf, isFolder ? AT_REMOVEDIR : 0) == 0) {
         out.removal = Removal::Removed;
         return out;
     }
     out.error = errno;
     if (isFolder && (out.error == ENOTEMPTY || out.error == EEXIST ||
-                     folderHoldsFiles(folder.fd, leaf)))
+                     folderHoldsFiles(dir, leaf)))
         out.removal = Removal::Kept;  // it still holds files, and would stay for that alone
-    else if (fstatat(folder.fd, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+    else if (fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
         out.removal = Removal::Gone;
     else
         out.removal = Removal::Failed;

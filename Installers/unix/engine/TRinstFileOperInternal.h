@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "TRinstFolderWalk.h"
+
 namespace trinst {
 
 // Opens name below a source directory for reading, asking the question about
@@ -49,6 +51,13 @@ struct RemovalOutcome {
 // reaches them, below base when given. With folderOnly, anything but a
 // folder is left. Writes nothing.
 RemovalOutcome RemovePath(const char *path, const char *base, bool folderOnly);
+
+// The outcome for a path whose folder a walk could not reach (the walk's
+// status, errno and where it stopped).
+RemovalOutcome Unreached(WalkStatus status, int error, const std::string &at);
+
+// RemovePath of leaf in the folder dir, already reached.
+RemovalOutcome RemoveAt(int dir, const char *leaf, bool folderOnly);
 
 // The error line of a failed removal: the link not followed, or the path
 // and the reason it is still there. Nothing for any other outcome.

@@ -1,11 +1,16 @@
 // Extraction of tar archives (Untar, UntarZ, Untar2, UntarZ2 lines) by
 // feeding them to the system's tar, and the removal of what they put down.
+// tar works in a staging folder of the installer's own; its entries are then
+// moved into place through the folder walk (TRinstStaging.h).
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -14,15 +19,17 @@
 #include "TRinstFileOperInternal.h"
 #include "TRinstFileUtils.h"
 #include "TRinstFolderWalk.h"
+#include "TRinstStaging.h"
+#include "TRinstTarFolders.h"
 
 namespace {
 
 const char *unzip_cmd = TR_UNZIP_CMD;
 
 // Ignores SIGPIPE while the archive is fed: a tar that ends early (a damaged
-// archive) must turn the next write into an error, not end the installer
-// child. Set only after the command was started, so that tar and bunzip2
-// keep the default action.
+// archive, or one that ends before its file does) must turn the next write
+// into an error, not end the installer child. Set only after the commands
+// were started.
 class IgnoreSigpipe {
 public:
     IgnoreSigpipe()
@@ -45,6 +52,171 @@ private:
     bool saved_;
 };
 
+bool writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= (size_t)n;
+    }
+    return true;
+}
+
+// A command run through the shell in the folder dir, its standard input in
+// and output out (-1: this process's own). The pipes' other ends close on
+// exec; the command gets SIGPIPE's default action, whatever this process has.
+pid_t spawn(const char *command, int in, int out, int dir)
+{
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    signal(SIGPIPE, SIG_DFL);
+    if (dup2(in, 0) < 0 || (out >= 0 && dup2(out, 1) < 0) || fchdir(dir) != 0) _exit(127);
+    execl("/bin/sh", "sh", "-c", command, (char *)nullptr);
+    _exit(127);
+}
+
+// Whether a command ended well: exit status 0. A decompressor that tar left
+// early (tar stopped reading at the archive's end) meets a closed pipe: that
+// is no failure (the shell gives 128 + the signal when it did not exec).
+bool endedWell(int status, bool closedPipeIsFine)
+{
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    if (!closedPipeIsFine) return false;
+    return (WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) ||
+           (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGPIPE);
+}
+
+bool waitFor(pid_t pid, int *status)
+{
+    while (waitpid(pid, status, 0) < 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+// The command that extracts an archive: tar in the staging folder, and for a
+// compressed archive the decompressor before it. The decompressed archive
+// passes a reader of its own on the way to tar, which notes the folders it
+// holds; for a plain one the feeding notes them.
+class Extraction {
+public:
+    ~Extraction()
+    {
+        bool waitFailed = false;
+        if (input_ >= 0 || tar_ > 0) (void)finish(&waitFailed);
+    }
+    Extraction() = default;
+    Extraction(const Extraction &) = delete;
+    Extraction &operator=(const Extraction &) = delete;
+
+    bool start(bool compressed, int dir);
+    int input() const { return input_; }
+    trinst::TarFolders &folders() { return folders_; }
+    // Ends the input and waits for every process: true when each ended well
+    // (waitFailed: one could not be waited for).
+    bool finish(bool *waitFailed);
+
+private:
+    static int relay(int in, int out, int names);
+
+    int input_ = -1;
+    pid_t tar_ = -1, unzip_ = -1, reader_ = -1;
+    int names_ = -1;  // where the reader leaves the folders
+    trinst::TarFolders folders_;
+};
+
+// A pipe whose ends close on exec, as large as the system lets it be: tar
+// and what feeds it take turns less often (a refusal only costs speed).
+bool bigPipe(int fds[2])
+{
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    (void)fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+    return true;
+}
+
+bool Extraction::start(bool compressed, int dir)
+{
+    int toTar[2];
+    if (!bigPipe(toTar)) return false;
+    tar_ = spawn(TAR_OPTION, toTar[0], -1, dir);
+    close(toTar[0]);
+    if (tar_ < 0) {
+        close(toTar[1]);
+        return false;
+    }
+    if (!compressed) {
+        input_ = toTar[1];
+        return true;
+    }
+    int feed[2] = {-1, -1}, out[2] = {-1, -1};
+    names_ = memfd_create("untar-folders", MFD_CLOEXEC);
+    bool made = names_ >= 0 && bigPipe(feed) && bigPipe(out);
+    if (made) unzip_ = spawn(unzip_cmd, feed[0], out[1], dir);
+    if (made && unzip_ > 0) reader_ = fork();
+    if (reader_ == 0) {
+        close(feed[0]);
+        close(feed[1]);
+        close(out[1]);
+        _exit(relay(out[0], toTar[1], names_));
+    }
+    for (int fd : {feed[0], out[0], out[1], toTar[1]})
+        if (fd >= 0) close(fd);
+    input_ = feed[1];
+    // On a failure the input closes: what did start ends.
+    return reader_ > 0;
+}
+
+// The reader between the decompressor and tar. When tar has stopped reading
+// (the archive's end) it stops too, and the decompressor meets a closed pipe.
+int Extraction::relay(int in, int out, int names)
+{
+    signal(SIGPIPE, SIG_IGN);
+    trinst::TarFolders folders;
+    static char buf[1 << 16];
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        folders.feed(buf, (size_t)n);
+        if (!writeAll(out, buf, (size_t)n)) break;
+    }
+    close(out);
+    close(in);
+    const std::string text = folders.text();
+    return writeAll(names, text.data(), text.size()) ? 0 : 1;
+}
+
+bool Extraction::finish(bool *waitFailed)
+{
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    int tarStatus = 0, unzipStatus = 0, readerStatus = 0;
+    bool waited = tar_ <= 0 || waitFor(tar_, &tarStatus);
+    waited = (unzip_ <= 0 || waitFor(unzip_, &unzipStatus)) && waited;
+    waited = (reader_ <= 0 || waitFor(reader_, &readerStatus)) && waited;
+    *waitFailed = !waited;
+    bool ok = waited && tar_ > 0 && endedWell(tarStatus, false);
+    if (unzip_ > 0) {
+        ok = ok && endedWell(unzipStatus, true) && endedWell(readerStatus, false);
+        std::string text;
+        char buf[4096];
+        ssize_t n;
+        if (ok) {
+            off_t at = 0;
+            while ((n = pread(names_, buf, sizeof buf, at)) > 0) {
+                text.append(buf, (size_t)n);
+                at += n;
+            }
+            folders_.take(text);
+        }
+    }
+    if (names_ >= 0) close(names_);
+    names_ = -1;
+    tar_ = unzip_ = reader_ = -1;
+    return ok;
+}
+
 // The entry below the directory, with single slashes (as its lines name it).
 std::string entryPath(const char *directory, const char *entry)
 {
@@ -54,45 +226,43 @@ std::string entryPath(const char *directory, const char *entry)
     return joined;
 }
 
-// The listed entries are reached below the extraction directory, which is
-// taken as given; a link of another user in a folder of one of them would
-// make tar write outside it: the archive is then not extracted at all.
-bool entriesReachable(const TR_InstTar *tar, const char *directory, FILE *update)
+// Listed entries that stand read-only are made owner-writable, as they
+// always were before an extraction. A link, FIFO or device at an entry is
+// not followed or touched; nothing is reached through another user's link.
+void makeEntriesWritable(const TR_InstTar *tar, trinst::FoldersBelow &below,
+                         const std::string &archive, FILE *update)
 {
     for (int i = 0; i < tar->iCount; i++) {
         const char *entry = tar->ppFiles ? tar->ppFiles[i] : nullptr;
         if (entry == nullptr) continue;
-        trinst::Folder folder;
-        if (!folder.openParent(entryPath(directory, entry).c_str(), trinst::Walk::Under(directory)) &&
-            folder.status == trinst::WalkStatus::Refused) {
-            trinst::SendRefusal(update, folder.at);
-            return false;
-        }
-    }
-    return true;
-}
-
-// Listed entries that exist read-only would make tar fail to replace them.
-// A link, FIFO or device at an entry is not followed or touched: tar puts
-// the archive's entry in its place.
-void makeEntriesWritable(const TR_InstTar *tar, const char *directory, const std::string &archive,
-                         FILE *update)
-{
-    for (int i = 0; i < tar->iCount; i++) {
-        const char *entry = tar->ppFiles ? tar->ppFiles[i] : nullptr;
-        if (entry == nullptr) continue;
-        trinst::Folder folder;
+        std::string leaf;
+        int dir = below.openParent(entry, &leaf);
         struct stat st;
-        if (!folder.openParent(entryPath(directory, entry).c_str(), trinst::Walk::Under(directory)) ||
-            fstatat(folder.fd, folder.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (dir < 0 || leaf.empty() || fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || (st.st_mode & S_IWUSR))
             continue;
-        if (trinst::ChmodAt(folder.fd, folder.leaf.c_str(), 0, S_IWUSR) != 0)
+        if (trinst::ChmodAt(dir, leaf.c_str(), 0, S_IWUSR) != 0)
             TR_instSendUpdate(update,
                               "-1 Untar could not make \"%s\" writable before\n"
                               "extracting it from \"%s\"\n",
                               entry, archive.c_str());
     }
+}
+
+// The progress lines of the entries from to to, handed over together: the
+// parent reads them in one go rather than one wake-up a line (thousands of
+// small entries come in a few chunks).
+void reportEntries(const TR_InstTar *tar, int from, int to, const std::string &archive,
+                   const char *directory, FILE *update)
+{
+    std::string lines;
+    for (int i = from; i <= to; i++) {
+        char size[16];
+        snprintf(size, sizeof size, "+%d ", tar->piSizes ? tar->piSizes[i] : 0);
+        lines += size + archive + " " + directory +
+                 (tar->ppFiles && tar->ppFiles[i] ? tar->ppFiles[i] : "") + "\n";
+    }
+    if (!lines.empty()) TR_instSendUpdate(update, "%s", lines.c_str());
 }
 
 }  // namespace
@@ -120,12 +290,8 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
         TR_instSendUpdate(update, "-1 Untar invalid parameters\n");
         return 1;
     }
-    std::string command;
-    if (compressed & 1) {
-        command = std::string(unzip_cmd) + " | " + TAR_OPTION;
-    } else {
-        command = TAR_OPTION;
-    }
+    const bool zipped = (compressed & 1) != 0;
+    const std::string command = zipped ? std::string(unzip_cmd) + " | " + TAR_OPTION : TAR_OPTION;
 
     std::string archive;
     bool notAFile = false;
@@ -144,101 +310,114 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
     }
     const long long archiveSize = (long long)st.st_size;
 
-    if (extractDirectory != nullptr && !entriesReachable(tar, extractDirectory, update)) return 1;
-
-    trinst::WorkingDirectory cwd;
-    if (!cwd.valid()) {
-        TR_instSendUpdate(update, "-1 Can't get current working\n");
+    // The extraction directory is reached as any folder below the
+    // destinations is; the extraction happens in a folder of our own in it.
+    trinst::Folder dest;
+    if (extractDirectory == nullptr || !dest.openFolder(extractDirectory)) {
+        if (dest.status == trinst::WalkStatus::Refused)
+            trinst::SendRefusal(update, dest.at);
+        else
+            TR_instSendUpdate(update, "-1 Can't change directory to: %s\n",
+                              extractDirectory ? extractDirectory : "(null)");
         return 1;
     }
-    if (extractDirectory == nullptr || !cwd.enter(extractDirectory)) {
-        TR_instSendUpdate(update, "-1 Can't change directory to: %s\n",
-                          extractDirectory ? extractDirectory : "(null)");
-        return 1;
-    }
-    // tar runs in the extraction directory: the shell inherits it.
-    FILE *pipe = popen(command.c_str(), "w");
-    if (pipe != nullptr) makeEntriesWritable(tar, extractDirectory, archive, update);
-    bool back = cwd.restore();
-    if (pipe == nullptr || !back) {
-        if (pipe != nullptr) pclose(pipe);
+    trinst::Staging staging;
+    Extraction extraction;
+    if (!staging.make(dest.fd) || !extraction.start(zipped, staging.work())) {
         TR_instSendUpdate(update, "-1 Untar can't run '%s' on file: %s\n", command.c_str(),
                           archive.c_str());
         return 1;
     }
-
-    // One read and one write into the pipe per chunk; a larger pipe lets tar
-    // and the feeding take turns less often (a refusal only costs speed).
-    setvbuf(in.fp, nullptr, _IONBF, 0);
-    setvbuf(pipe, nullptr, _IONBF, 0);
-    (void)fcntl(fileno(pipe), F_SETPIPE_SZ, 1 << 20);
-    int failed = 0;
     {
-        IgnoreSigpipe noSigpipe;
-        const int n = tar->iCount;
-        long long fed = 0;
-        int reported = -1;
-        char buf[TR_COPY_CHUNK];
-        while (!feof(in.fp)) {
-            size_t got = fread(buf, 1, sizeof buf, in.fp);
-            if (ferror(in.fp)) {
-                TR_instSendUpdate(update, "-1 Untar couldn't read file %s\n", archive.c_str());
-                failed = 1;
-                break;
-            }
-            if (got == 0) continue;
-            if (fwrite(buf, 1, got, pipe) != got || fflush(pipe) != 0) {
-                TR_instSendUpdate(update, "-1 Untar couldn't write to pipe\n");
-                failed = 1;
-                break;
-            }
-            fed += (long long)got;
-            if (n <= 0) continue;
-            // Each entry is reported once its part has been handed over.
-            int d = trinst::lastEntryFed(n, fed, archiveSize);
-            for (int i = reported + 1; i <= d; i++)
-                TR_instSendUpdate(update, "+%d %s %s%s\n", tar->piSizes ? tar->piSizes[i] : 0,
-                                  archive.c_str(), extractDirectory,
-                                  tar->ppFiles && tar->ppFiles[i] ? tar->ppFiles[i] : "");
-            if (d > reported) reported = d;
-        }
-        if (in.close() != 0) {
-            TR_instSendUpdate(update, "-1 Untar couldn't close tarfile %s\n", archive.c_str());
-            failed = 1;
-        }
-        // pclose flushes (which may meet the broken pipe too) and waits.
-        int status = pclose(pipe);
-        if (status == -1) {
-            TR_instSendUpdate(update, "-1 Untar couldn't close pipe for file '%s'\n",
-                              archive.c_str());
-            return 1;
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            TR_instSendUpdate(update, "-1 Untar failed extracting %s\n", archive.c_str());
-            failed = 1;
-        }
+        trinst::FoldersBelow below(dest.fd, extractDirectory);
+        makeEntriesWritable(tar, below, archive, update);
     }
-    return failed;
+
+    // One read and one write into the pipe per chunk.
+    setvbuf(in.fp, nullptr, _IONBF, 0);
+    int failed = 0;
+    IgnoreSigpipe noSigpipe;
+    const int n = tar->iCount;
+    long long fed = 0;
+    int reported = -1;
+    bool writeFailed = false;
+    char buf[TR_COPY_CHUNK];
+    while (!feof(in.fp)) {
+        size_t got = fread(buf, 1, sizeof buf, in.fp);
+        if (ferror(in.fp)) {
+            TR_instSendUpdate(update, "-1 Untar couldn't read file %s\n", archive.c_str());
+            failed = 1;
+            break;
+        }
+        if (got == 0) continue;
+        if (!zipped) extraction.folders().feed(buf, got);
+        // A write that fails has met the end of tar: whether that is a
+        // failure, tar's status says.
+        if (!writeAll(extraction.input(), buf, got)) {
+            writeFailed = true;
+            break;
+        }
+        fed += (long long)got;
+        if (n <= 0) continue;
+        // Each entry is reported once its part has been handed over.
+        int d = trinst::lastEntryFed(n, fed, archiveSize);
+        reportEntries(tar, reported + 1, d, archive, extractDirectory, update);
+        if (d > reported) reported = d;
+    }
+    if (in.close() != 0) {
+        TR_instSendUpdate(update, "-1 Untar couldn't close tarfile %s\n", archive.c_str());
+        failed = 1;
+    }
+    bool waitFailed = false;
+    const bool extracted = extraction.finish(&waitFailed);
+    if (waitFailed) {
+        TR_instSendUpdate(update, "-1 Untar couldn't close pipe for file '%s'\n", archive.c_str());
+        return 1;
+    }
+    if (!extracted) {
+        if (writeFailed) TR_instSendUpdate(update, "-1 Untar couldn't write to pipe\n");
+        TR_instSendUpdate(update, "-1 Untar failed extracting %s\n", archive.c_str());
+        return 1;
+    }
+    // tar stopped reading at the archive's end, before its file's end.
+    if (n > 0) reportEntries(tar, reported + 1, n - 1, archive, extractDirectory, update);
+    if (failed) return 1;
+    return staging.moveInto(extraction.folders(), extractDirectory, update) ? 0 : 1;
 }
 
 int DeleteUntar(TR_InstTar *tar, const char *directory, FILE *update)
 {
     if (tar == nullptr || directory == nullptr) return 0;
     int failed = 0;
+    // The directory is reached once, and the folders of its entries each
+    // once while the entries that lie in them follow one another; never
+    // through a link of another user.
+    trinst::Folder top;
+    const bool reached = top.openFolder(directory);
+    trinst::FoldersBelow below(top.fd, directory);
     // Last first, so that a directory listed before its files is empty when
-    // its turn comes. The entries are reached below the directory, which is
-    // taken as given, never through a link of another user.
+    // its turn comes.
     for (int i = tar->iCount - 1; i >= 0; i--) {
-        const char *entry = tar->ppFiles ? tar->ppFiles[i] : nullptr;
+        const char *entry = tar->ppFiles && tar->ppFiles[i] ? tar->ppFiles[i] : "";
         int entrySize = tar->piSizes ? tar->piSizes[i] : 0;
-        char *path = TR_instBuildPath(directory, entry ? entry : "", nullptr);
-        if (path == nullptr) continue;
-        trinst::RemovalOutcome outcome = trinst::RemovePath(path, directory, false);
-        TR_instSendUpdate(update, "+%d %s\n", entrySize, path);
-        trinst::ReportRemoval(update, path, outcome);
+        const std::string path = entryPath(directory, entry);
+        trinst::RemovalOutcome outcome;
+        std::string leaf;
+        int dir = reached ? below.openParent(entry, &leaf) : -1;
+        if (!reached) {
+            outcome = trinst::Unreached(top.status, top.error, top.at);
+        } else if (dir < 0) {
+            outcome = trinst::Unreached(below.status, below.error, below.at);
+        } else if (leaf.empty()) {
+            outcome.removal = trinst::Removal::Kept;  // the directory itself stays
+        } else {
+            outcome = trinst::RemoveAt(dir, leaf.c_str(), false);
+            if (outcome.removal == trinst::Removal::Removed) below.forget(entry);
+        }
+        TR_instSendUpdate(update, "+%d %s\n", entrySize, path.c_str());
+        trinst::ReportRemoval(update, path.c_str(), outcome);
         if (outcome.removal == trinst::Removal::Failed) failed = 1;
         if (TR_instDebug > 0) fprintf(stderr, "%lld\n", (long long)entrySize);
-        free(path);
     }
     return failed;
 }

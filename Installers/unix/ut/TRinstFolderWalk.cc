@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 #include "TRinstFileUtils.h"
 
@@ -311,6 +313,140 @@ bool Folder::open(const char *path, bool whole, const Walk &walk)
 std::string RefusalText(const std::string &link)
 {
     return "Not following " + link + ": a link that another user made";
+}
+
+bool Guarded(const char *path)
+{
+    const std::string text(path != nullptr ? path : "");
+    return TrustedParts(text, Components(text), nullptr) >= 0;
+}
+
+int EnterFolderAt(int dir, const std::string &dirPath, const char *name, WalkStatus *status,
+                  std::string *at, bool checked)
+{
+    at->clear();
+    if (!checked) {
+        int next = openat(dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        *status = next >= 0 ? WalkStatus::Ok : errno == ENOTDIR ? WalkStatus::NotAFolder
+                                                                 : WalkStatus::Failed;
+        return next;
+    }
+    // One step of a walk from dir: a trusted link there is followed by
+    // walking its target by the same rule.
+    Folder folder;
+    if (!folder.openFolder(name, Walk::Target(dir, dirPath.c_str()))) {
+        *status = folder.status;
+        *at = folder.at;
+        errno = folder.error;
+        return -1;
+    }
+    *status = WalkStatus::Ok;
+    const int next = folder.fd;
+    folder.fd = -1;
+    return next;
+}
+
+FoldersBelow::FoldersBelow(int top, std::string topPath)
+    : top_(top), topPath_(std::move(topPath)), checked_(Guarded(topPath_.c_str()))
+{
+}
+
+FoldersBelow::~FoldersBelow()
+{
+    Close(0);
+}
+
+int FoldersBelow::openParent(const std::string &rel, std::string *leaf)
+{
+    std::vector<std::string> names = Names(rel);
+    leaf->clear();
+    at.clear();
+    if (!names.empty()) {
+        *leaf = names.back();
+        names.pop_back();
+    }
+    // The folders this path shares with the last one stay open; the others
+    // close, and the rest of the path is entered from the deepest kept.
+    // Below the folder where the last walk stopped it stops again.
+    if (!stopped_.empty() && stopped_.size() <= names.size() &&
+        std::equal(stopped_.begin(), stopped_.end(), names.begin())) {
+        status = stoppedStatus_;
+        error = stoppedError_;
+        at = stoppedAt_;
+        errno = error;
+        return -1;
+    }
+    size_t kept = 0;
+    while (kept < names.size() && kept < open_.size() && open_[kept].name == names[kept])
+        kept++;
+    Close(kept);
+    for (size_t i = kept; i < names.size(); i++) {
+        int fd = -1;
+        if (names[i] == "..") {
+            status = WalkStatus::NotAFolder;
+            errno = ENOTDIR;
+        } else {
+            fd = EnterFolderAt(open_.empty() ? top_ : open_.back().fd, pathOf(names, i),
+                               names[i].c_str(), &status, &at, checked_);
+        }
+        if (fd < 0) {
+            error = errno;
+            if (at.empty())
+                at = pathOf(names, i + 1);
+            stopped_.assign(names.begin(), names.begin() + static_cast<long>(i) + 1);
+            stoppedStatus_ = status;
+            stoppedError_ = error;
+            stoppedAt_ = at;
+            return -1;
+        }
+        open_.push_back({names[i], fd});
+    }
+    status = WalkStatus::Ok;
+    error = 0;
+    return open_.empty() ? top_ : open_.back().fd;
+}
+
+void FoldersBelow::forget(const std::string &rel)
+{
+    stopped_.clear();
+    const std::vector<std::string> names = Names(rel);
+    size_t depth = 0;
+    while (depth < names.size() && depth < open_.size() && open_[depth].name == names[depth])
+        depth++;
+    if (depth == names.size())
+        Close(depth > 0 ? depth - 1 : 0);  // rel is open: it goes, and every folder below it
+}
+
+std::string FoldersBelow::pathOf(const std::vector<std::string> &names, size_t count) const
+{
+    std::string prefix;
+    for (size_t j = 0; j < count; j++)
+        prefix += (j > 0 ? "/" : "") + names[j];
+    if (prefix.empty())
+        return topPath_;
+    char *path = TR_instBuildPath(topPath_.c_str(), prefix.c_str(), nullptr);
+    std::string joined = path != nullptr ? path : topPath_ + "/" + prefix;
+    std::free(path);
+    return joined;
+}
+
+void FoldersBelow::Close(size_t keep)
+{
+    while (open_.size() > keep) {
+        close(open_.back().fd);
+        open_.pop_back();
+    }
+}
+
+std::vector<std::string> FoldersBelow::Names(const std::string &rel)
+{
+    std::vector<std::string> names;
+    for (const Component &c : Components(rel)) {
+        std::string name = rel.substr(c.begin, c.end - c.begin);
+        if (name != ".")
+            names.push_back(std::move(name));
+    }
+    return names;
 }
 
 void SendRefusal(FILE *update, const std::string &link)

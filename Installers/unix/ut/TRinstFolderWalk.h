@@ -110,6 +110,67 @@ private:
     bool open(const char *path, bool whole, const Walk &walk);
 };
 
+// Whether path is a guarded folder or lies below one.
+bool Guarded(const char *path);
+
+// One step of a walk: the folder name in the folder dir, entered without
+// following a link of another user (one of the running user or root is
+// followed by walking its target by the same rule); with checked false (below no guarded folder), as the kernel
+// enters it. An O_PATH descriptor, or -1 with status and errno set and at
+// naming where the step stopped (in a link's target, the path through it;
+// dirPath names dir).
+int EnterFolderAt(int dir, const std::string &dirPath, const char *name, WalkStatus *status,
+                  std::string *at, bool checked = true);
+
+// The folders below one folder that a walk reached, for many paths below it
+// (the entries of an archive): each folder is entered once, as the walk
+// enters it, while the paths that pass through it follow one another. Only
+// the folders of the last path stay open.
+class FoldersBelow {
+public:
+    // top is the folder reached (not owned) at topPath, whose folders are
+    // entered as a walk from topPath would enter them.
+    FoldersBelow(int top, std::string topPath);
+    ~FoldersBelow();
+    FoldersBelow(const FoldersBelow &) = delete;
+    FoldersBelow &operator=(const FoldersBelow &) = delete;
+
+    // The folder that holds the last component of rel (a path relative to
+    // top), which is left in leaf; -1 with status, error and at set as
+    // Folder sets them. A component ".." is refused as NotAFolder: nothing
+    // below the top lies there. Paths below where the last failing path
+    // stopped fail alike without looking again.
+    int openParent(const std::string &rel, std::string *leaf);
+    // The folder rel is gone, or a folder came (a failure is not taken
+    // again): each is entered anew when a path needs it.
+    void forget(const std::string &rel);
+
+    WalkStatus status = WalkStatus::Failed;
+    int error = 0;
+    std::string at;
+
+private:
+    void Close(size_t keep);
+    // topPath and the first count names.
+    std::string pathOf(const std::vector<std::string> &names, size_t count) const;
+    static std::vector<std::string> Names(const std::string &rel);
+
+    int top_;
+    std::string topPath_;
+    bool checked_;
+    struct Open {
+        std::string name;
+        int fd;
+    };
+    std::vector<Open> open_;  // the folders of the last path, outermost first
+    // Where the last walk that failed stopped (the names up to the folder it
+    // could not enter), and why.
+    std::vector<std::string> stopped_;
+    WalkStatus stoppedStatus_ = WalkStatus::Failed;
+    int stoppedError_ = 0;
+    std::string stoppedAt_;
+};
+
 // What the installer says of a link of another user that it did not
 // follow, and the error line that says it.
 std::string RefusalText(const std::string &link);

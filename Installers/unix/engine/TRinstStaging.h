@@ -1,0 +1,63 @@
+// Where tar extracts an archive before its entries go into place: tar
+// resolves every name of an entry itself and would follow a link that
+// another user put in a folder of its path at any moment; in a folder of the
+// installer's own nobody else can put one. Each entry is then moved into
+// place through folders entered one at a time, never through such a link.
+#ifndef TRINSTSTAGING_H
+#define TRINSTSTAGING_H
+
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TRinstTarFolders.h"
+
+namespace trinst {
+
+// A folder of mode 0700 under a name nothing else takes, in the folder an
+// archive is extracted into (so on its file system). tar works in a folder
+// inside it: whatever mode the archive gives that folder (an entry "./"),
+// nobody else can reach what it holds.
+class Staging {
+public:
+    Staging() = default;
+    // Removes it and all it still holds, never following a link.
+    ~Staging();
+    Staging(const Staging &) = delete;
+    Staging &operator=(const Staging &) = delete;
+
+    // Makes it in the folder into (which stays open meanwhile); false with
+    // errno.
+    bool make(int into);
+    // The folder tar works in (open for reading).
+    int work() const { return work_; }
+
+    // Moves what tar left in the folder it worked in into the extraction
+    // folder (destPath for the lines), as tar would have left it there,
+    // and removes the staging folder. A file, link or device takes the
+    // place of what stands at its name (an empty folder included); a folder
+    // goes in whole where nothing stands, or is entered as the folder walk
+    // enters one (another user's link refused below a guarded folder) and
+    // filled entry by entry; a folder the archive holds (folders) then takes
+    // its mode and times, as does the extraction folder for an entry "./".
+    // Across file systems (a link of root to another one) entries are
+    // copied, hard links kept where they can be. Writes an error line for
+    // each entry left out; false when there was one.
+    bool moveInto(const TarFolders &folders, const std::string &destPath, FILE *update);
+
+private:
+    void remove();
+
+    int into_ = -1;
+    std::string name_;
+    int top_ = -1;
+    int work_ = -1;
+};
+
+}  // namespace trinst
+
+#endif
