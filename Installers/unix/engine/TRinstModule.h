@@ -31,6 +31,22 @@ void *TR_instLoadModule(const char *path);
 
 #ifdef __cplusplus
 }
+
+namespace trinst {
+
+/* The update stream a module is handed for a call on update: the modules'
+ * own stream on a duplicate of update's descriptor, which the module may
+ * keep, close or hand to a command it starts; update itself when none can
+ * be made, NULL for a NULL update. */
+FILE *ModuleStreamFor(FILE *update);
+
+/* After the call that was handed given: what the module left in the stream
+ * reaches the pipe now, before the installer's next line, and the
+ * installer's own commands (tar, the registry tools) don't get the
+ * descriptor. */
+void AfterModuleCall(FILE *given);
+
+}  // namespace trinst
 #endif
 
 #endif
