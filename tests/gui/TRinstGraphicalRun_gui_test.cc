@@ -982,16 +982,18 @@ TEST(GraphicalRun, AnEarlyCompletionLineDoesNotEndTheRun)
 }
 
 // The run is over at the child's own end: a command that a module left in
-// the background, holding the pipe for a minute and writing an error line
-// on it after that end, neither holds the run nor is asked about.
+// the background, which writes an error line on the pipe once the child has
+// ended (its end line written before) and then holds the pipe for a minute,
+// neither holds the run nor is asked about, however fast the machine.
 TEST(GraphicalRun, ACommandHoldingThePipeAfterTheChildsEndChangesNothing)
 {
     Medium m(kQuiet,
              "Package \"core\" \"\"\nCopy \"files/one\" \"bin/one\" 40000 0644 0 0\n"
-             "Function \"record_system\" \"run_record.so\" \"3 0 sh -c 'sleep 5; "
-             "echo -1 late >&$RECORD_UPDATE_FD; exec sleep 55' & echo $! > GATES/spawned\"\n"
+             "Function \"record_system\" \"run_record.so\" "
+             "\"3 0 sh GATES/late.sh $PPID GATES/wrote & echo $! > GATES/spawned\"\n"
              "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
              "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n");
+    opstest::writeFile(m.gate("late.sh"), trinst_test::kAfterTheChildsEnd);
     trinst_test::EndsSpawnedGroup spawned{m.gate("spawned")};
     auto start = std::chrono::steady_clock::now();
     gui::Result r = gui::run([&m] {
@@ -1010,6 +1012,8 @@ TEST(GraphicalRun, ACommandHoldingThePipeAfterTheChildsEndChangesNothing)
     std::string history = readFile(m.history());
     EXPECT_NE(std::string::npos, history.find("Package \"core\" Installed")) << history;
     EXPECT_EQ(std::string::npos, history.find("Failed")) << history;
+    EXPECT_TRUE(gui::eventually([&m] { return exists(m.gate("wrote")); }))
+        << "the command never wrote its line";
 }
 
 // A run that can't start once its page is gone says why in a box and ends
