@@ -1016,6 +1016,55 @@ TEST(GraphicalRun, ACommandHoldingThePipeAfterTheChildsEndChangesNothing)
         << "the command never wrote its line";
 }
 
+namespace {
+
+// A medium of one suite Base whose package core copies a file, then runs
+// the given lines, with the late writer (tests/fixtures/modules/late_writer.c)
+// on the medium beside the recording module.
+struct LateMedium : Medium {
+    explicit LateMedium(const std::string &lines)
+        : Medium(kQuiet, "Package \"core\" \"\"\nCopy \"files/one\" \"bin/one\" 40000 0644 0 0\n" +
+                             lines +
+                             "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+                             "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\n"
+                             "ConfigEnd\n")
+    {
+        run("cp '" TRINST_FIXTURE_BUILD_DIR "/modules/late_writer.so' '" + medium + "/SetupFiles/'");
+    }
+};
+
+// The run of configuration 10 from a page, its closing box answered,
+// whichever it is.
+gui::Result runToTheClosingBox(const Medium &m)
+{
+    return gui::run([&m] {
+        m.load();
+        gui::App app;
+        gui::Script s;
+        s.answer("successfully", "OK");
+        s.start();
+        runFromPage(app, 10);
+    });
+}
+
+}  // namespace
+
+// A thread that a module started at the size query (in the installer
+// itself) or in the last pass (in the installer child) still runs the
+// module's code as the process ends: no process ends by a signal for it,
+// and the run ends as finished.
+TEST(GraphicalRun, AModulesThreadEndsNoProcessBySignal)
+{
+    for (const char *when : {"1 0", "5 0"}) {
+        LateMedium m(std::string("Function \"thread\" \"late_writer.so\" \"") + when + "\"\n");
+        gui::Result r = runToTheClosingBox(m);
+        EXPECT_EQ(r.status, 0) << when << ": " << r.err;
+        expectNoFailedCheck(r);
+        EXPECT_EQ(r.out, "moved 0\nbox: Setup completed successfully\n [OK|-|-]\n") << when;
+        EXPECT_NE(std::string::npos, readFile(m.history()).find("Package \"core\" Installed")) << when;
+    }
+}
+
 // A run that can't start once its page is gone says why in a box and ends
 // with 1: a destination another installer holds, a configuration refused.
 TEST(GraphicalRun, RunThatCannotStartSaysWhyAndEnds)

@@ -99,6 +99,16 @@ private:
 
 ModuleStream moduleStream;
 
+// dlopen of path with flags, refused at once unless path names a regular
+// file (see TR_instLoadModule).
+void *LoadRegularFile(const char *path, int flags)
+{
+    struct stat st;
+    if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    return dlopen(path, flags);
+}
+
 }  // namespace
 
 namespace trinst {
@@ -144,10 +154,7 @@ int UpdateModuleList(const char *path)
 
 void *TR_instLoadModule(const char *path)
 {
-    struct stat st;
-    if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
-        return nullptr;
-    return dlopen(path, RTLD_LAZY);
+    return LoadRegularFile(path, RTLD_LAZY);
 }
 
 int TR_instCustomFunction(TR_InstFunctionOper *function, TR_CustomData *data, FILE *update)
@@ -164,7 +171,10 @@ int TR_instCustomFunction(TR_InstFunctionOper *function, TR_CustomData *data, FI
             std::fputs("-1 Can't allocate memory\n", stderr);
             return TR_INST_EXIT_SETUP;
         }
-        function->pHandle = TR_instLoadModule(path);
+        // A module's code stays mapped until the process ends, whoever
+        // closes its handle: a thread it started may still run it. Its
+        // unload code runs at the process's end.
+        function->pHandle = LoadRegularFile(path, RTLD_LAZY | RTLD_NODELETE);
         if (!function->pHandle) {
             std::free(path);
             TR_instSendUpdate(update, "-1 Error: loading module %s\n", function->pModule);
@@ -172,13 +182,6 @@ int TR_instCustomFunction(TR_InstFunctionOper *function, TR_CustomData *data, FI
         }
         UpdateModuleList(path);
         std::free(path);
-        // Modules go at the process's end before the program's own static
-        // objects do (a handler registered now runs before their
-        // destructors), with the setup description whole: their unload code
-        // may read it and call back into the program.
-        static bool unloadAtExit = false;
-        if (!unloadAtExit)
-            unloadAtExit = std::atexit(trinst::UnloadModules) == 0;
     }
 
     auto init = reinterpret_cast<TR_CustomFunctionPtr>(dlsym(function->pHandle, "initModule"));

@@ -17,8 +17,9 @@ extern "C" {
 extern char *g_szModuleList[TR_MAX_MODULES];
 extern int g_iNumModulesInList;
 
-/* Loads the module on first use, calls initModule and the function; the
- * function's result, or 100 when it was not called. */
+/* Loads the module on first use (its code stays mapped for the rest of the
+ * process, whoever closes the handle), calls initModule and the function;
+ * the function's result, or 100 when it was not called. */
 int TR_instCustomFunction(TR_InstFunctionOper *function, TR_CustomData *data, FILE *update);
 int InModuleList(const char *path);
 int UpdateModuleList(const char *path);

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The end of a command-line run against modules whose code goes on past
+# their calls (tests/fixtures/modules/late_writer.c): no module thread
+# crashes the child or the installer.
+. "$TESTS_DIR/cli/lib.sh"
+. "$TESTS_DIR/cli/lib-media.sh"
+
+# run_with CASE LINES [ENV...]: a first installation of the small medium
+# with LINES (backslash escapes expanded) in its package core and the late
+# writer on the medium, in the environment with ENV (as env takes it); d
+# is its destination.
+run_with() {
+  local dir=$SCRATCH/$1 lines
+  lines=$(printf '%b' "$2")
+  shift 2
+  rm -rf "$dir"
+  small_medium "$dir/medium" "$lines"
+  cp "$FIXTURE_BUILD_DIR/modules/late_writer.so" "$dir/medium/SetupFiles/"
+  d=$dir/root/SmallProd
+  set +e
+  env "$@" TRINST_REDIRECT='> /dev/null 2>&1' timeout "$HANG_SECONDS" "$SETUP_BIN" -cmdline \
+    -noroot -from "$dir/medium/cdinst.dat" -dest "$dir/root" > "$SCRATCH/out" 2> "$SCRATCH/err"
+  status=$?
+  set -e
+}
+
+# history_of DEST: the package lines of the history, sorted, each once.
+history_of() {
+  grep '^Package\|^Failed' "$1/SetupFiles/.SmallProd.his" 2>/dev/null | LC_ALL=C sort -u || true
+}
+
+installed='Package "core" Installed
+Package "docs" Installed'
+
+# A run that reached its end stays finished, each case a few times over: a
+# thread started at the size query runs on in the installer while it ends;
+# one started in the last pass runs on in the child while it ends.
+while IFS='|' read -r name line; do
+  for i in 1 2 3; do
+    run_with "$name" "$line"
+    expect_eq "$name $i: exit status" 0 "$status"
+    expect_err < /dev/null
+    expect_eq "$name $i: history" "$installed" "$(history_of "$d")"
+    grep -q '^Installation Completed$' "$d/SetupFiles/setup.log" ||
+      fail "$name $i: the log says no completion"
+  done
+done <<'EOT'
+size-thread|Function "thread" "late_writer.so" "1 0"
+child-thread|Function "thread" "late_writer.so" "5 0"
+EOT
