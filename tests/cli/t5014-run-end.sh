@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The end of a command-line run against modules whose code goes on past
 # their calls (tests/fixtures/modules/late_writer.c): no module thread
-# crashes the child or the installer.
+# crashes the child or the installer, and what the child or its modules
+# write after the child's own end line neither kills the child nor changes
+# the outcome.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 
@@ -34,7 +36,11 @@ Package "docs" Installed'
 
 # A run that reached its end stays finished, each case a few times over: a
 # thread started at the size query runs on in the installer while it ends;
-# one started in the last pass runs on in the child while it ends.
+# one started in the last pass runs on in the child while it ends, or
+# writes on the pipe until the process ends; the unload code writes on the
+# stream it kept (a line, and more than the pipe holds); standard output
+# pointed at the pipe is flushed as the child ends; the unload code crashes
+# the child after its end line.
 while IFS='|' read -r name line; do
   for i in 1 2 3; do
     run_with "$name" "$line"
@@ -47,4 +53,9 @@ while IFS='|' read -r name line; do
 done <<'EOT'
 size-thread|Function "thread" "late_writer.so" "1 0"
 child-thread|Function "thread" "late_writer.so" "5 0"
+writing-thread|Function "thread" "late_writer.so" "5 1"
+unload-line|Function "keep" "late_writer.so" "1"
+unload-lines|Function "keep" "late_writer.so" "5000"
+stdout|Function "stdout_line" "late_writer.so" ""
+unload-crash|Function "crash" "late_writer.so" "unload"
 EOT

@@ -1065,6 +1065,31 @@ TEST(GraphicalRun, AModulesThreadEndsNoProcessBySignal)
     }
 }
 
+// Once the child has written its end line, nothing it or its modules do
+// changes the outcome, and what they write is dropped: the unload code
+// writes on the stream it kept (a line, and more than the pipe holds),
+// standard output pointed at the pipe is flushed as the child ends, a
+// thread writes on the pipe until the process ends, the unload code
+// crashes the child.
+TEST(GraphicalRun, NothingAfterTheChildsEndLineChangesTheOutcome)
+{
+    for (const char *line :
+         {"\"keep\" \"late_writer.so\" \"1\"", "\"keep\" \"late_writer.so\" \"5000\"",
+          "\"stdout_line\" \"late_writer.so\" \"\"", "\"thread\" \"late_writer.so\" \"5 1\"",
+          "\"crash\" \"late_writer.so\" \"unload\""}) {
+        LateMedium m(std::string("Function ") + line + "\n");
+        gui::Result r = runToTheClosingBox(m);
+        EXPECT_EQ(r.status, 0) << line << ": " << r.err;
+        expectNoFailedCheck(r);
+        EXPECT_EQ(r.out, "moved 0\nbox: Setup completed successfully\n [OK|-|-]\n") << line;
+        EXPECT_NE(std::string::npos, readFile(m.history()).find("Package \"core\" Installed")) << line;
+        std::string log = m.log();
+        EXPECT_NE(std::string::npos, log.find("Installation Completed\n")) << line << ": " << log;
+        EXPECT_EQ(std::string::npos, log.find("module unloaded")) << line << ": " << log;
+        EXPECT_EQ(std::string::npos, log.find("left for the end")) << line << ": " << log;
+    }
+}
+
 // A run that can't start once its page is gone says why in a box and ends
 // with 1: a destination another installer holds, a configuration refused.
 TEST(GraphicalRun, RunThatCannotStartSaysWhyAndEnds)

@@ -123,15 +123,15 @@ void ProgressLine(const char *line)
 }
 
 // The end of a run that the child's own end closed: the pipe is read no
-// more (a command a module left running may hold it still, and nothing it
-// writes counts), the history settled, the closing dialogs, the end of the
-// process.
+// more and closed (a command a module left running may hold it still, and
+// nothing anyone writes on it counts), the child collected, the history
+// settled, the closing dialogs, the end of the process.
 [[noreturn]] void Completed()
 {
     StopWatching();
+    close(g_fp);
+    g_fp = -1;
     int failed = TR_instSettleRun();
-    if (failed < 0)
-        NotCompleted();  // the child died after all: collected, its history gone
     TR_instPopupAfterMoveDataDialogs(Shell());
     Box(failed ? "Setup did not complete successfully\n" : "Setup completed successfully\n");
     std::exit(failed ? 1 : 0);
@@ -174,8 +174,10 @@ void PhaseLine(const char *line)
     } else if (std::strcmp(line, "# Error during installation") == 0) {
         installError = 1;
         DebugBox("Error 1");
-    } else if (TR_instIsRunEndLine(line)) {
+    } else if (int end = TR_instIsRunEndLine(line)) {
         // Not "# Installation completed", which a module may write as well.
+        if (end == 2)
+            installError = 1;
         Completed();
     }
 }

@@ -34,9 +34,10 @@ int TR_instMoveFiles(Widget w, TR_InstConfigList *config);
 /* The toolkit's input procedure on the pipe's read end. Every line is
  * handled up to the line with which the child's own end closes the run
  * (TR_instIsRunEndLine; "# Installation completed" alone never does): on
- * it the pipe is read no more, whatever else still holds it, the child is
+ * it the pipe is closed, whatever else still holds it, the child is
  * collected and the run settled: exit 0 after the closing dialogs of a
- * clean run, exit 1 after them when an error was seen. When the pipe ends
+ * clean run, exit 1 after them when an error was seen or the end line
+ * reports a failure. When the pipe ends
  * without it (the child crashed, was killed, was ended by a module or could
  * not open its display): exit 1 after the box "Setup did not complete
  * successfully". Also exit 1 when the user declines to go on after an error

@@ -52,8 +52,10 @@ void TR_instProcessUpdate(const char *line, unsigned int total)
     }
     if (*line == '\0' || completed)
         return;
-    if (TR_instIsRunEndLine(line)) {
+    if (int end = TR_instIsRunEndLine(line)) {
         completed = true;
+        if (end == 2)
+            installError = 1;
         return;
     }
     char *rest = nullptr;

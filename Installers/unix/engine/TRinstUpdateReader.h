@@ -17,7 +17,8 @@ extern "C" {
 /* One update line without its newline. NULL: resets the sum and the
  * completion mark; "", and every line after the line with which the
  * child's own end closes the run (TR_instIsRunEndLine), that line itself
- * included: nothing but the mark. An error line (one that begins with '-', or
+ * included: nothing but the mark (and installError set when that line
+ * reports a failure). An error line (one that begins with '-', or
  * whose leading number is negative) prints "Error: <rest>" on standard error,
  * the rest being what follows its leading number and blanks, and sets
  * installError; any other adds its leading number (0 when it has none) to the
