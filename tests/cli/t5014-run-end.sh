@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The end of a command-line run against modules whose code goes on past
 # their calls (tests/fixtures/modules/late_writer.c): no module thread
-# crashes the child or the installer, and what the child or its modules
-# write after the child's own end line neither kills the child nor changes
-# the outcome.
+# crashes the child or the installer; what the child or its modules write
+# after the child's own end line neither kills the child nor changes the
+# outcome; and a child gone without its end line ends the run at once,
+# though a command it started holds the pipe.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 
@@ -58,4 +59,37 @@ unload-line|Function "keep" "late_writer.so" "1"
 unload-lines|Function "keep" "late_writer.so" "5000"
 stdout|Function "stdout_line" "late_writer.so" ""
 unload-crash|Function "crash" "late_writer.so" "unload"
+EOT
+
+# gone WHAT PID: the process has ended, or does within half a minute (it
+# would sleep on for a minute); it is killed if not.
+gone() {
+  local i state
+  for i in $(seq 300); do
+    state=$(sed 's/.*) //' "/proc/$2/stat" 2>/dev/null | cut -d' ' -f1) || return 0
+    [ -n "$state" ] && [ "$state" != Z ] || return 0
+    sleep 0.1
+  done
+  kill -KILL "$2"
+  fail "$1 runs on"
+}
+
+# A child gone without its end line (a module ends it, or crashes it, in
+# the last pass) while a command it started in the background holds the
+# pipe for a minute: the run is broken off at once, the command with it,
+# and the first installation records nothing.
+while IFS='|' read -r name line; do
+  started=$(date +%s)
+  run_with "$name" "Function \"record_system\" \"run_record.so\" \"5 0 sleep 60 >&\$RECORD_UPDATE_FD 2>/dev/null & echo \$! > $SCRATCH/$name.spawned\"\n$line"
+  took=$(( $(date +%s) - started ))
+  gone "$name: the command holding the pipe" "$(cat "$SCRATCH/$name.spawned")"
+  expect_eq "$name: exit status" 1 "$status"
+  expect_eq "$name: stderr" "Error: during installation" "$(cat "$SCRATCH/err")"
+  [ "$took" -lt 30 ] || fail "$name: the run waited ${took}s for the command"
+  [ ! -e "$d/SetupFiles/.SmallProd.his" ] || fail "$name: a history file"
+  [ ! -e "$d/SetupFiles/.SmallProd.his.new" ] || fail "$name: a scratch history"
+  echo "$name: broken off in ${took}s"
+done <<'EOT'
+exit|Function "record_exit" "run_record.so" "5 0 0"
+crash|Function "crash" "late_writer.so" "5 0"
 EOT

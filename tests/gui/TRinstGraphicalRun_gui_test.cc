@@ -1090,6 +1090,36 @@ TEST(GraphicalRun, NothingAfterTheChildsEndLineChangesTheOutcome)
     }
 }
 
+// A child gone without its end line (a module ends it, or crashes it, in
+// the last pass) while a command it started in the background holds the
+// pipe for a minute: the run is broken off at once, the command with it,
+// and the first installation records nothing.
+TEST(GraphicalRun, AChildGoneWhileACommandHoldsThePipeBreaksTheRunOff)
+{
+    for (const char *end : {"\"record_exit\" \"run_record.so\" \"5 0 0\"",
+                            "\"crash\" \"late_writer.so\" \"5 0\""}) {
+        LateMedium m("Function \"record_system\" \"run_record.so\" \"5 0 sleep 60 "
+                     ">&$RECORD_UPDATE_FD 2>/dev/null & echo $! > GATES/spawned\"\nFunction " +
+                     std::string(end) + "\n");
+        trinst_test::EndsSpawnedGroup spawned{m.gate("spawned")};
+        auto start = std::chrono::steady_clock::now();
+        gui::Result r = runToTheClosingBox(m);
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(r.status, 1) << end << ": " << r.err;
+        expectNoFailedCheck(r);
+        EXPECT_EQ(r.out, "moved 0\nbox: Setup did not complete successfully\n [OK|-|-]\n") << end;
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(took).count(), 40) << end;
+        EXPECT_FALSE(exists(m.history())) << end;
+        EXPECT_FALSE(exists(m.history() + ".new")) << end;
+        pid_t command = static_cast<pid_t>(std::atoi(readFile(m.gate("spawned")).c_str()));
+        ASSERT_GT(command, 0) << end;
+        EXPECT_TRUE(gui::eventually([command] {
+            std::string state = processState(command);
+            return state == "" || state == "Z";
+        })) << end << ": the command runs on";
+    }
+}
+
 // A run that can't start once its page is gone says why in a box and ends
 // with 1: a destination another installer holds, a configuration refused.
 TEST(GraphicalRun, RunThatCannotStartSaysWhyAndEnds)

@@ -132,6 +132,8 @@ struct Run {
 // missing.
 void EndChildGroup(pid_t child)
 {
+    if (child <= 0)
+        return;
     kill(-child, SIGKILL);
     kill(child, SIGKILL);
 }
@@ -467,14 +469,18 @@ int CommandLineParent(Run &run)
 {
     std::fclose(run.writeStream);
     TR_instProcessUpdate(nullptr, 0);
-    bool read = TR_instReadUpdatePipe(fileno(run.readStream), s_ulTotalSize) == 0;
+    bool read = TR_instReadUpdatePipe(fileno(run.readStream), s_ulTotalSize, childPid) == 0;
     std::fclose(run.readStream);
     std::putchar('\n');
     std::fflush(stdout);
-    // The child has written its last line, or the pipe has ended: it writes
-    // no more that counts and can be waited for.
+    bool completed = read && TR_instUpdateCompleted() != 0;
+    // A run broken off takes the commands the child started with it.
+    if (!completed)
+        EndChildGroup(childPid);
+    // The child has written its last line, or is gone: it writes no more
+    // that counts and can be waited for.
     CollectChild();
-    int failed = SettleHistory(read && TR_instUpdateCompleted() != 0);
+    int failed = SettleHistory(completed);
     RemoveLockOfRemoveAll();
     ReleaseLock();
     return failed != 0 ? 1 : 0;
@@ -750,12 +756,22 @@ int TR_instSettleRun(void)
     return failed;
 }
 
+int TR_instChildEnded(pid_t child)
+{
+    if (child <= 0)
+        return 0;
+    siginfo_t info = {};
+    if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return 0;
+    return info.si_pid == child ? 1 : 0;
+}
+
 void TR_instBreakOffRun(pid_t child)
 {
     // No handler runs for the child from here on; it is collected here.
     signal(SIGCHLD, SIG_IGN);
     if (child > 0) {
-        EndChildGroup(child);
+        EndChildGroup(child);  // its process id stays its own until collected
         // Ignored SIGCHLD: the wait ends once the child is gone, as ECHILD.
         while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }

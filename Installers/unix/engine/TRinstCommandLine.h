@@ -58,6 +58,11 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
  * completed" alone never does. */
 int TR_instIsRunEndLine(const char *line);
 
+/* 1 when the installer child (its process id above 0) has ended and is not
+ * yet collected, so that its process id stays its own until the run ends
+ * its group and collects it; 0 while it runs, and for any other id. */
+int TR_instChildEnded(pid_t child);
+
 /* The end of a graphical run on the child's own end line
  * (TR_instIsRunEndLine), after which nothing the child writes counts:
  * collects the child and commits its history file; 0 for a clean run, 1

@@ -146,6 +146,26 @@ void ProgressLine(const char *line)
     NotCompleted();
 }
 
+void HandleLine(const char *line);
+
+// How often the reader looks whether the child is there still.
+const unsigned long kChildLookMs = 500;
+
+// A command the child left running may hold the pipe, silent or not, after
+// the child has gone without its end line: the pipe then never ends. The
+// reader looks for the child on a timer (not while a question holds the
+// run); once it is gone, what the pipe holds is all it wrote: that much is
+// handled (its end line, if there, ends the run as finished), and the run
+// is broken off.
+void LookForChild(XtPointer, XtIntervalId *)
+{
+    if (watching && TR_instChildEnded(childPid)) {
+        lines.takeWhatIsThere(g_fp, HandleLine, [] { return false; });
+        PipeEnded();
+    }
+    XtAppAddTimeOut(XtWidgetToApplicationContext(Shell()), kChildLookMs, LookForChild, nullptr);
+}
+
 void PhaseLine(const char *line)
 {
     Widget shell = Shell();
@@ -291,6 +311,8 @@ XtInputId TR_instCreateProgressBar(Widget parent, int fd, pid_t child)
     XtVaSetValues(mbProgress, XmNuserData, reinterpret_cast<XtPointer>(static_cast<intptr_t>(child)),
                   nullptr);
     Watch();
+    if (child > 0)
+        XtAppAddTimeOut(XtWidgetToApplicationContext(parent), kChildLookMs, LookForChild, nullptr);
     return inputId;
 }
 
