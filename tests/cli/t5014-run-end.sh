@@ -3,8 +3,10 @@
 # their calls (tests/fixtures/modules/late_writer.c): no module thread
 # crashes the child or the installer; what the child or its modules write
 # after the child's own end line neither kills the child nor changes the
-# outcome; and a child gone without its end line ends the run at once,
-# though a command it started holds the pipe.
+# outcome; a child gone without its end line ends the run at once, though a
+# command it started holds the pipe; and a package the child records as
+# failed fails the run, whatever a module left unfinished before its error
+# line.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 
@@ -93,3 +95,34 @@ done <<'EOT'
 exit|Function "record_exit" "run_record.so" "5 0 0"
 crash|Function "crash" "late_writer.so" "5 0"
 EOT
+
+# A module leaves "+0 step" without its newline just before an operation
+# whose failure only its error line tells: a CopyZ onto a folder, a RegData
+# whose registry tool is missing (registry commands run with DISPLAY set).
+# The error line reaches the terminal, the package is recorded failed and
+# the run fails.
+unfinished='Function "unfinished" "late_writer.so" ""'
+while IFS='|' read -r name lines env error; do
+  run_with "$name" "$lines" $env
+  expect_eq "$name: exit status" 1 "$status"
+  expect_eq "$name: stderr" "Error: $error
+Error: during installation" "$(cat "$SCRATCH/err")"
+  expect_eq "$name: history" 'Failed "core"
+Package "docs" Installed' "$(history_of "$d")"
+done <<EOT
+copyz|Mkdir "files/tool" 0755 0 0\n$unfinished\nCopyZ "files/tool" "" 15000 0644 0 0|-u DISPLAY|Copyfile can't create file $SCRATCH/copyz/root/SmallProd/files/tool
+regdata|$unfinished\nRegData "HKEY_LOCAL_MACHINE" "Software\\\\Small" "Path" "%dbin"|DISPLAY=:4095|Error: adding rootkey=HKEY_LOCAL_MACHINE keyname=Software\\Small, keyvalue=Path, value=$SCRATCH/regdata/root/SmallProd/bin
+EOT
+
+# A module's thread writes "+0 step" without a newline, as fast as it can,
+# from the pass before the CopyZ onto a folder on: the parent may never
+# read that error line as one (it does not, in most runs), but the child's
+# own account of its failures reaches the parent with its end line, and the
+# run fails.
+for i in 1 2 3 4 5; do
+  run_with flood "Function \"thread\" \"late_writer.so\" \"2 2\"\nMkdir \"files/tool\" 0755 0 0\nCopyZ \"files/tool\" \"\" 15000 0644 0 0"
+  expect_eq "flood $i: exit status" 1 "$status"
+  expect_eq "flood $i: last error" "Error: during installation" "$(tail -n 1 "$SCRATCH/err")"
+  expect_eq "flood $i: history" 'Failed "core"
+Package "docs" Installed' "$(history_of "$d")"
+done

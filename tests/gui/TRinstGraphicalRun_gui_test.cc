@@ -1120,6 +1120,43 @@ TEST(GraphicalRun, AChildGoneWhileACommandHoldsThePipeBreaksTheRunOff)
     }
 }
 
+// A module leaves "+0 step" without its newline just before an operation
+// whose failure only its error line tells: a CopyZ onto a folder, a RegData
+// whose registry tool is missing. The error is asked about, the package is
+// recorded failed, and the closing box says the run did not complete.
+TEST(GraphicalRun, AModulesUnfinishedLineHidesNoError)
+{
+    struct Case {
+        const char *lines, *error;
+    };
+    for (const Case &c :
+         {Case{"Mkdir \"files/two\" 0755 0 0\nFunction \"unfinished\" \"late_writer.so\" \"\"\n"
+               "CopyZ \"files/two\" \"\" 40000 0644 0 0\n",
+               "Copyfile can't create file DESTfiles/two"},
+          Case{"Function \"unfinished\" \"late_writer.so\" \"\"\n"
+               "RegData \"HKEY_LOCAL_MACHINE\" \"Software\\Small\" \"Path\" \"%dbin\"\n",
+               "Error: adding rootkey=HKEY_LOCAL_MACHINE keyname=Software\\Small, keyvalue=Path, "
+               "value=DESTbin"}}) {
+        LateMedium m(c.lines);
+        const std::string error = m.named(c.error);
+        gui::Result r = gui::run([&m, &error] {
+            m.load();
+            gui::App app;
+            gui::Script s;
+            s.answer(error, "Yes");
+            s.answer("successfully", "OK");
+            s.start();
+            runFromPage(app, 10);
+        });
+        EXPECT_EQ(r.status, 1) << error << ": " << r.err;
+        expectNoFailedCheck(r);
+        EXPECT_EQ(r.out, "moved 0\nbox: " + error + "\nDo you wish to continue? [Yes|No|-]\n"
+                         "box: Setup did not complete successfully\n [OK|-|-]\n");
+        EXPECT_EQ("HistoryFileVersion 2\nSmall Product\n3\n" + m.medium + "\nFailed \"core\"\n",
+                  readFile(m.history()));
+    }
+}
+
 // A run that can't start once its page is gone says why in a box and ends
 // with 1: a destination another installer holds, a configuration refused.
 TEST(GraphicalRun, RunThatCannotStartSaysWhyAndEnds)

@@ -381,6 +381,7 @@ void OwnDisplay(Window progress)
 
     FILE *update = run.writeStream;
     TR_instSetUpdatePipe(update);
+    const unsigned long errorLinesBefore = TR_instErrorLinesSent();
     // Only what this run skips counts (a module may have asked before).
     TR_instTakeSkippedSources();
     trinst::BeginRunHistory();
@@ -424,7 +425,12 @@ void OwnDisplay(Window progress)
     // modules write then (unload code, a thread, a stream flushed at exit)
     // fails, and is dropped, instead of ending the child.
     signal(SIGPIPE, SIG_IGN);
-    std::fprintf(update, "%s %d\n", runEndLine.c_str(), status != 0 ? 1 : 0);
+    // The child's own account reaches the parent with its end line, whatever
+    // became of the error lines before it (a module's unfinished text may
+    // have joined one): a failed pass, or any error line of its own, which
+    // every package it records as failed has written or failed a pass by.
+    bool failed = status != 0 || TR_instErrorLinesSent() != errorLinesBefore;
+    std::fprintf(update, "%s %d\n", runEndLine.c_str(), failed ? 1 : 0);
     TR_instSetUpdatePipe(nullptr);
     std::fclose(update);
     TR_instChangeResgitryPermission(run.destination.c_str());

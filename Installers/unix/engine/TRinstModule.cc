@@ -118,9 +118,15 @@ FILE *ModuleStreamFor(FILE *update)
     return moduleStream.For(update);
 }
 
-void AfterModuleCall(FILE *given)
+void AfterModuleCall(FILE *given, FILE *update)
 {
     moduleStream.AfterCall(given);
+    // A line the module left unfinished, whichever way it wrote it, ends
+    // here: the installer's next line (an error line, a phase line) is a
+    // line of its own. After a finished one this is an empty line, which
+    // the readers skip.
+    if (given != nullptr && update != nullptr)
+        std::fputc('\n', update);
 }
 
 }  // namespace trinst

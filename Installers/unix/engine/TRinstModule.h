@@ -41,11 +41,12 @@ namespace trinst {
  * be made, NULL for a NULL update. */
 FILE *ModuleStreamFor(FILE *update);
 
-/* After the call that was handed given: what the module left in the stream
- * reaches the pipe now, before the installer's next line, and the
- * installer's own commands (tar, the registry tools) don't get the
- * descriptor. */
-void AfterModuleCall(FILE *given);
+/* After the call that was handed given for update: what the module left in
+ * the stream reaches the pipe now, followed by a newline on update, before
+ * the installer's next line, so that no line the module left unfinished
+ * joins that one; and the installer's own commands (tar, the registry
+ * tools) don't get the descriptor. */
+void AfterModuleCall(FILE *given, FILE *update);
 
 }  // namespace trinst
 #endif

@@ -147,7 +147,7 @@ int RunFunction(PackRun &run, TR_InstPackage *package, TR_InstOper *oper)
     custom.iSize = 0;
     custom.trPass = run.pass;
     int result = TR_instCustomFunction(&oper->uOper.trFunction, &custom, run.update);
-    trinst::AfterModuleCall(custom.fpUpdate);
+    trinst::AfterModuleCall(custom.fpUpdate, run.update);
     return result != 0 ? 1 : 0;
 }
 
