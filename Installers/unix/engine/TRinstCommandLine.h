@@ -18,10 +18,10 @@ extern "C" {
 /* The outcome of the run as the parent sees it: 0 after the fork; 1 once a
  * reader of the update pipe has met an error line, the run's error phase
  * line or a child's end line that reports a failure. A run ends clean only
- * while it is 0. The
- * history the child wrote (which leaves out the packages whose install
- * failed) is committed (TR_instCommitHistoryFile) whenever the run reached
- * its end; only a run broken off discards it (TR_instDiscardHistoryFile). */
+ * while it is 0. The history the child wrote (which leaves out the packages
+ * whose install failed) is committed (TR_instCommitHistoryFile) whenever
+ * the run reached its end; only a run broken off discards it
+ * (TR_instDiscardHistoryFile). */
 extern int installError;
 
 /* 1 when the run may go ahead; 0 after a box (printed without a display)

@@ -154,11 +154,13 @@ const unsigned long kChildLookMs = 500;
 // A command the child left running may hold the pipe, silent or not, after
 // the child has gone without its end line: the pipe then never ends. The
 // reader looks for the child on a timer (not while a question holds the
-// run); once it is gone, what the pipe holds is all it wrote: that much is
-// handled (its end line, if there, ends the run as finished), and the run
-// is broken off.
+// run, nor once the run is settled); once it is gone, what the pipe holds
+// is all it wrote: that much is handled (its end line, if there, ends the
+// run as finished), and the run is broken off.
 void LookForChild(XtPointer, XtIntervalId *)
 {
+    if (g_fp < 0)
+        return;
     if (watching && TR_instChildEnded(childPid)) {
         lines.takeWhatIsThere(g_fp, HandleLine, [] { return false; });
         PipeEnded();
