@@ -48,6 +48,10 @@ while IFS='|' read -r name line; do
   for i in 1 2 3; do
     run_with "$name" "$line"
     expect_eq "$name $i: exit status" 0 "$status"
+    # In the sanitizer build the leak check of the child, forked after the
+    # size query's thread started, notes that thread, which no fork copies.
+    sed -i '/^==[0-9]*==Running thread [0-9]* was not suspended\. False leaks are possible\.$/d' \
+      "$SCRATCH/err"
     expect_err < /dev/null
     expect_eq "$name $i: history" "$installed" "$(history_of "$d")"
     grep -q '^Installation Completed$' "$d/SetupFiles/setup.log" ||
