@@ -1008,16 +1008,18 @@ TEST(GraphicalRun, AnEarlyCompletionLineDoesNotEndTheRun)
 }
 
 // The run is over at the child's own end: a command that a module left in
-// the background, holding the pipe for a minute and writing an error line
-// on it after that end, neither holds the run nor is asked about.
+// the background, which writes an error line on the pipe once the child has
+// ended (its end line written before) and then holds the pipe for a minute,
+// neither holds the run nor is asked about, however fast the machine.
 TEST(GraphicalRun, ACommandHoldingThePipeAfterTheChildsEndChangesNothing)
 {
     Medium m(kQuiet,
              "Package \"core\" \"\"\nCopy \"files/one\" \"bin/one\" 40000 0644 0 0\n"
-             "Function \"record_system\" \"run_record.so\" \"3 0 sh -c 'sleep 5; "
-             "echo -1 late >&$RECORD_UPDATE_FD; exec sleep 55' & echo $! > GATES/spawned\"\n"
+             "Function \"record_system\" \"run_record.so\" "
+             "\"3 0 sh GATES/late.sh $PPID GATES/wrote & echo $! > GATES/spawned\"\n"
              "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
              "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n");
+    opstest::writeFile(m.gate("late.sh"), trinst_test::kAfterTheChildsEnd);
     trinst_test::EndsSpawnedGroup spawned{m.gate("spawned")};
     auto start = std::chrono::steady_clock::now();
     gui::Result r = gui::run([&m] {
@@ -1036,6 +1038,149 @@ TEST(GraphicalRun, ACommandHoldingThePipeAfterTheChildsEndChangesNothing)
     std::string history = readFile(m.history());
     EXPECT_NE(std::string::npos, history.find("Package \"core\" Installed")) << history;
     EXPECT_EQ(std::string::npos, history.find("Failed")) << history;
+    EXPECT_TRUE(gui::eventually([&m] { return exists(m.gate("wrote")); }))
+        << "the command never wrote its line";
+}
+
+namespace {
+
+// A medium of one suite Base whose package core copies a file, then runs
+// the given lines, with the late writer (tests/fixtures/modules/late_writer.c)
+// on the medium beside the recording module.
+struct LateMedium : Medium {
+    explicit LateMedium(const std::string &lines)
+        : Medium(kQuiet, "Package \"core\" \"\"\nCopy \"files/one\" \"bin/one\" 40000 0644 0 0\n" +
+                             lines +
+                             "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+                             "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\n"
+                             "ConfigEnd\n")
+    {
+        run("cp '" TRINST_FIXTURE_BUILD_DIR "/modules/late_writer.so' '" + medium + "/SetupFiles/'");
+    }
+};
+
+// The run of configuration 10 from a page, its closing box answered,
+// whichever it is.
+gui::Result runToTheClosingBox(const Medium &m)
+{
+    return gui::run([&m] {
+        m.load();
+        gui::App app;
+        gui::Script s;
+        s.answer("successfully", "OK");
+        s.start();
+        runFromPage(app, 10);
+    });
+}
+
+}  // namespace
+
+// A thread that a module started at the size query (in the installer
+// itself) or in the last pass (in the installer child) still runs the
+// module's code as the process ends: no process ends by a signal for it,
+// and the run ends as finished.
+TEST(GraphicalRun, AModulesThreadEndsNoProcessBySignal)
+{
+    for (const char *when : {"1 0", "5 0"}) {
+        LateMedium m(std::string("Function \"thread\" \"late_writer.so\" \"") + when + "\"\n");
+        gui::Result r = runToTheClosingBox(m);
+        EXPECT_EQ(r.status, 0) << when << ": " << r.err;
+        expectNoFailedCheck(r);
+        EXPECT_EQ(r.out, "moved 0\nbox: Setup completed successfully\n [OK|-|-]\n") << when;
+        EXPECT_NE(std::string::npos, readFile(m.history()).find("Package \"core\" Installed")) << when;
+    }
+}
+
+// Once the child has written its end line, nothing it or its modules do
+// changes the outcome, and what they write is dropped: the unload code
+// writes on the stream it kept (a line, and more than the pipe holds),
+// standard output pointed at the pipe is flushed as the child ends, a
+// thread writes on the pipe until the process ends, the unload code
+// crashes the child.
+TEST(GraphicalRun, NothingAfterTheChildsEndLineChangesTheOutcome)
+{
+    for (const char *line :
+         {"\"keep\" \"late_writer.so\" \"1\"", "\"keep\" \"late_writer.so\" \"5000\"",
+          "\"stdout_line\" \"late_writer.so\" \"\"", "\"thread\" \"late_writer.so\" \"5 1\"",
+          "\"crash\" \"late_writer.so\" \"unload\""}) {
+        LateMedium m(std::string("Function ") + line + "\n");
+        gui::Result r = runToTheClosingBox(m);
+        EXPECT_EQ(r.status, 0) << line << ": " << r.err;
+        expectNoFailedCheck(r);
+        EXPECT_EQ(r.out, "moved 0\nbox: Setup completed successfully\n [OK|-|-]\n") << line;
+        EXPECT_NE(std::string::npos, readFile(m.history()).find("Package \"core\" Installed")) << line;
+        std::string log = m.log();
+        EXPECT_NE(std::string::npos, log.find("Installation Completed\n")) << line << ": " << log;
+        EXPECT_EQ(std::string::npos, log.find("module unloaded")) << line << ": " << log;
+        EXPECT_EQ(std::string::npos, log.find("left for the end")) << line << ": " << log;
+    }
+}
+
+// A child gone without its end line (a module ends it, or crashes it, in
+// the last pass) while a command it started in the background holds the
+// pipe for a minute: the run is broken off at once, the command with it,
+// and the first installation records nothing.
+TEST(GraphicalRun, AChildGoneWhileACommandHoldsThePipeBreaksTheRunOff)
+{
+    for (const char *end : {"\"record_exit\" \"run_record.so\" \"5 0 0\"",
+                            "\"crash\" \"late_writer.so\" \"5 0\""}) {
+        LateMedium m("Function \"record_system\" \"run_record.so\" \"5 0 sleep 60 "
+                     ">&$RECORD_UPDATE_FD 2>/dev/null & echo $! > GATES/spawned\"\nFunction " +
+                     std::string(end) + "\n");
+        trinst_test::EndsSpawnedGroup spawned{m.gate("spawned")};
+        auto start = std::chrono::steady_clock::now();
+        gui::Result r = runToTheClosingBox(m);
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(r.status, 1) << end << ": " << r.err;
+        expectNoFailedCheck(r);
+        EXPECT_EQ(r.out, "moved 0\nbox: Setup did not complete successfully\n [OK|-|-]\n") << end;
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(took).count(), 40) << end;
+        EXPECT_FALSE(exists(m.history())) << end;
+        EXPECT_FALSE(exists(m.history() + ".new")) << end;
+        pid_t command = static_cast<pid_t>(std::atoi(readFile(m.gate("spawned")).c_str()));
+        ASSERT_GT(command, 0) << end;
+        EXPECT_TRUE(gui::eventually([command] {
+            std::string state = processState(command);
+            return state == "" || state == "Z";
+        })) << end << ": the command runs on";
+    }
+}
+
+// A module leaves "+0 step" without its newline just before an operation
+// whose failure only its error line tells: a CopyZ onto a folder, a RegData
+// whose registry tool is missing. The error is asked about, the package is
+// recorded failed, and the closing box says the run did not complete.
+TEST(GraphicalRun, AModulesUnfinishedLineHidesNoError)
+{
+    struct Case {
+        const char *lines, *error;
+    };
+    for (const Case &c :
+         {Case{"Mkdir \"files/two\" 0755 0 0\nFunction \"unfinished\" \"late_writer.so\" \"\"\n"
+               "CopyZ \"files/two\" \"\" 40000 0644 0 0\n",
+               "Copyfile can't create file DESTfiles/two"},
+          Case{"Function \"unfinished\" \"late_writer.so\" \"\"\n"
+               "RegData \"HKEY_LOCAL_MACHINE\" \"Software\\Small\" \"Path\" \"%dbin\"\n",
+               "Error: adding rootkey=HKEY_LOCAL_MACHINE keyname=Software\\Small, keyvalue=Path, "
+               "value=DESTbin"}}) {
+        LateMedium m(c.lines);
+        const std::string error = m.named(c.error);
+        gui::Result r = gui::run([&m, &error] {
+            m.load();
+            gui::App app;
+            gui::Script s;
+            s.answer(error, "Yes");
+            s.answer("successfully", "OK");
+            s.start();
+            runFromPage(app, 10);
+        });
+        EXPECT_EQ(r.status, 1) << error << ": " << r.err;
+        expectNoFailedCheck(r);
+        EXPECT_EQ(r.out, "moved 0\nbox: " + error + "\nDo you wish to continue? [Yes|No|-]\n"
+                         "box: Setup did not complete successfully\n [OK|-|-]\n");
+        EXPECT_EQ("HistoryFileVersion 2\nSmall Product\n3\n" + m.medium + "\nFailed \"core\"\n",
+                  readFile(m.history()));
+    }
 }
 
 // A run that can't start once its page is gone says why in a box and ends

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 // Before the X headers of Maintenancecr.h, whose macros gtest's names meet.
 #include "TRinstCommandLine_test_util.h"
@@ -784,15 +785,18 @@ TEST_F(WholeRun, AModuleThatEndsTheChildBreaksTheRunOff)
 }
 
 // The run is over at the child's own end: a command that a module left in
-// the background, holding the pipe for a minute and writing an error line
-// on it after that end, neither holds the run nor changes its outcome.
+// the background, which writes an error line on the pipe once the child has
+// ended (its end line written before) and then holds the pipe for a minute,
+// neither holds the run nor changes its outcome, however fast the machine.
 TEST_F(WholeRun, ACommandHoldingThePipeAfterTheChildsEndChangesNothing)
 {
     trinst_test::EndsSpawnedGroup spawned{dir_ + "/spawned"};
+    WriteText(dir_ + "/late.sh", trinst_test::kAfterTheChildsEnd);
     ASSERT_NE(nullptr, Load(std::string(kRunMedium) +
                             "Package \"late\" \"\"\nFunction \"record_system\" \"run_record.so\" "
-                            "\"3 0 sh -c 'sleep 5; echo -1 late >&$RECORD_UPDATE_FD; exec sleep 55' & "
-                            "echo $! > " + spawned.pidFile + "\"\nSuite \"Late\" late\nConfigBegin\n"
+                            "\"3 0 sh " + dir_ + "/late.sh $PPID " + dir_ + "/wrote & echo $! > " +
+                            spawned.pidFile +
+                            "\"\nSuite \"Late\" late\nConfigBegin\n"
                             "4 CusDlg \"All\" \"\" \"\" 1 10 11 12\n12 Suite \"Late\" \"\" \"\" 1\n"
                             "ConfigEnd\n"));
     TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 4), 1);
@@ -807,6 +811,10 @@ TEST_F(WholeRun, ACommandHoldingThePipeAfterTheChildsEndChangesNothing)
                        "Package \"late\" Installed\n";
     EXPECT_EQ("HistoryFileVersion 2\nProd Name\n3\n" + medium_ + "\n" + pass + pass, History());
     EXPECT_NE(std::string::npos, Log().find("Installation Completed\n"));
+    // The line went out, after the run: within a minute, however slow.
+    for (int i = 0; i < 600 && !Exists(dir_ + "/wrote"); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(Exists(dir_ + "/wrote")) << "the command never wrote its line";
 }
 
 // A history that can't be written fails the run, and what stood in its way

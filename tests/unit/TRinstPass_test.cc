@@ -235,7 +235,8 @@ TEST_F(PassTest, FailedFunctionCountsAsOne)
 
 // A module's lines reach the update stream in their place, whichever way
 // it writes them: after what the installer wrote before the call (a phase
-// line waits unflushed in the stream), before the installer's next line.
+// line waits unflushed in the stream), before the installer's next line,
+// and a newline after the call (an empty line, which the readers skip).
 TEST_F(PassTest, ModuleLinesComeInTheirPlace)
 {
     for (std::string way : {"fprintf", "send", "write", "dup2", "system"}) {
@@ -248,7 +249,7 @@ TEST_F(PassTest, ModuleLinesComeInTheirPlace)
         NewLines();
         std::fputs("# Installing files\n", update_);
         EXPECT_EQ(0, RunPass(Suite("S"), TR_CUSTOM_INIT, TR_INST_INSTALL_MODE));
-        EXPECT_EQ("# Installing files\n-1 own trouble\n+1 mkdir D/" + way + "\n", NewLines());
+        EXPECT_EQ("# Installing files\n-1 own trouble\n\n+1 mkdir D/" + way + "\n", NewLines());
     }
 }
 
@@ -262,7 +263,29 @@ TEST_F(PassTest, AModuleThatClosesItsStreamLeavesTheInstallersOpen)
                             "Function \"record_write\" \"run_record.so\" \"fprintf +1 after the close\"\n"
                             "Mkdir \"after\" 0755 0 0\nSuite \"S\" p\n"));
     EXPECT_EQ(0, RunPass(Suite("S"), TR_CUSTOM_INIT, TR_INST_INSTALL_MODE));
-    EXPECT_EQ("+1 mkdir D/between\n+1 after the close\n+1 mkdir D/after\n", NewLines());
+    EXPECT_EQ("\n+1 mkdir D/between\n+1 after the close\n\n+1 mkdir D/after\n", NewLines());
+}
+
+// A line a module leaves unfinished, through its stream or on its
+// descriptor, is ended after its call: the installer's next line, an error
+// line here, is a line of its own.
+TEST_F(PassTest, AModulesUnfinishedLineEndsWithItsCall)
+{
+    ASSERT_EQ(0, symlink(TRINST_FIXTURE_BUILD_DIR "/modules/late_writer.so",
+                         (medium_ + "/SetupFiles/late_writer.so").c_str()));
+    for (std::string way : {"stream", "fd"}) {
+        SCOPED_TRACE(way);
+        if (CDInstPtr != nullptr)
+            TR_instFreeCDinst(CDInstPtr);
+        ASSERT_NE(nullptr, Load("Package \"p\" \"\"\nMkdir \"" + way + "\" 0755 0 0\n"
+                                "Function \"unfinished\" \"late_writer.so\" \"" + way + "\"\n"
+                                "CopyZ \"" + way + "\" \"\" 5 0644 0 0\nSuite \"S\" p\n"));
+        WriteText(medium_ + "/" + way, "hello");
+        NewLines();
+        EXPECT_EQ(0, RunPass(Suite("S"), TR_CUSTOM_INIT, TR_INST_INSTALL_MODE));
+        EXPECT_EQ("+1 mkdir D/" + way + "\n+0 step\n-1 Copyfile can't create file D/" + way + "\n",
+                  NewLines());
+    }
 }
 
 // A package below two suites of one walk runs once per pass, under the

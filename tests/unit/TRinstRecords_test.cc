@@ -233,7 +233,10 @@ TEST_F(Records, FreesAcceptNullAndReleaseEveryKind)
         EXPECT_EQ(std::count(freed.begin(), freed.end(), block), 1) << block;
 }
 
-TEST_F(Records, FreeOperClosesTheModuleItLoaded)
+// Freeing the record closes its modules' handles, but no module's code is
+// unmapped while the process runs: a thread the module started may still
+// run it.
+TEST_F(Records, AModuleStaysMappedAfterItsRecordIsFreed)
 {
     ScratchDir dir;
     linkModules(dir.path(), {"valid_actions"});
@@ -252,7 +255,10 @@ TEST_F(Records, FreeOperClosesTheModuleItLoaded)
 
     TR_instFreeCDinst(setup);
     setup = nullptr;
-    EXPECT_EQ(nullptr, dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD));
+    probe = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    EXPECT_NE(nullptr, probe);
+    if (probe != nullptr)
+        dlclose(probe);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "TRinstCommandLine.h"
 #include "TRinstCommandLine_test_util.h"
+#include "test_util.h"
 
 using runtest::ReadText;
 
@@ -143,10 +144,11 @@ TEST(ProcessUpdateOutcome, TheCompletionLineAloneFinishesNothing)
 
 // Runs the reader over a pipe whose writer is a child process, with standard
 // output and error going to files; the writer gets the output file's path.
+// The reader watches the writer as the run's child when watch is set.
 class ReadPipe : public runtest::ScratchTest {
 protected:
     template <typename Writer>
-    int Run(unsigned int total, Writer writer)
+    int Run(unsigned int total, Writer writer, bool watch = false)
     {
         int fds[2];
         EXPECT_EQ(0, pipe(fds));
@@ -163,7 +165,7 @@ protected:
         dup2(outFd, 1);
         dup2(errFd, 2);
         TR_instProcessUpdate(nullptr, 0);
-        int result = TR_instReadUpdatePipe(fds[0], total);
+        int result = TR_instReadUpdatePipe(fds[0], total, watch ? pid : 0);
         std::fflush(stdout);
         dup2(savedOut, 1);
         dup2(savedErr, 2);
@@ -262,13 +264,54 @@ TEST_F(ReadPipe, LongestWholeLine)
     EXPECT_EQ("Status:  1.00%\r", ReadText(out_));
 }
 
+// A writer that ends without the run's end line while a process it started
+// holds the pipe for a minute, silent or writing a line every 10 ms: the
+// reader returns at once, every line the writer wrote before its end
+// handled, and none of the holder's after that.
+TEST_F(ReadPipe, ReturnsOnceTheWriterIsGoneThoughAnotherHoldsThePipe)
+{
+    for (bool chatty : {false, true}) {
+        SCOPED_TRACE(chatty ? "chatty holder" : "silent holder");
+        std::string holder = dir_ + "/holder";
+        trinst_test::EndsSpawnedGroup spawned{holder};
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(0, Run(100, [&holder, chatty](int fd, const std::string &) {
+            setpgid(0, 0);  // a group of its own, which the holder joins
+            pid_t pid = fork();
+            if (pid == 0) {
+                for (int i = 0; i < 6000; i++) {
+                    if (chatty)
+                        Write(fd, "#Log: holder\n");
+                    if (i == 2000)
+                        Write(fd, "+50 after the writer\n");
+                    usleep(10000);
+                }
+                _exit(0);
+            }
+            std::ofstream(holder) << pid;
+            Write(fd, "+10 a\n");
+            Write(fd, "-1 broken\n+20 b\n");
+            return 0;
+        }, true));
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(took).count(), 15);
+        std::string out = ReadText(out_);
+        size_t first = out.find("Status: 10.00%\r");
+        EXPECT_NE(std::string::npos, first) << out;
+        EXPECT_NE(std::string::npos, out.find("Status: 30.00%\r", first)) << out;
+        EXPECT_EQ(std::string::npos, out.find("80.00%")) << out;
+        EXPECT_EQ("Error: broken\n", ReadText(err_));
+        EXPECT_EQ(0, TR_instUpdateCompleted());
+    }
+}
+
 TEST_F(ReadPipe, FailsOnABadDescriptor)
 {
     int fds[2];
     ASSERT_EQ(0, pipe(fds));
     close(fds[1]);
     close(fds[0]);
-    EXPECT_EQ(-1, TR_instReadUpdatePipe(fds[0], 100));
+    EXPECT_EQ(-1, TR_instReadUpdatePipe(fds[0], 100, 0));
 }
 
 }  // namespace

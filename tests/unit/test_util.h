@@ -61,6 +61,21 @@ inline bool exists(const std::string &path)
     return lstat(path.c_str(), &st) == 0;
 }
 
+// A shell script, run with the installer child's process id and a file
+// name as its arguments by a command the child starts in the background:
+// once the child has ended (a zombie, or gone), it writes the error line
+// "-1 late" on the descriptor $RECORD_UPDATE_FD names (a pipe that may have
+// no reader any more), makes the file, and then holds that descriptor for a
+// minute.
+inline const char *const kAfterTheChildsEnd =
+    "trap '' PIPE\n"
+    "while s=$(sed 's/.*) //' /proc/$1/stat 2>/dev/null) && [ \"${s%% *}\" != Z ]; do\n"
+    "  sleep 0.05\n"
+    "done\n"
+    "echo -1 late >&$RECORD_UPDATE_FD\n"
+    ": > \"$2\"\n"
+    "exec sleep 60\n";
+
 // Ends, as a test's last step, the process group of the command whose
 // process id the file holds: a command a module left running in the
 // background, with what it started. Never the test's own group.

@@ -106,10 +106,9 @@ void TR_instRunCmdline(char *setupPath, char *rootDestination)
         std::fputs("Error: during installation\n", stderr);
         finish(1, setupPath, rootDestination, true);
     }
-    // Its modules go first, while it is whole (their unload code may read
-    // it); from then on they would find no setup description.
-    TR_instFreeCDinst(CDInstPtr);
-    CDInstPtr = nullptr;
+    // The record stays whole to the process's end, reachable through
+    // CDInstPtr: the modules' unload code runs as the process ends and may
+    // read it.
     finish(0, setupPath, rootDestination, true);
 }
 

@@ -55,10 +55,12 @@ int runLock = -1;
 // The run's destination and removeAll, for the end of a graphical run.
 std::string runDestination;
 // The line with which the child's own end closes the run, after its history
-// step: "# Run ended " and a word drawn for the run before the fork. The
-// readers take the run as finished only on it: a module runs before that
-// end and can't know the word, so neither a line it writes (an early
-// "# Installation completed") nor its ending the child makes a run finished.
+// step: "# Run ended ", a word drawn for the run before the fork, a blank
+// and the child's account of the run: 0 when nothing failed, 1 when
+// anything did. The readers take the run as finished only on it: a module
+// runs before that end and can't know the word, so neither a line it writes
+// (an early "# Installation completed") nor its ending the child makes a
+// run finished.
 std::string runEndLine;
 TR_InstConfigList *g_ConfigToInstall = nullptr;
 
@@ -150,6 +152,8 @@ struct Run {
 // missing.
 void EndChildGroup(pid_t child)
 {
+    if (child <= 0)
+        return;
     kill(-child, SIGKILL);
     kill(child, SIGKILL);
 }
@@ -397,6 +401,7 @@ void OwnDisplay(Window progress)
 
     FILE *update = run.writeStream;
     TR_instSetUpdatePipe(update);
+    const unsigned long errorLinesBefore = TR_instErrorLinesSent();
     // Only what this run skips counts (a module may have asked before).
     TR_instTakeSkippedSources();
     trinst::BeginRunHistory();
@@ -436,7 +441,16 @@ void OwnDisplay(Window progress)
         TR_instUpdateLogfile("Installation Completed\n");
     }
     Phase(update, "# Installation completed\n");
-    std::fprintf(update, "%s\n", runEndLine.c_str());
+    // From its end line on the parent reads no more: what the child or its
+    // modules write then (unload code, a thread, a stream flushed at exit)
+    // fails, and is dropped, instead of ending the child.
+    signal(SIGPIPE, SIG_IGN);
+    // The child's own account reaches the parent with its end line, whatever
+    // became of the error lines before it (a module's unfinished text may
+    // have joined one): a failed pass, or any error line of its own, which
+    // every package it records as failed has written or failed a pass by.
+    bool failed = status != 0 || TR_instErrorLinesSent() != errorLinesBefore;
+    std::fprintf(update, "%s %d\n", runEndLine.c_str(), failed ? 1 : 0);
     TR_instSetUpdatePipe(nullptr);
     std::fclose(update);
     TR_instChangeResgitryPermission(run.destination.c_str());
@@ -447,37 +461,29 @@ void OwnDisplay(Window progress)
     std::exit(status == 0 ? 0 : (status & 0xff) != 0 ? status & 0xff : 1);
 }
 
-// How the child ended: 0 with status 0, 1 with another status (a run that
-// reached its end with failures), -1 killed or not to be had (nothing
-// vouches for its history).
-int WaitForChild()
+// Collects the child, which writes nothing more that counts: after its end
+// line, how it ends changes nothing.
+void CollectChild()
 {
     if (childPid <= 0)
-        return -1;
-    int status = 0;
-    pid_t got;
-    do {
-        got = waitpid(childPid, &status, 0);
-    } while (got < 0 && errno == EINTR);
-    if (got != childPid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status) == 0 ? 0 : 1;
+        return;
+    while (waitpid(childPid, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
-// The end of a run, on the child's own end line or the end of its pipe. A
-// run broken off (the child died, or the pipe ended before the child's own
-// last line) leaves the history from before: -1. Otherwise the child's
-// history is put in place, failures and all (it lists what the run left
+// The end of a run, on the child's own end line (whose account of failures
+// the readers have taken into installError) or the end of its pipe. A run
+// broken off (the child died, or the pipe ended before the child's own last
+// line) leaves the history from before: -1. Otherwise the child's history
+// is put in place, failures and all (it lists what the run left
 // installed): 0 for a clean run, 1 when anything failed.
-int SettleHistory(bool completed, int child)
+int SettleHistory(bool completed)
 {
-    if (!completed || child < 0) {
+    if (!completed) {
         installError = 1;
         TR_instDiscardHistoryFile(runDestination.c_str());
         return -1;
     }
-    if (child != 0)
-        installError = 1;
     if (TR_instCommitHistoryFile(runDestination.c_str(), sRemoveAll) != 0) {
         installError = 1;
         TR_instDiscardHistoryFile(runDestination.c_str());
@@ -489,14 +495,18 @@ int CommandLineParent(Run &run)
 {
     std::fclose(run.writeStream);
     TR_instProcessUpdate(nullptr, 0);
-    bool read = TR_instReadUpdatePipe(fileno(run.readStream), s_ulTotalSize) == 0;
+    bool read = TR_instReadUpdatePipe(fileno(run.readStream), s_ulTotalSize, childPid) == 0;
     std::fclose(run.readStream);
     std::putchar('\n');
     std::fflush(stdout);
-    // The child has written its last line, or the pipe has ended: it writes
-    // no more and can be waited for.
-    int child = WaitForChild();
-    int failed = SettleHistory(read && TR_instUpdateCompleted() != 0, child);
+    bool completed = read && TR_instUpdateCompleted() != 0;
+    // A run broken off takes the commands the child started with it.
+    if (!completed)
+        EndChildGroup(childPid);
+    // The child has written its last line, or is gone: it writes no more
+    // that counts and can be waited for.
+    CollectChild();
+    int failed = SettleHistory(completed);
     RemoveLockOfRemoveAll();
     ReleaseLock();
     return failed != 0 ? 1 : 0;
@@ -766,9 +776,20 @@ unsigned int GetProgressBarTotalSize(void)
 
 int TR_instSettleRun(void)
 {
-    int failed = SettleHistory(true, WaitForChild());
+    CollectChild();
+    int failed = SettleHistory(true);
     RemoveLockOfRemoveAll();
     return failed;
+}
+
+int TR_instChildEnded(pid_t child)
+{
+    if (child <= 0)
+        return 0;
+    siginfo_t info = {};
+    if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return 0;
+    return info.si_pid == child ? 1 : 0;
 }
 
 void TR_instBreakOffRun(pid_t child)
@@ -776,7 +797,7 @@ void TR_instBreakOffRun(pid_t child)
     // No handler runs for the child from here on; it is collected here.
     signal(SIGCHLD, SIG_IGN);
     if (child > 0) {
-        EndChildGroup(child);
+        EndChildGroup(child);  // its process id stays its own until collected
         // Ignored SIGCHLD: the wait ends once the child is gone, as ECHILD.
         while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
@@ -787,7 +808,12 @@ void TR_instBreakOffRun(pid_t child)
 
 int TR_instIsRunEndLine(const char *line)
 {
-    return line != nullptr && !runEndLine.empty() && runEndLine == line ? 1 : 0;
+    size_t word = runEndLine.size();
+    if (line == nullptr || word == 0 || std::strncmp(line, runEndLine.c_str(), word) != 0 ||
+        line[word] != ' ' || (line[word + 1] != '0' && line[word + 1] != '1') ||
+        line[word + 2] != '\0')
+        return 0;
+    return line[word + 1] == '0' ? 1 : 2;
 }
 
 void TR_instChildHandler(int)

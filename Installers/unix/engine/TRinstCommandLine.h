@@ -16,11 +16,12 @@ extern "C" {
 #endif
 
 /* The outcome of the run as the parent sees it: 0 after the fork; 1 once a
- * reader of the update pipe has met an error line or the run's error phase
- * line, or the child failed. A run ends clean only while it is 0. The
- * history the child wrote (which leaves out the packages whose install
- * failed) is committed (TR_instCommitHistoryFile) whenever the run reached
- * its end; only a run broken off discards it (TR_instDiscardHistoryFile). */
+ * reader of the update pipe has met an error line, the run's error phase
+ * line or a child's end line that reports a failure. A run ends clean only
+ * while it is 0. The history the child wrote (which leaves out the packages
+ * whose install failed) is committed (TR_instCommitHistoryFile) whenever
+ * the run reached its end; only a run broken off discards it
+ * (TR_instDiscardHistoryFile). */
 extern int installError;
 
 /* 1 when the run may go ahead; 0 after a box (printed without a display)
@@ -34,9 +35,10 @@ int TR_instPreInstallCheck(TR_instCDinst *setup, TR_InstConfigList *config);
  * process ends in a graphical run): a second run into it is refused with
  * "Error: another installation into <dest> is running". Command line:
  * returns once the child's own end line came (whatever else still holds
- * the pipe) or the pipe has ended, 0 when the child ended with status 0 and
- * no error line came, 1 when the run could not be started, an error line
- * came, or the child failed or was killed. The history file of a run that
+ * the pipe, and however the child ends after it) or the pipe has ended, 0
+ * when that line reports no failure and no error line came, 1 when the run
+ * could not be started, an error line came, the end line reports a
+ * failure, or the child ended without it. The history file of a run that
  * reached its end is committed, failures and all; that of a child that died
  * before its end is discarded (the history from before stays). Graphical (a main
  * top-level shell exists): returns 0 once the child runs, the progress
@@ -47,18 +49,25 @@ int TR_instPreInstallCheck(TR_instCDinst *setup, TR_InstConfigList *config);
  * ends. */
 int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, int removeAll);
 
-/* 1 when line (without its newline) is the one with which the installer
+/* Whether line (without its newline) is the one with which the installer
  * child's own end closes the current run, after its history step: a word
  * drawn for the run before the fork, which nothing else in the child can
- * know; 0 otherwise, and always before a run. Only that line makes a run
- * finished; "# Installation completed" alone never does. */
+ * know, and the child's account of the run. 1 for that line when the child
+ * counts no failure, 2 when it counts any; 0 for any other line, and always
+ * before a run. Only that line makes a run finished; "# Installation
+ * completed" alone never does. */
 int TR_instIsRunEndLine(const char *line);
 
+/* 1 when the installer child (its process id above 0) has ended and is not
+ * yet collected, so that its process id stays its own until the run ends
+ * its group and collects it; 0 while it runs, and for any other id. */
+int TR_instChildEnded(pid_t child);
+
 /* The end of a graphical run on the child's own end line
- * (TR_instIsRunEndLine): waits for the child and commits its history
- * file; 0 for a clean run, 1 when an error was seen or the child failed.
- * -1, the new history discarded, when the child was killed after all. The
- * destination stays locked; the end of a remove all deletes its lock file. */
+ * (TR_instIsRunEndLine), after which nothing the child writes counts:
+ * collects the child and commits its history file; 0 for a clean run, 1
+ * when an error was seen (installError). The destination stays locked; the
+ * end of a remove all deletes its lock file. */
 int TR_instSettleRun(void);
 
 /* A run broken off (the user declined to go on, Abort, Cancel, the pipe

@@ -123,15 +123,15 @@ void ProgressLine(const char *line)
 }
 
 // The end of a run that the child's own end closed: the pipe is read no
-// more (a command a module left running may hold it still, and nothing it
-// writes counts), the history settled, the closing dialogs, the end of the
-// process.
+// more and closed (a command a module left running may hold it still, and
+// nothing anyone writes on it counts), the child collected, the history
+// settled, the closing dialogs, the end of the process.
 [[noreturn]] void Completed()
 {
     StopWatching();
+    close(g_fp);
+    g_fp = -1;
     int failed = TR_instSettleRun();
-    if (failed < 0)
-        NotCompleted();  // the child died after all: collected, its history gone
     TR_instPopupAfterMoveDataDialogs(Shell());
     Box(failed ? "Setup did not complete successfully\n" : "Setup completed successfully\n");
     std::exit(failed ? 1 : 0);
@@ -144,6 +144,28 @@ void ProgressLine(const char *line)
     StopWatching();
     TR_instBreakOffRun(childPid);
     NotCompleted();
+}
+
+void HandleLine(const char *line);
+
+// How often the reader looks whether the child is there still.
+const unsigned long kChildLookMs = 500;
+
+// A command the child left running may hold the pipe, silent or not, after
+// the child has gone without its end line: the pipe then never ends. The
+// reader looks for the child on a timer (not while a question holds the
+// run, nor once the run is settled); once it is gone, what the pipe holds
+// is all it wrote: that much is handled (its end line, if there, ends the
+// run as finished), and the run is broken off.
+void LookForChild(XtPointer, XtIntervalId *)
+{
+    if (g_fp < 0)
+        return;
+    if (watching && TR_instChildEnded(childPid)) {
+        lines.takeWhatIsThere(g_fp, HandleLine, [] { return false; });
+        PipeEnded();
+    }
+    XtAppAddTimeOut(XtWidgetToApplicationContext(Shell()), kChildLookMs, LookForChild, nullptr);
 }
 
 void PhaseLine(const char *line)
@@ -174,8 +196,10 @@ void PhaseLine(const char *line)
     } else if (std::strcmp(line, "# Error during installation") == 0) {
         installError = 1;
         DebugBox("Error 1");
-    } else if (TR_instIsRunEndLine(line)) {
+    } else if (int end = TR_instIsRunEndLine(line)) {
         // Not "# Installation completed", which a module may write as well.
+        if (end == 2)
+            installError = 1;
         Completed();
     }
 }
@@ -289,6 +313,8 @@ XtInputId TR_instCreateProgressBar(Widget parent, int fd, pid_t child)
     XtVaSetValues(mbProgress, XmNuserData, reinterpret_cast<XtPointer>(static_cast<intptr_t>(child)),
                   nullptr);
     Watch();
+    if (child > 0)
+        XtAppAddTimeOut(XtWidgetToApplicationContext(parent), kChildLookMs, LookForChild, nullptr);
     return inputId;
 }
 

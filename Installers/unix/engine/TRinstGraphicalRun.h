@@ -34,19 +34,21 @@ int TR_instMoveFiles(Widget w, TR_InstConfigList *config);
 /* The toolkit's input procedure on the pipe's read end. Every line is
  * handled up to the line with which the child's own end closes the run
  * (TR_instIsRunEndLine; "# Installation completed" alone never does): on
- * it the pipe is read no more, whatever else still holds it, the child is
+ * it the pipe is closed, whatever else still holds it, the child is
  * collected and the run settled: exit 0 after the closing dialogs of a
- * clean run, exit 1 after them when an error was seen. When the pipe ends
+ * clean run, exit 1 after them when an error was seen or the end line
+ * reports a failure. When the pipe ends without it, or the child is gone
  * without it (the child crashed, was killed, was ended by a module or could
- * not open its display): exit 1 after the box "Setup did not complete
- * successfully". Also exit 1 when the user declines to go on after an error
+ * not open its display; a command it started may hold the pipe still):
+ * exit 1 after the box "Setup did not complete successfully". Also exit 1 when the user declines to go on after an error
  * line, and after "-1 abort". */
 void UpdateProgressBar(XtPointer clientData, int *source, XtInputId *id);
 
 /* What the graphical parent of a run does: creates the progress dialog
  * (hidden, the child's process id in its userData) on parent, unless
- * TR_instProgressWindow made it already, and watches fd with
- * UpdateProgressBar. The input id. */
+ * TR_instProgressWindow made it already, watches fd with
+ * UpdateProgressBar and, for a child above 0, looks twice a second whether
+ * the child is gone (TR_instChildEnded). The input id. */
 XtInputId TR_instCreateProgressBar(Widget parent, int fd, pid_t child);
 
 /* Before the fork of a graphical run: the progress dialog created hidden on

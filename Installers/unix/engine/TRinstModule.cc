@@ -3,7 +3,9 @@
 #include "TRinstModule.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,122 @@
 #include "TRinstFileUtils.h"
 #include "TRinstRecords.h"
 #include "TRinstLogfile.h"
+
+namespace {
+
+// The stream modules are handed as their update stream: a stream of their
+// own on a duplicate of the update stream's descriptor. Whatever way a
+// module writes, through the stream, on its descriptor or from a command
+// it hands the descriptor to, its lines reach the pipe; and a module that
+// closes it (its own fault) closes nothing of the installer's. One for the
+// process, kept from call to call (a module may keep it), made anew when
+// its descriptor no longer names the update stream's file: a module closed
+// it, or the update stream is another. A stream that a module may have
+// closed is never touched again.
+class ModuleStream {
+public:
+    // The stream for a call on update: its descriptor survives the exec of a
+    // command the module starts until AfterCall. update itself when no
+    // stream of the modules' own can be made; NULL for a NULL update.
+    FILE *For(FILE *update)
+    {
+        if (update == nullptr)
+            return nullptr;
+        FileId file;
+        if (!IdOf(fileno(update), &file))
+            return update;
+        if (!Intact() || !(file_ == file)) {
+            fp_ = nullptr;  // the stream before, if any, is left as it is
+            int fd = dup(fileno(update));
+            FILE *fp = fd >= 0 ? fdopen(fd, "w") : nullptr;
+            if (fp == nullptr) {
+                if (fd >= 0)
+                    close(fd);
+                return update;
+            }
+            fp_ = fp;
+            fd_ = fd;
+            file_ = file;
+        }
+        fcntl(fd_, F_SETFD, 0);
+        return fp_;
+    }
+
+    // After the call that was handed given: what the module left in the
+    // stream reaches the pipe now, before the installer's next line, and
+    // the installer's own commands (tar, the registry tools) don't get the
+    // descriptor.
+    void AfterCall(FILE *given)
+    {
+        if (given == nullptr || given != fp_ || !Intact())
+            return;
+        std::fflush(fp_);
+        fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    }
+
+private:
+    struct FileId {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        bool operator==(const FileId &other) const { return dev == other.dev && ino == other.ino; }
+    };
+
+    static bool IdOf(int fd, FileId *id)
+    {
+        struct stat st;
+        if (fd < 0 || fstat(fd, &st) != 0)
+            return false;
+        id->dev = st.st_dev;
+        id->ino = st.st_ino;
+        return true;
+    }
+
+    // The stream's descriptor still names the file it was made on: the
+    // module did not close it.
+    bool Intact() const
+    {
+        FileId now;
+        return fp_ != nullptr && IdOf(fd_, &now) && now == file_;
+    }
+
+    FILE *fp_ = nullptr;
+    int fd_ = -1;
+    FileId file_;
+};
+
+ModuleStream moduleStream;
+
+// dlopen of path with flags, refused at once unless path names a regular
+// file (see TR_instLoadModule).
+void *LoadRegularFile(const char *path, int flags)
+{
+    struct stat st;
+    if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    return dlopen(path, flags);
+}
+
+}  // namespace
+
+namespace trinst {
+
+FILE *ModuleStreamFor(FILE *update)
+{
+    return moduleStream.For(update);
+}
+
+void AfterModuleCall(FILE *given, FILE *update)
+{
+    moduleStream.AfterCall(given);
+    // A line the module left unfinished, whichever way it wrote it, ends
+    // here: the installer's next line (an error line, a phase line) is a
+    // line of its own. After a finished one this is an empty line, which
+    // the readers skip.
+    if (given != nullptr && update != nullptr)
+        std::fputc('\n', update);
+}
+
+}  // namespace trinst
 
 extern "C" {
 
@@ -42,10 +160,7 @@ int UpdateModuleList(const char *path)
 
 void *TR_instLoadModule(const char *path)
 {
-    struct stat st;
-    if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
-        return nullptr;
-    return dlopen(path, RTLD_LAZY);
+    return LoadRegularFile(path, RTLD_LAZY);
 }
 
 int TR_instCustomFunction(TR_InstFunctionOper *function, TR_CustomData *data, FILE *update)
@@ -62,7 +177,10 @@ int TR_instCustomFunction(TR_InstFunctionOper *function, TR_CustomData *data, FI
             std::fputs("-1 Can't allocate memory\n", stderr);
             return TR_INST_EXIT_SETUP;
         }
-        function->pHandle = TR_instLoadModule(path);
+        // A module's code stays mapped until the process ends, whoever
+        // closes its handle: a thread it started may still run it. Its
+        // unload code runs at the process's end.
+        function->pHandle = LoadRegularFile(path, RTLD_LAZY | RTLD_NODELETE);
         if (!function->pHandle) {
             std::free(path);
             TR_instSendUpdate(update, "-1 Error: loading module %s\n", function->pModule);
@@ -70,13 +188,6 @@ int TR_instCustomFunction(TR_InstFunctionOper *function, TR_CustomData *data, FI
         }
         UpdateModuleList(path);
         std::free(path);
-        // Modules go at the process's end before the program's own static
-        // objects do (a handler registered now runs before their
-        // destructors), with the setup description whole: their unload code
-        // may read it and call back into the program.
-        static bool unloadAtExit = false;
-        if (!unloadAtExit)
-            unloadAtExit = std::atexit(trinst::UnloadModules) == 0;
     }
 
     auto init = reinterpret_cast<TR_CustomFunctionPtr>(dlsym(function->pHandle, "initModule"));

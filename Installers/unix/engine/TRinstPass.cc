@@ -1,10 +1,6 @@
 // The pass executor.
 #include "TRinstPass.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -119,88 +115,6 @@ struct PackRun {
     bool InitPass() const { return pass == TR_CUSTOM_INIT; }
 };
 
-// The stream modules are handed as their update stream: a stream of their
-// own on a duplicate of the update stream's descriptor. Whatever way a
-// module writes, through the stream, on its descriptor or from a command
-// it hands the descriptor to, its lines reach the pipe; and a module that
-// closes it (its own fault) closes nothing of the installer's. One for the
-// process, kept from call to call (a module may keep it), made anew when
-// its descriptor no longer names the update stream's file: a module closed
-// it, or the update stream is another. A stream that a module may have
-// closed is never touched again.
-class ModuleStream {
-public:
-    // The stream for a call on update: its descriptor survives the exec of a
-    // command the module starts until AfterCall. update itself when no
-    // stream of the modules' own can be made; NULL for a NULL update.
-    FILE *For(FILE *update)
-    {
-        if (update == nullptr)
-            return nullptr;
-        FileId file;
-        if (!IdOf(fileno(update), &file))
-            return update;
-        if (!Intact() || !(file_ == file)) {
-            fp_ = nullptr;  // the stream before, if any, is left as it is
-            int fd = dup(fileno(update));
-            FILE *fp = fd >= 0 ? fdopen(fd, "w") : nullptr;
-            if (fp == nullptr) {
-                if (fd >= 0)
-                    close(fd);
-                return update;
-            }
-            fp_ = fp;
-            fd_ = fd;
-            file_ = file;
-        }
-        fcntl(fd_, F_SETFD, 0);
-        return fp_;
-    }
-
-    // After the call that was handed given: what the module left in the
-    // stream reaches the pipe now, before the installer's next line, and
-    // the installer's own commands (tar, the registry tools) don't get the
-    // descriptor.
-    void AfterCall(FILE *given)
-    {
-        if (given == nullptr || given != fp_ || !Intact())
-            return;
-        std::fflush(fp_);
-        fcntl(fd_, F_SETFD, FD_CLOEXEC);
-    }
-
-private:
-    struct FileId {
-        dev_t dev = 0;
-        ino_t ino = 0;
-        bool operator==(const FileId &other) const { return dev == other.dev && ino == other.ino; }
-    };
-
-    static bool IdOf(int fd, FileId *id)
-    {
-        struct stat st;
-        if (fd < 0 || fstat(fd, &st) != 0)
-            return false;
-        id->dev = st.st_dev;
-        id->ino = st.st_ino;
-        return true;
-    }
-
-    // The stream's descriptor still names the file it was made on: the
-    // module did not close it.
-    bool Intact() const
-    {
-        FileId now;
-        return fp_ != nullptr && IdOf(fd_, &now) && now == file_;
-    }
-
-    FILE *fp_ = nullptr;
-    int fd_ = -1;
-    FileId file_;
-};
-
-ModuleStream moduleStream;
-
 int RunFunction(PackRun &run, TR_InstPackage *package, TR_InstOper *oper)
 {
     // Fresh copies per call: the module may call the accessors whose static
@@ -218,7 +132,7 @@ int RunFunction(PackRun &run, TR_InstPackage *package, TR_InstOper *oper)
     // What the installer wrote comes first, what the module writes then.
     if (run.update != nullptr)
         std::fflush(run.update);
-    custom.fpUpdate = moduleStream.For(run.update);
+    custom.fpUpdate = trinst::ModuleStreamFor(run.update);
     custom.fpLog = nullptr;
     custom.pRootDest = rootDest.data();
     custom.pCommonDest = commonDest.data();
@@ -233,7 +147,7 @@ int RunFunction(PackRun &run, TR_InstPackage *package, TR_InstOper *oper)
     custom.iSize = 0;
     custom.trPass = run.pass;
     int result = TR_instCustomFunction(&oper->uOper.trFunction, &custom, run.update);
-    moduleStream.AfterCall(custom.fpUpdate);
+    trinst::AfterModuleCall(custom.fpUpdate, run.update);
     return result != 0 ? 1 : 0;
 }
 

@@ -64,7 +64,10 @@ struct ConfigIndex {
     }
 };
 
-ConfigIndex configIndex;
+// Never destroyed: a module's unload code, which runs as the process ends,
+// after the program's own static objects are gone, may look a
+// configuration up.
+ConfigIndex &configIndex = *new ConfigIndex;
 
 TR_InstConfigList *findConfig(int id)
 {
@@ -89,8 +92,8 @@ void closeModule(TR_InstOper *oper)
     oper->uOper.trFunction.pfnFunction = nullptr;
 }
 
-// A module's unload code (its destructor, run by the last dlclose) may read
-// the setup description: every module goes while the record is still whole.
+// Every handle the record's operations hold. The modules stay mapped (they
+// were loaded to stay): their unload code runs at the process's end.
 void closeModules(TR_instCDinst *setup)
 {
     for (TR_InstPackageNode *n = setup->pPackageList; n; n = n->pNext)
@@ -100,16 +103,6 @@ void closeModules(TR_instCDinst *setup)
 }
 
 }  // namespace
-
-namespace trinst {
-
-void UnloadModules()
-{
-    if (CDInstPtr)
-        closeModules(CDInstPtr);
-}
-
-}  // namespace trinst
 
 extern "C" {
 

@@ -25,15 +25,6 @@ void TR_instFreePackageNodes(TR_InstPackageNode *node);
 
 #ifdef __cplusplus
 }
-
-namespace trinst {
-
-/* Closes every module that the operations of the setup description in
- * CDInstPtr hold, while the record is whole; nothing without one. The end
- * of the process runs it before the program's static objects go. */
-void UnloadModules();
-
-}  // namespace trinst
 #endif
 
 #endif

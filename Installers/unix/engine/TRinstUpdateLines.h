@@ -3,6 +3,10 @@
 #ifndef TRINSTUPDATELINES_H
 #define TRINSTUPDATELINES_H
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 namespace trinst {
@@ -51,6 +55,31 @@ struct UpdateLines {
         }
         std::memmove(buf, buf + start, rest);
         used = rest;
+    }
+
+    // Reads what fd holds now, and no more, so that it never waits, and
+    // hands its lines to handle as take does, until finished() says so.
+    // false when reading fails.
+    template <typename Handle, typename Finished>
+    bool takeWhatIsThere(int fd, Handle handle, Finished finished)
+    {
+        int left = 0;
+        if (ioctl(fd, FIONREAD, &left) != 0)
+            return false;
+        while (left > 0 && !finished()) {
+            size_t want = room() < static_cast<size_t>(left) ? room() : static_cast<size_t>(left);
+            ssize_t got = read(fd, buf + used, want);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return false;
+            if (got == 0)
+                break;
+            left -= static_cast<int>(got);
+            used += static_cast<size_t>(got);
+            take(handle);
+        }
+        return true;
     }
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +23,8 @@ int64_t val = 0;
 // run is over, and nothing that comes after that line counts.
 bool completed = false;
 
-// Waits at most a second at a time until fd is readable. 1 readable, -1 on
-// failure; an interrupted wait is repeated.
+// Waits at most a second until fd is readable. 1 readable, 0 when the
+// second passed, -1 on failure; an interrupted wait is repeated.
 int WaitReadable(int fd)
 {
     for (;;) {
@@ -32,12 +33,13 @@ int WaitReadable(int fd)
         FD_SET(fd, &readSet);
         struct timeval timeout = {1, 0};
         int ready = select(fd + 1, &readSet, nullptr, nullptr, &timeout);
-        if (ready > 0)
-            return 1;
-        if (ready < 0 && errno != EINTR)
+        if (ready >= 0)
+            return ready > 0 ? 1 : 0;
+        if (errno != EINTR)
             return -1;
     }
 }
+
 
 }  // namespace
 
@@ -52,8 +54,10 @@ void TR_instProcessUpdate(const char *line, unsigned int total)
     }
     if (*line == '\0' || completed)
         return;
-    if (TR_instIsRunEndLine(line)) {
+    if (int end = TR_instIsRunEndLine(line)) {
         completed = true;
+        if (end == 2)
+            installError = 1;
         return;
     }
     char *rest = nullptr;
@@ -86,13 +90,28 @@ int TR_instUpdateCompleted(void)
     return completed ? 1 : 0;
 }
 
-int TR_instReadUpdatePipe(int fd, unsigned int total)
+int TR_instReadUpdatePipe(int fd, unsigned int total, pid_t child)
 {
+    using Clock = std::chrono::steady_clock;
     char buf[TR_UPDATE_LINE_MAX];
     trinst::UpdateLines lines{buf, sizeof buf};
+    auto handle = [total](const char *line) { TR_instProcessUpdate(line, total); };
+    Clock::time_point looked = Clock::now();
     for (;;) {
-        if (WaitReadable(fd) < 0)
+        int ready = WaitReadable(fd);
+        if (ready < 0)
             return -1;
+        // A command the child left running may hold the pipe, silent or
+        // not, after the child has gone without its end line: once a
+        // second, the reader looks whether the child is there still.
+        if (child > 0 && (ready == 0 || Clock::now() - looked >= std::chrono::seconds(1))) {
+            looked = Clock::now();
+            // Gone: what the pipe holds now is all it wrote.
+            if (TR_instChildEnded(child))
+                return lines.takeWhatIsThere(fd, handle, [] { return completed; }) ? 0 : -1;
+        }
+        if (ready == 0)
+            continue;
         ssize_t got = read(fd, buf + lines.used, lines.room());
         if (got < 0 && errno == EINTR)
             continue;
@@ -101,7 +120,7 @@ int TR_instReadUpdatePipe(int fd, unsigned int total)
         if (got == 0)
             return 0;
         lines.used += static_cast<size_t>(got);
-        lines.take([total](const char *line) { TR_instProcessUpdate(line, total); });
+        lines.take(handle);
         // The run is over at the child's own end, whatever else still holds
         // the pipe (a command a module left running).
         if (completed)

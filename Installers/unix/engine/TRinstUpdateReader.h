@@ -6,6 +6,8 @@
 #ifndef TRINSTUPDATEREADER_H
 #define TRINSTUPDATEREADER_H
 
+#include <sys/types.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -17,7 +19,8 @@ extern "C" {
 /* One update line without its newline. NULL: resets the sum and the
  * completion mark; "", and every line after the line with which the
  * child's own end closes the run (TR_instIsRunEndLine), that line itself
- * included: nothing but the mark. An error line (one that begins with '-', or
+ * included: nothing but the mark (and installError set when that line
+ * reports a failure). An error line (one that begins with '-', or
  * whose leading number is negative) prints "Error: <rest>" on standard error,
  * the rest being what follows its leading number and blanks, and sets
  * installError; any other adds its leading number (0 when it has none) to the
@@ -33,12 +36,14 @@ int TR_instUpdateCompleted(void);
 
 /* Reads update lines from the descriptor and hands each one to
  * TR_instProcessUpdate, every complete line already read before waiting
- * again, until the child's own end line (TR_instUpdateCompleted) or the end
- * of the pipe: 0 then, without waiting for any other holder of the pipe;
- * -1 when waiting or reading fails. A longer line is handled by its first
- * TR_UPDATE_LINE_MAX - 2 characters; the rest of it is dropped. The
- * descriptor stays open. */
-int TR_instReadUpdatePipe(int fd, unsigned int total);
+ * again, until the child's own end line (TR_instUpdateCompleted), the end
+ * of the pipe, or the end of the installer child (its process id above 0;
+ * TR_instChildEnded, looked at once a second), after which it takes what
+ * the pipe holds then: 0 in each case, without waiting for any other holder
+ * of the pipe; -1 when waiting or reading fails. A longer line is handled by
+ * its first TR_UPDATE_LINE_MAX - 2 characters; the rest of it is dropped.
+ * The descriptor stays open. */
+int TR_instReadUpdatePipe(int fd, unsigned int total, pid_t child);
 
 #ifdef __cplusplus
 }

@@ -283,7 +283,8 @@ TR_InstPackage *TR_instGetPackageFromName(TR_instCDinst *setup, const char *name
 void TR_instAddPackage2Suite(TR_InstSuiteList *suite, TR_InstPackage *package);
 TR_InstOper *newOper(TR_instCDinst *setup);
 int TR_instIsAllConfigSelected(TR_InstConfigList *config, int checkSelf);
-/* Closes the modules of the record's operations first, while it is whole. */
+/* Closes the handles of the record's modules, whose code stays mapped to the
+ * end of the process (their unload code runs there), then frees it all. */
 void TR_instFreeCDinst(TR_instCDinst *setup);
 void TR_instFreeConfig(TR_InstConfigList *config);
 void TR_instFreeSuite(TR_InstSuiteList *suite);
