@@ -40,7 +40,6 @@ int WaitReadable(int fd)
     }
 }
 
-
 }  // namespace
 
 extern "C" {
