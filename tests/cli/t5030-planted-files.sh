@@ -109,7 +109,9 @@ expect_eq "full: log" "Error during the installation" "$(tail -n 1 "$d/SetupFile
 # umask allows, and the lock is 0600. Each case: the umask, the modes of
 # the log and of the history that an earlier installation left ("-": none;
 # a history comes from an installation with umask 022), the modes of
-# history, log and lock after the run.
+# history, log and lock after the run. A history that group or others may
+# write is not the installer's own: the run ends before it begins ("refused")
+# and the history stays as it was.
 modes() { stat -c '%a' "$1/.SmallProd.his" "$1/setup.log" "$1/.SmallProd.his.lock" | xargs; }
 n=0
 while read -r mask log history after; do
@@ -126,6 +128,18 @@ while read -r mask log history after; do
     echo "an earlier run" >> "$f/setup.log"
     chmod "$log" "$f/setup.log"
   fi
+  if [ "$after" = refused ]; then
+    cp -p "$f/.SmallProd.his" "$SCRATCH/history.before"
+    (umask "$mask"; install_cmdline "$SCRATCH/umask$n/medium" "$SCRATCH/umask$n/root"
+      expect_eq "history $history: exit status" 1 "$status"
+      expect_err <<EOT
+Error: $f/.SmallProd.his is not the installer's own history file: writable by group or others, owner $(id -un)
+EOT
+    )
+    expect_file_eq "$SCRATCH/history.before" "$f/.SmallProd.his"
+    expect_eq "history $history: mode" "$history" "$(stat -c %a "$f/.SmallProd.his")"
+    continue
+  fi
   (umask "$mask"; install_cmdline "$SCRATCH/umask$n/medium" "$SCRATCH/umask$n/root"; exit "$status") ||
     fail "umask $mask, log $log, history $history: exit status $?"
   expect_eq "umask $mask, log $log, history $history: modes" "$after" "$(modes "$f")"
@@ -137,8 +151,8 @@ done <<'EOF'
 022 640 - 644 640 600
 022 644 600 600 644 600
 022 644 640 640 644 600
-022 644 664 644 644 600
-000 644 666 644 644 600
+022 644 664 refused
+000 644 666 refused
 077 644 644 600 644 600
 EOF
 
@@ -206,8 +220,9 @@ if [ "$(id -u)" = 0 ]; then
   ln "$theirs/notes.txt" "$theirs/setup.log"
   install_cmdline "$SCRATCH/planted-own/medium" "$SCRATCH/planted-own/root"
   expect_eq "planted SetupFiles: exit status" 1 "$status"
-  grep -q "^Error: can't lock the destination $d" "$SCRATCH/err" ||
-    fail "planted SetupFiles: $(cat "$SCRATCH/err")"
+  expect_err <<EOT
+Error: Not following $d/SetupFiles: a link that another user made
+EOT
   expect_theirs "planted SetupFiles" "notes.txt
 setup.log"
   chown -h 0:0 "$d/SetupFiles"

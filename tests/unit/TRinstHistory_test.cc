@@ -187,42 +187,230 @@ TEST(History, AFileThatCantBeWrittenCountsAsAbsent)
     EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
-// Reading a FIFO planted in place of the file would wait for ever.
-TEST(History, AFifoInPlaceOfTheFileCountsAsAbsent)
+namespace {
+
+const uid_t kOtherUser = 65534;  // nobody
+const uid_t kNamelessUser = 54321;
+
+// A valid history of the product naming p1 and a source of its own.
+std::string validHistory(const Product &p)
 {
-    Product p;
-    p.writeHistory("");
-    unlink(p.historyPath().c_str());
-    ASSERT_EQ(0, mkfifo(p.historyPath().c_str(), 0644));
-    fflush(nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        alarm(60);
-        Capture out(1);
-        int rc = p.read(p.dialog);
-        _exit(rc == 0 && out.text().empty() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status)) << "the reader waited on the FIFO";
-    EXPECT_EQ(0, WEXITSTATUS(status));
+    return "HistoryFileVersion 2\nProd\n3\n" + p.scratch / "theirs" + "\nPackage \"p1\" Installed\n";
 }
 
-// A link in place of the file is not followed: it counts as absent, also
-// when it names a valid history file of this product.
-TEST(History, ALinkInPlaceOfTheFileCountsAsAbsent)
+// What the reader makes of what lies at the history's path: the history
+// read (1), nothing there (0, no word), or a refusal naming the file, what
+// it is and its owner (0, the records as they were).
+struct AtThePath {
+    const char *what;
+    std::function<void(Product &, const std::string &valid)> plant;
+    const char *refusal;  // after "<path> is not the installer's own history file: "; NULL: read
+};
+
+void expectRead(Product &p, const AtThePath &c)
 {
-    Product p;
-    std::string elsewhere = p.scratch / "planted.his";
-    writeFile(elsewhere, "HistoryFileVersion 2\nProd\n3\n/\nPackage \"p1\" Installed\n");
-    p.writeHistory("");
-    unlink(p.historyPath().c_str());
-    ASSERT_EQ(0, symlink(elsewhere.c_str(), p.historyPath().c_str()));
-    Capture out(1);
-    EXPECT_EQ(0, p.read(p.dialog));
-    EXPECT_EQ("", out.text());
+    SCOPED_TRACE(c.what);
+    std::string source = p.setup.rec()->pSourceDirectory;
+    int found;
+    std::string said;
+    {
+        Capture out(1);
+        alarm(60);  // a FIFO opened for reading would hold the reader
+        found = p.read(p.dialog);
+        alarm(0);
+        said = out.text();
+    }
+    if (c.refusal == nullptr) {
+        EXPECT_EQ(1, found);
+        EXPECT_EQ("", trinst::HistoryRefusal());
+        EXPECT_EQ(p.scratch / "theirs", std::string(p.setup.rec()->pSourceDirectory));
+        EXPECT_EQ(1, p.p1->iInstalled);
+        return;
+    }
+    EXPECT_EQ(0, found);
+    EXPECT_EQ("", said);
+    EXPECT_EQ(p.dest + "SetupFiles/.Prod.his is not the installer's own history file: " + c.refusal,
+              trinst::HistoryRefusal());
+    EXPECT_EQ(source, std::string(p.setup.rec()->pSourceDirectory));
     EXPECT_EQ(0, p.p1->iInstalled);
+    EXPECT_EQ(0, p.dialog->trSelected);
+}
+
+}  // namespace
+
+// Only the installer's own history is believed: a regular file with one
+// name, the running user's, not writable by group or others, reached
+// without a link of another user. Anything else at its path is named, with
+// its owner, and nothing of it is read.
+TEST(History, OnlyTheInstallersOwnFileIsRead)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives files away";
+    auto mode = [](mode_t m) {
+        return [m](Product &p, const std::string &valid) {
+            p.writeHistory(valid);
+            ASSERT_EQ(0, chmod(p.historyPath().c_str(), m));
+        };
+    };
+    auto owned = [](uid_t uid) {
+        return [uid](Product &p, const std::string &valid) {
+            p.writeHistory(valid);
+            ASSERT_EQ(0, chown(p.historyPath().c_str(), uid, uid));
+        };
+    };
+    // The other user's product folder and SetupFiles, real folders of theirs.
+    auto theirFolders = [](uid_t historyOwner) {
+        return [historyOwner](Product &p, const std::string &valid) {
+            p.writeHistory(valid);
+            ASSERT_EQ(0, chown(p.dest.c_str(), kOtherUser, kOtherUser));
+            ASSERT_EQ(0, chown((p.dest + "SetupFiles").c_str(), kOtherUser, kOtherUser));
+            ASSERT_EQ(0, chown(p.historyPath().c_str(), historyOwner, historyOwner));
+        };
+    };
+    auto linkAtThePath = [](uid_t owner) {
+        return [owner](Product &p, const std::string &valid) {
+            std::string elsewhere = p.scratch / "planted.his";
+            writeFile(elsewhere, valid);
+            p.writeHistory("");
+            ASSERT_EQ(0, unlink(p.historyPath().c_str()));
+            ASSERT_EQ(0, symlink(elsewhere.c_str(), p.historyPath().c_str()));
+            ASSERT_EQ(0, lchown(p.historyPath().c_str(), owner, owner));
+        };
+    };
+    // SetupFiles a link to a folder that holds a valid history.
+    auto setupFilesLink = [](uid_t owner) {
+        return [owner](Product &p, const std::string &valid) {
+            std::string folder = p.scratch / "their-setup-files";
+            ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+            writeFile(folder + "/.Prod.his", valid);
+            std::string link = p.dest + "SetupFiles";
+            ASSERT_EQ(0, symlink(folder.c_str(), link.c_str()));
+            ASSERT_EQ(0, lchown(link.c_str(), owner, owner));
+        };
+    };
+    const AtThePath cases[] = {
+        {"the installer's own, 0644", mode(0644), nullptr},
+        {"the installer's own, 0600", mode(0600), nullptr},
+        {"the installer's own in the other user's folders", theirFolders(0), nullptr},
+        {"SetupFiles a link of root's", setupFilesLink(0), nullptr},
+        {"another user's", owned(kOtherUser), "another user's file, owner nobody"},
+        {"a user without a name's", owned(kNamelessUser), "another user's file, owner 54321"},
+        {"the other user's in their folders", theirFolders(kOtherUser),
+         "another user's file, owner nobody"},
+        {"group-writable", mode(0664), "writable by group or others, owner root"},
+        {"others-writable", mode(0646), "writable by group or others, owner root"},
+        {"a second name",
+         [](Product &p, const std::string &valid) {
+             p.writeHistory(valid);
+             ASSERT_EQ(0, link(p.historyPath().c_str(), (p.scratch / "second").c_str()));
+         },
+         "a file with a second name, owner root"},
+        {"a FIFO",
+         [](Product &p, const std::string &) {
+             p.writeHistory("");
+             ASSERT_EQ(0, unlink(p.historyPath().c_str()));
+             ASSERT_EQ(0, mkfifo(p.historyPath().c_str(), 0644));
+         },
+         "not a regular file, owner root"},
+        {"a folder",
+         [](Product &p, const std::string &) {
+             p.writeHistory("");
+             ASSERT_EQ(0, unlink(p.historyPath().c_str()));
+             ASSERT_EQ(0, mkdir(p.historyPath().c_str(), 0755));
+             ASSERT_EQ(0, chown(p.historyPath().c_str(), kOtherUser, kOtherUser));
+         },
+         "a folder, owner nobody"},
+        {"a link of the other user's", linkAtThePath(kOtherUser), "a symbolic link, owner nobody"},
+        {"a link of root's", linkAtThePath(0), "a symbolic link, owner root"},
+    };
+    for (const AtThePath &c : cases) {
+        Product p;
+        c.plant(p, validHistory(p));
+        expectRead(p, c);
+    }
+    // A link of the other user's in place of SetupFiles is not followed.
+    Product p;
+    setupFilesLink(kOtherUser)(p, validHistory(p));
+    std::string source = p.setup.rec()->pSourceDirectory;
+    EXPECT_EQ(0, p.read(p.dialog));
+    EXPECT_EQ("Not following " + p.dest + "SetupFiles: a link that another user made",
+              trinst::HistoryRefusal());
+    EXPECT_EQ(source, std::string(p.setup.rec()->pSourceDirectory));
+    EXPECT_EQ(0, p.p1->iInstalled);
+    // The next reading starts afresh.
+    Product none;
+    EXPECT_EQ(0, none.read(none.dialog));
+    EXPECT_EQ("", trinst::HistoryRefusal());
+}
+
+// For a user other than root, a file of root's is as good as one of its
+// own; another user's is refused, and root's that it can't rewrite counts
+// as absent, as its own read-only one does.
+TEST(History, AUserOtherThanRootTakesRootsFilesToo)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives files away";
+    const struct {
+        const char *what;
+        uid_t owner;
+        mode_t mode;
+        const char *outcome;  // "read", "absent" or the refusal's end
+    } cases[] = {
+        {"its own", kOtherUser, 0644, "read"},
+        {"its own, read-only", kOtherUser, 0444, "absent"},
+        {"root's", 0, 0644, "absent"},
+        {"root's, writable by others", 0, 0666, "writable by group or others, owner root"},
+        {"another user's", kNamelessUser, 0666, "another user's file, owner 54321"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Product p;
+        p.writeHistory(validHistory(p));
+        ASSERT_EQ(0, chown(p.historyPath().c_str(), c.owner, c.owner));
+        ASSERT_EQ(0, chmod(p.historyPath().c_str(), c.mode));
+        ASSERT_EQ(0, chmod(p.scratch.path().c_str(), 0755));  // reachable by the reader
+        fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0) _exit(3);
+            Capture out(1);
+            int rc = p.read(p.dialog);
+            std::string outcome = rc == 1 ? "read" : trinst::HistoryRefusal();
+            if (rc == 0 && outcome.empty()) outcome = "absent";
+            std::string want = c.outcome;
+            if (want != "read" && want != "absent")
+                want = p.dest + "SetupFiles/.Prod.his is not the installer's own history file: " +
+                       want;
+            _exit(outcome == want && out.text().empty() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WEXITSTATUS(status));
+    }
+}
+
+// A file found by the search above the source directory is taken on the
+// same terms: another user's is named and moves nothing.
+TEST(History, AnotherUsersFileFoundBySearchIsRefused)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives files away";
+    Scratch s;
+    if (s.path().find("App") != std::string::npos) GTEST_SKIP() << "scratch name holds App";
+    std::string installed = s / "opt/App/";
+    std::string source = installed + "SetupRecord/cd";
+    ASSERT_EQ(0, system(("mkdir -p '" + source + "' '" + installed + "SetupFiles'").c_str()));
+    std::string file = installed + "SetupFiles/.Prod.his";
+    writeFile(file, "HistoryFileVersion 2\nProd\n3\n" + source + "\nPackage \"p1\" Installed\n");
+    ASSERT_EQ(0, chown(file.c_str(), kOtherUser, kOtherUser));
+    SetupRecord setup(source, "/nonexistent-root", "App", "Prod");
+    TR_InstPackage *pkg = setup.package("p1");
+    TR_InstSuiteList *suite = setup.suite("S", {pkg});
+    EXPECT_EQ(0, TR_UpdateSuiteHistory(setup.rec(), nullptr, suite, "/nonexistent-dest/", "Prod", "3"));
+    EXPECT_EQ(s / "opt/App" + "/SetupFiles/.Prod.his is not the installer's own history file: "
+                               "another user's file, owner nobody",
+              trinst::HistoryRefusal());
+    EXPECT_EQ("/nonexistent-root", std::string(setup.rec()->pInstallDirectory));
+    EXPECT_EQ(0, pkg->iInstalled);
 }
 
 // The root is the folder that holds the product directory in which the file
@@ -413,12 +601,13 @@ TEST(History, CommitAndDiscard)
 }
 
 // The history keeps the mode an administrator gave the one it replaces,
-// less group's and others' write, never wider than a new history or than
-// the umask allows; a new one takes the umask's mode. Only a regular file
-// at the path lends its mode, and nothing reached through it changes: a
-// link is not followed, a second name keeps its file. The scratch history
-// has that mode from the start, and no mode change is needed: a file system
-// that refuses every change still gets the whole history.
+// never wider than a new history or than the umask allows; a new one takes
+// the umask's mode. The scratch history has that mode from the start, and no
+// mode change is needed: a file system that refuses every change still gets
+// the whole history. A file from before that is not the installer's own
+// (writable by group or others, another user's, with a second name, a link)
+// lends nothing: the run's end refuses it, writes no history and leaves it
+// as it was, and what it names keeps what it held.
 TEST(History, TheHistoryKeepsTheModeOfTheOneItReplaces)
 {
     // What lies at the history's path before the run.
@@ -428,19 +617,20 @@ TEST(History, TheHistoryKeepsTheModeOfTheOneItReplaces)
         mode_t mask;
         Before before;
         mode_t mode, after;
+        bool refused;
     } cases[] = {
-        {"new, umask 000", 000, kNone, 0, 0644},
-        {"new, umask 022", 022, kNone, 0, 0644},
-        {"new, umask 077", 077, kNone, 0, 0600},
-        {"0600", 022, kFile, 0600, 0600},
-        {"0640", 022, kFile, 0640, 0640},
-        {"0664", 022, kFile, 0664, 0644},
-        {"0666, umask 000", 000, kFile, 0666, 0644},
-        {"0644, umask 077", 077, kFile, 0644, 0600},
-        {"setuid 04755", 022, kFile, 04755, 0644},
-        {"another user's 0666", 022, kOtherUsers, 0666, 0644},
-        {"a second name, 0640", 022, kSecondName, 0640, 0640},
-        {"a link to a 0600 file", 022, kLink, 0600, 0644},
+        {"new, umask 000", 000, kNone, 0, 0644, false},
+        {"new, umask 022", 022, kNone, 0, 0644, false},
+        {"new, umask 077", 077, kNone, 0, 0600, false},
+        {"0600", 022, kFile, 0600, 0600, false},
+        {"0640", 022, kFile, 0640, 0640, false},
+        {"0644, umask 077", 077, kFile, 0644, 0600, false},
+        {"setuid 04755", 022, kFile, 04755, 0644, false},
+        {"0664", 022, kFile, 0664, 0664, true},
+        {"0666, umask 000", 000, kFile, 0666, 0666, true},
+        {"another user's 0644", 022, kOtherUsers, 0644, 0644, true},
+        {"a second name, 0640", 022, kSecondName, 0640, 0640, true},
+        {"a link to a 0600 file", 022, kLink, 0600, 0600, true},
     };
     for (const auto &c : cases) {
         if (c.before == kOtherUsers && geteuid() != 0) continue;  // only root gives files away
@@ -465,24 +655,43 @@ TEST(History, TheHistoryKeepsTheModeOfTheOneItReplaces)
         }
         mode_t scratchMode;
         int finished;
+        std::string said;
         {
             Capture out(1);
+            opstest::Updates update;
             trinst_test::RefusedModeChanges refused;
             umask(c.mask);
             trinst::BeginRunHistory();
             TR_InitHistoryFile(p.dest.c_str(), "Prod", "3");
             scratchMode = opstest::modeOf(p.historyPath() + ".new");
             TR_UpdateHistoryFile(p.dest.c_str(), p.b);
-            finished = trinst::FinishRunHistory(p.setup.rec(), p.dest.c_str(), 0, nullptr);
+            finished = trinst::FinishRunHistory(p.setup.rec(), p.dest.c_str(), 0, update.fp());
             umask(022);
+            said = update.text();
             EXPECT_EQ("", out.text());
         }
-        EXPECT_EQ(c.after, scratchMode);
-        EXPECT_EQ(0, finished);
-        EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 0));
-        EXPECT_EQ("HistoryFileVersion 2\nProd\n3\n" + realDir(p.src) + "\nPackage \"p3\" Installed\n",
-                  readFile(p.historyPath()));
-        EXPECT_EQ(c.after, opstest::modeOf(p.historyPath()));
+        if (!c.refused) {
+            EXPECT_EQ(c.after, scratchMode);
+            EXPECT_EQ(0, finished);
+            EXPECT_EQ("", said);
+            EXPECT_EQ(0, TR_instCommitHistoryFile(p.dest.c_str(), 0));
+            EXPECT_EQ("HistoryFileVersion 2\nProd\n3\n" + realDir(p.src) +
+                          "\nPackage \"p3\" Installed\n",
+                      readFile(p.historyPath()));
+            EXPECT_EQ(c.after, opstest::modeOf(p.historyPath()));
+        } else {
+            EXPECT_EQ(-1, finished);
+            EXPECT_EQ(0u, said.find("-1 " + p.historyPath() +
+                                    " is not the installer's own history file: "))
+                << said;
+            EXPECT_FALSE(opstest::exists(p.historyPath() + ".new"));
+            Capture err(2);
+            EXPECT_EQ(-1, TR_instCommitHistoryFile(p.dest.c_str(), 0));
+            if (c.before != kLink) {
+                EXPECT_EQ(before, readFile(p.historyPath()));
+                EXPECT_EQ(c.after, opstest::modeOf(p.historyPath()));
+            }
+        }
         if (opstest::exists(other)) {
             EXPECT_EQ(before, readFile(other));
             EXPECT_EQ(c.mode, opstest::modeOf(other));
@@ -539,6 +748,7 @@ TEST(History, APlantedScratchIsNeverPutInPlace)
 TEST(History, AppendsNeedTheHead)
 {
     Product p;
+    trinst::BeginRunHistory();  // an earlier test's failed writer is not this run's
     Capture out(1);
     TR_UpdateHistoryFile(p.dest.c_str(), p.a);
     EXPECT_EQ("Unable to open " + p.dest + "/SetupFiles/.Prod.his.new\n", out.text());

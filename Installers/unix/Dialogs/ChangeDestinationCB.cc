@@ -213,6 +213,12 @@ void TR_instChangeDestinationBrowseOkCB(Widget w, XtPointer, XtPointer)
 
     HistoryMarks before;
     int found = readHistory();
+    if (!trinst::HistoryRefusal().empty()) {
+        // Another user's file where the installation's record belongs: the
+        // run ends before anything is installed or removed.
+        tell(shell, "Error: " + trinst::HistoryRefusal());
+        std::exit(1);
+    }
     if (found == 0 && trinst::HistorySourceHeldNewline()) {
         // The installation there came from a folder that can't be used:
         // the folder is refused, and the destination stays as it was.

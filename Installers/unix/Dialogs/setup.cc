@@ -111,6 +111,8 @@ int main(int argc, char **argv)
     // found, or a first installation from the welcome page.
     if (earlierInstallation())
         trinst::ShowMaintenance(shell);
+    else if (!trinst::HistoryRefusal().empty())
+        failWith(shell, ("Error: " + trinst::HistoryRefusal()).c_str());
     else if (trinst::HistorySourceHeldNewline())
         failWith(shell, "Error: the source directory holds a newline");
     else

@@ -97,6 +97,10 @@ void TR_instRunCmdline(char *setupPath, char *rootDestination)
     if (TR_UpdateSuiteHistory(CDInstPtr, config, CDInstPtr->pSuiteList, destination.c_str(),
                               CDInstPtr->pProductName, CDInstPtr->pProductVersion) == 1)
         selectFailedSuites(config);
+    if (!trinst::HistoryRefusal().empty()) {
+        std::fprintf(stderr, "Error: %s\n", trinst::HistoryRefusal().c_str());
+        finish(1, setupPath, rootDestination, true);
+    }
     if (trinst::HistorySourceHeldNewline()) {
         std::fputs("Error: the source directory holds a newline\n", stderr);
         finish(1, setupPath, rootDestination, true);

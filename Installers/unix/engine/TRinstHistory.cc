@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
@@ -169,20 +170,96 @@ void forEachChild(TR_instCDinst *setup, TR_InstConfigList *config, Visit visit)
         visit(TR_instGetConfigFromId(setup, ids[i]));
 }
 
-// The history file opened for reading and writing (so a file that can't be
-// rewritten counts as absent). Only a regular file counts: reading a FIFO or
-// a terminal planted there would wait for ever, and a link would lend the
-// installation the record of whatever file it names.
-FILE *openHistory(const std::string &path)
+std::string collapseSlashes(const std::string &path);
+std::string rootOfHistory(const std::string &path, const char *product);
+
+// The reader's refusal of a file at a history's path that is not the
+// installer's own (empty: it met none).
+std::string historyRefusal;
+
+// A file's owner as the installer names it: the user name, or the uid when
+// it has none.
+std::string ownerName(uid_t uid)
 {
-    int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return nullptr;
+    struct passwd *pw = getpwuid(uid);
+    return pw != nullptr && pw->pw_name != nullptr ? pw->pw_name : std::to_string(uid);
+}
+
+// Why the file st describes is not the installer's own history: the source
+// line names the folder from which runs, as root, load modules and take
+// archives, so only a file that no other user could have written or can
+// write is believed. Empty when it is its own: a regular file with one name,
+// owned by the running user (or, for a user other than root, by root), not
+// writable by group or others.
+std::string notOwnBecause(const struct stat &st)
+{
+    const uid_t self = geteuid();
+    if (S_ISLNK(st.st_mode)) return "a symbolic link";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (st.st_uid != self && !(self != 0 && st.st_uid == 0)) return "another user's file";
+    if (st.st_nlink != 1) return "a file with a second name";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "writable by group or others";
+    return std::string();
+}
+
+std::string refusalOf(const std::string &path, const std::string &why, uid_t owner)
+{
+    return collapseSlashes(path) + " is not the installer's own history file: " + why +
+           ", owner " + ownerName(owner);
+}
+
+// The history at path, opened with flags (O_RDONLY or O_RDWR) when it is
+// the installer's own, as the descriptor it is read from shows; its folders
+// are reached as the walk reaches them below root (NULL: below the guarded
+// folders only), a link of another user among them refused. -1 when there
+// is none: a folder of the path or the file is missing, or the installer's
+// own file can't be opened so (a read-only one counts as absent). -1 with
+// *refusal saying what and whose when anything else lies there (a link of
+// another user on the way: the walk's refusal, which names it). Nothing but
+// a regular file is read: a FIFO or a terminal would wait for ever.
+int openOwnHistory(const std::string &path, const char *root, int flags, std::string *refusal)
+{
+    trinst::Folder folder;
+    if (!folder.openParent(path.c_str(), trinst::Walk::Under(root))) {
+        // Said as every walk says it.
+        if (folder.status == trinst::WalkStatus::Refused)
+            *refusal = trinst::RefusalText(collapseSlashes(folder.at));
+        return -1;
+    }
+    const char *leaf = folder.leaf.c_str();
+    int fd = openat(folder.fd, leaf, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st;
-    int flags = fcntl(fd, F_GETFL);
-    FILE *fp = nullptr;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 &&
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
-        fp = fdopen(fd, "r+");
+    if (fd < 0) {
+        // Only what lies there says whether this is a refusal: the
+        // installer's own file that can't be opened so is none.
+        if (errno != ENOENT && fstatat(folder.fd, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !notOwnBecause(st).empty())
+            *refusal = refusalOf(path, notOwnBecause(st), st.st_uid);
+        return -1;
+    }
+    int fl = -1;
+    if (fstat(fd, &st) != 0 || (fl = fcntl(fd, F_GETFL)) < 0) {
+        close(fd);
+        return -1;
+    }
+    std::string why = notOwnBecause(st);
+    if (!why.empty() || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        if (!why.empty()) *refusal = refusalOf(path, why, st.st_uid);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The history file opened for reading and writing (so a file that can't be
+// rewritten counts as absent), when it is the installer's own; otherwise the
+// refusal is kept for the callers.
+FILE *openHistory(const std::string &path, const char *root)
+{
+    int fd = openOwnHistory(path, root, O_RDWR, &historyRefusal);
+    if (fd < 0) return nullptr;
+    FILE *fp = fdopen(fd, "r+");
     if (fp == nullptr) close(fd);
     return fp;
 }
@@ -210,13 +287,17 @@ FILE *searchElsewhere(TR_instCDinst *setup, const char *name, std::string *found
         dir.assign(running);
     }
     free(above);
-    *found = dir + "/" + kSetupFiles + "/" + name;
-    FILE *fp = openHistory(*found);
-    if (fp == nullptr) {
-        *found = dir + "/" + name;
-        fp = openHistory(*found);
+    // A place outside a product directory is no installation of this
+    // product; the others are walked from the root they would give it, and
+    // a refusal ends the search.
+    for (const std::string &place : {dir + "/" + kSetupFiles + "/" + name, dir + "/" + name}) {
+        std::string root = rootOfHistory(place, product);
+        if (root.empty()) continue;
+        *found = place;
+        FILE *fp = openHistory(place, root.c_str());
+        if (fp != nullptr || !historyRefusal.empty()) return fp;
     }
-    return fp;
+    return nullptr;
 }
 
 // Runs of '/' collapsed, none at the end.
@@ -290,12 +371,20 @@ bool failedName(const char *line, std::string *name)
     return true;
 }
 
-// The lines of a regular file reached without following a link, without
-// their newlines; false when it can't be read.
-bool readLines(const std::string &path, std::vector<std::string> *lines)
+// The lines of a history or scratch history of the installer's own (see
+// openOwnHistory), without their newlines; false when it can't be read,
+// with *refusal set (when given) when the file there is not its own.
+bool readLines(const std::string &path, std::vector<std::string> *lines,
+               std::string *refusal = nullptr)
 {
-    FILE *fp = TR_instFopenForRead(path.c_str(), 0);
-    if (fp == nullptr) return false;
+    std::string refused;
+    int fd = openOwnHistory(path, nullptr, O_RDONLY, &refused);
+    if (refusal != nullptr) *refusal = refused;
+    FILE *fp = fd >= 0 ? fdopen(fd, "r") : nullptr;
+    if (fp == nullptr) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
     trinst::FileCloser closer{fp};
     std::string line;
     int c;
@@ -334,11 +423,13 @@ bool namesPackages(const std::string &path)
 }
 
 // The packages that the history file from before the run lists, in its
-// order, each once; none when it is not a history of this product.
-std::vector<std::string> earlierPackages(const char *destination, const char *productName)
+// order, each once; none when it is not a history of this product, and none
+// with *refusal set when the file there is not the installer's own.
+std::vector<std::string> earlierPackages(const char *destination, const char *productName,
+                                         std::string *refusal)
 {
     std::vector<std::string> lines, names;
-    if (!readLines(historyPath(destination), &lines) || lines.size() < 4) return names;
+    if (!readLines(historyPath(destination), &lines, refusal) || lines.size() < 4) return names;
     char word[kLinePiece];
     int version = 0;
     if (sscanf(lines[0].c_str(), "%255s %d", word, &version) != 2 ||
@@ -559,14 +650,18 @@ int TR_UpdateSuiteHistory(TR_instCDinst *setup, TR_InstConfigList *config,
 {
     failedInLastRun.clear();
     sourceHeldNewline = false;
+    historyRefusal.clear();
     if (setup == nullptr || suites == nullptr || destination == nullptr || *destination == '\0')
         return 0;
     const char *name = TR_instGetHistoryFile();
     if (name == nullptr) return 0;
 
     std::string path = historyPath(destination);
-    trinst::FileCloser file{openHistory(path)};
+    trinst::FileCloser file{openHistory(path, setup->pInstallDirectory)};
     if (file.fp == nullptr) {
+        // A file at the path that is not the installer's own: the callers
+        // end the run.
+        if (!historyRefusal.empty()) return 0;
         // A destination named on the command line is never replaced.
         if (TR_instDestinationGiven()) return 0;
         std::string found;
@@ -724,8 +819,8 @@ namespace {
 
 // The history a run that is not remove all ends with, from the lines its
 // writers put into the scratch file (see FinishRunHistory).
-std::vector<std::string> runHistory(TR_instCDinst *setup, const char *destination,
-                                    const std::vector<std::string> &lines)
+std::vector<std::string> runHistory(TR_instCDinst *setup, const std::vector<std::string> &lines,
+                                    const std::vector<std::string> &earlierNames)
 {
     std::unordered_set<std::string> installFailed =
         namesWhere([](const Outcome &o) { return o.installFailed; });
@@ -747,7 +842,7 @@ std::vector<std::string> runHistory(TR_instCDinst *setup, const char *destinatio
         out.push_back(lines[i]);
     }
     // What was installed before and is still there.
-    for (const std::string &earlier : earlierPackages(destination, setup->pProductName))
+    for (const std::string &earlier : earlierNames)
         if (declared.count(earlier) != 0 && listed.count(earlier) == 0 &&
             removed.count(earlier) == 0 && installFailed.count(earlier) == 0)
             out.push_back(packageLine(earlier));
@@ -798,7 +893,17 @@ int FinishRunHistory(TR_instCDinst *setup, const char *destination, int removeAl
             TR_instSendUpdate(update, "-1 Unable to open %s\n", path.c_str());
             return -1;
         }
-        out = runHistory(setup, destination, lines);
+        // The packages kept from before are taken from the history only
+        // when it is still the installer's own; otherwise none is written.
+        std::string refusal;
+        std::vector<std::string> earlier =
+            earlierPackages(destination, setup->pProductName, &refusal);
+        if (!refusal.empty()) {
+            removeScratch(path);
+            TR_instSendUpdate(update, "-1 %s\n", refusal.c_str());
+            return -1;
+        }
+        out = runHistory(setup, lines, earlier);
     }
 
     FILE *fp = openScratch(path, true, newHistoryMode(destination));
@@ -819,6 +924,11 @@ const std::unordered_set<std::string> &FailedInLastRun()
 bool HistorySourceHeldNewline()
 {
     return sourceHeldNewline;
+}
+
+const std::string &HistoryRefusal()
+{
+    return historyRefusal;
 }
 
 }  // namespace trinst

@@ -70,9 +70,13 @@ int TR_instRemoveDestinationLock(const char *destination);
  * it lies in <root>/<ProductDirectory>/[SetupFiles/]) and applies it:
  * source directory, installed packages, suites and configurations (below
  * config, which may be NULL). 1 when a valid file was read, else 0; a file
- * whose source line is empty or can't be resolved is corrupt. A file that
- * can't be opened for writing too, or is no regular file (a FIFO, a device),
- * counts as absent. */
+ * whose source line is empty or can't be resolved is corrupt. Only the
+ * installer's own file is read: a regular file with one name, owned by the
+ * running user (or, for a user other than root, by root), not writable by
+ * group or others, whose folders are reached from the root without a link
+ * of another user; anything else there gives 0 with nothing read and is
+ * named by trinst::HistoryRefusal (TRinstHistoryInternal.h). Its own file
+ * that can't be opened for writing too counts as absent. */
 int TR_UpdateSuiteHistory(TR_instCDinst *setup, TR_InstConfigList *config,
                           TR_InstSuiteList *suites, const char *destination,
                           const char *productName, const char *productVersion);

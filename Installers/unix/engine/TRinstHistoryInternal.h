@@ -50,6 +50,14 @@ const std::unordered_set<std::string> &FailedInLastRun();
 // next history would carry it, so the callers refuse the destination.
 bool HistorySourceHeldNewline();
 
+// What the reader's last call found at a history's path, when that is not
+// the installer's own (another user's file, one with a second name or
+// writable by others, a link, a FIFO, a folder; or a link of another user
+// on the way): the path, what it is and its owner. Empty when it found none.
+// It read nothing from it, and the callers end the run with this text
+// before anything is installed or removed.
+const std::string &HistoryRefusal();
+
 }  // namespace trinst
 
 #endif
