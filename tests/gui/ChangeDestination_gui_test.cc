@@ -4,6 +4,7 @@
 // missing and made, empty, a file), its ways out, and a folder that holds
 // an earlier installation, accepted for maintenance or declined. Real
 // clicks and keys; long scratch paths are set into the chooser directly.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -634,6 +635,44 @@ TEST(ChangeDestination, FoldersThatWouldCarryANewlineAreRefused)
                              "10:10 11:00; source " + m.dir + "\n")
             << c.what;
     }
+}
+
+// A folder chosen whose installation's record is another user's file: the
+// box shows the line that names it and its owner, and the setup ends with 1
+// before anything is installed or removed.
+TEST(ChangeDestination, AnotherUsersHistoryEndsTheSetup)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives files away";
+    DestinationMedium m;
+    const std::string elsewhere = m.scratch / "elsewhere";
+    media::Medium::run("mkdir -p '" + elsewhere + "'");
+    m.plantHistory({"core", "docs"});
+    const std::string history = m.dest + "/SetupFiles/.small.his";
+    media::Medium::run("chown 65534:65534 '" + history + "'");
+    const std::string before = trinst_test::readFile(history);
+    const std::string message = "Error: " + history +
+                                " is not the installer's own history file: another user's file, "
+                                "owner nobody";
+    gui::Result r = gui::run([&m, elsewhere, message] {
+        gui::App app;
+        media::startWith({TRINST_SETUP, "-noroot", "-from", m.cdinst(), "-dest", elsewhere});
+        showPage();
+        gui::Script s;
+        chooseFolder(s, m.root);
+        s.answer(message, "OK", "destination_foreign_history");
+        gui::runSteps(s);
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "box: " + message + " [OK|-|-]\n");
+    EXPECT_EQ(before, trinst_test::readFile(history));
+    // Nothing but the history's folder in the destination.
+    std::string names;
+    if (DIR *dir = opendir(m.dest.c_str())) {
+        while (dirent *e = readdir(dir))
+            if (e->d_name[0] != '.') names += std::string(e->d_name) + "\n";
+        closedir(dir);
+    }
+    EXPECT_EQ("SetupFiles\n", names);
 }
 
 }  // namespace

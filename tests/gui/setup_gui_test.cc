@@ -535,6 +535,34 @@ TEST(Setup, AHistorySourceHoldingANewlineEndsTheStart)
     EXPECT_EQ(before, trinst_test::readFile(m.dest + "/SetupFiles/.small.his"));
 }
 
+// Another user's history where the earlier installation's record belongs
+// (their product folder and SetupFiles, a history naming their medium):
+// the start shows the line that names the file and its owner in its box
+// and ends with 1, the destination as it was and their medium unread.
+TEST(Setup, AnotherUsersHistoryEndsTheStart)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives files away";
+    media::Medium m(media::packages() + kConfigs);
+    media::Medium theirs;
+    m.plantHistory({});
+    const std::string history = m.dest + "/SetupFiles/.small.his";
+    media::Medium::run("printf 'HistoryFileVersion 2\\nSmall Product\\n3\\n%s\\nFailed \"core\"\\n' '" +
+                       theirs.dir + "' > '" + history + "' && chown -R 65534:65534 '" + m.dest +
+                       "' '" + theirs.dir + "'");
+    const std::string before = listing(m.dest);
+    const std::string message = "Error: " + history +
+                                " is not the installer's own history file: another user's file, "
+                                "owner nobody";
+    gui::ProgramResult r = gui::runDriven(
+        m.args(), "answer \"not the installer's own\" \"OK\" setup_foreign_history\n");
+    EXPECT_EQ(r.status, 1) << r.err << r.report;
+    EXPECT_EQ(r.report, "box: " + message + " [OK|-|-]\n");
+    EXPECT_EQ(before, listing(m.dest));
+    EXPECT_EQ("HistoryFileVersion 2\nSmall Product\n3\n" + theirs.dir + "\nFailed \"core\"\n",
+              trinst_test::readFile(history));
+    EXPECT_FALSE(trinst_test::exists(m.record)) << trinst_test::readFile(m.record);
+}
+
 // The root destination of the graphical start: -dest (or the default)
 // unless the setup description names one, which wins. Where it holds the
 // earlier installation the maintenance dialog comes; otherwise the welcome
