@@ -135,6 +135,49 @@ TEST(Logfile, ALinkInPlaceOfTheLogIsReplacedAndAFifoRefused)
     alarm(0);
 }
 
+// A log of another owner with one name reaches nobody else's file: the
+// run's banner is appended to it and the banners of earlier runs stay, its
+// owner too. Only a log with a second name gives way to a new one, whoever
+// owns it, and the other name keeps what it held.
+TEST(Logfile, AnotherOwnersLogIsAppendedToAndOnlyASecondNameReplaced)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives files away";
+    const uid_t kOtherUser = 65534;  // nobody
+    const struct {
+        const char *what;
+        uid_t owner;
+        bool secondName, appended;
+    } cases[] = {
+        {"the runner's", 0, false, true},
+        {"another owner's", kOtherUser, false, true},
+        {"the runner's with a second name", 0, true, false},
+        {"another owner's with a second name", kOtherUser, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string log = dir / "setup.log", other = dir / "other";
+        const std::string earlier = "the banner of an earlier run\n";
+        writeFile(log, earlier);
+        ASSERT_EQ(0, chown(log.c_str(), c.owner, c.owner));
+        if (c.secondName) {
+            ASSERT_EQ(0, link(log.c_str(), other.c_str()));
+        }
+        ASSERT_EQ(TR_instInitLogfileAndTimeStamp(log.c_str()), 0);
+        EXPECT_EQ(TR_instUpdateLogfile("this run\n"), 0);
+        const std::string text = readFile(log);
+        EXPECT_EQ(c.appended, text.rfind(earlier, 0) == 0) << text;
+        EXPECT_NE(text.find("Starting Installation\nthis run\n"), std::string::npos) << text;
+        struct stat st;
+        ASSERT_EQ(0, stat(log.c_str(), &st));
+        EXPECT_EQ(1u, st.st_nlink);
+        EXPECT_EQ(c.appended ? c.owner : 0, st.st_uid);
+        if (c.secondName) {
+            EXPECT_EQ(earlier, readFile(other));
+        }
+    }
+}
+
 // The parent and the installer child append to one log through streams of
 // their own; each call's text lands whole at the end of the file.
 TEST(Logfile, TwoProcessesAppendWithoutLosingLines)

@@ -81,13 +81,17 @@ void TR_instFreeStringArray(char **array);
  * a directory, ENXIO for the rest) and is neither written nor truncated.
  * With replace and O_CREAT, what stands there and is not a file of the
  * running user's alone (a link, or a regular file of another owner or with a
- * second name) is removed, never written, and a new file made in its place.
+ * second name) is removed, never written, and a new file made in its place;
+ * with replace TR_INST_REPLACE_SECOND_NAME only a link or a file with a
+ * second name gives way, and a file of another owner with one name (which
+ * reaches nobody else's file) is written.
  * The folders of the path are reached as trinst::Folder reaches them
  * (TRinstFolderWalk.h): a link of another user in one of them below the root
  * destination gives ELOOP too. The descriptor is
  * close-on-exec and blocking; the caller closes it. -1 with errno set on
  * failure. */
 int TR_instOpenForWrite(const char *path, int flags, mode_t mode, int replace);
+#define TR_INST_REPLACE_SECOND_NAME 2
 
 /* The same as a stream: mode "w", "a" or "r+" as fopen(3) takes them, new
  * files made with mode 0666 less the umask. Caller fcloses. NULL with errno

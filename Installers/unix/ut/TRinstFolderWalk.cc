@@ -491,10 +491,12 @@ int RenameBelow(const char *from, const char *to)
 namespace {
 
 // A file the installer may write into: the running user's, with no other
-// name, so that what it writes reaches nobody else's file.
-bool OwnAlone(const struct stat &st)
+// name, so that what it writes reaches nobody else's file; with replace
+// TR_INST_REPLACE_SECOND_NAME any file with no other name.
+bool MayWriteInto(const struct stat &st, int replace)
 {
-    return st.st_uid == geteuid() && st.st_nlink == 1;
+    return (replace == TR_INST_REPLACE_SECOND_NAME || st.st_uid == geteuid()) &&
+           st.st_nlink == 1;
 }
 
 // Removes what stands at leaf and makes a new file there; a file or link
@@ -532,7 +534,7 @@ int OpenForWriteAt(int dir, const char *leaf, int flags, mode_t mode, int replac
     bool known = fstat(fd, &st) == 0;
     // Opened, not yet written: a file of another owner or with a second name
     // gives way to a new one.
-    if (known && replacing && S_ISREG(st.st_mode) && !OwnAlone(st)) {
+    if (known && replacing && S_ISREG(st.st_mode) && !MayWriteInto(st, replace)) {
         close(fd);
         fd = MakeAnew(dir, leaf, open_flags, mode);
         if (fd < 0)

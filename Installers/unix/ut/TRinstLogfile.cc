@@ -77,10 +77,12 @@ bool readLog(const char *path, std::string &text, bool followLink)
     return true;
 }
 
-// The log lies in the destination: a link planted in its place, or a file of
-// another owner or with a second name there, is replaced by a log of the
-// installer's own (appending to it never reached someone else's file), and
-// a FIFO or device there is refused, never waited on. Only
+// The log lies in the destination: a link planted in its place, or a file
+// with a second name there, is replaced by a log of the installer's own
+// (appending to it would reach someone else's file); a file of another
+// owner with one name reaches nobody else's and is appended to, so the
+// banners of earlier runs stay; a FIFO or device there is refused, never
+// waited on. Only
 // the installer writes it (the run is root's): group and others lose the
 // write bits that the umask or an earlier file left them, and the rest of
 // its mode stays as the umask or an administrator made it. A change that is
@@ -91,7 +93,8 @@ const mode_t kNewLogMode = 0644;
 
 FILE *openForAppending()
 {
-    int fd = TR_instOpenForWrite(g_caLogName, O_WRONLY | O_CREAT | O_APPEND, kNewLogMode, 1);
+    int fd = TR_instOpenForWrite(g_caLogName, O_WRONLY | O_CREAT | O_APPEND, kNewLogMode,
+                                 TR_INST_REPLACE_SECOND_NAME);
     if (fd < 0)
         return nullptr;
     (void)TR_instSetOwnFileMode(fd, kOthersWrite, 0);
