@@ -4,6 +4,8 @@
 #include "TRinstHistory.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -340,6 +342,57 @@ TEST(History, OnlyTheInstallersOwnFileIsRead)
     Product none;
     EXPECT_EQ(0, none.read(none.dialog));
     EXPECT_EQ("", trinst::HistoryRefusal());
+}
+
+// The other user owns SetupFiles, where root's own history of an earlier
+// run lies beside a file of theirs, and swaps the two names as fast as they
+// can while root reads: each reading takes root's history whole or refuses
+// theirs, never their lines on the word of a check made on root's.
+TEST(History, ASwapRacingTheReaderNeverLendsTheirLines)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives files away";
+    Product p;
+    const std::string good = p.scratch / "good", theirs = p.scratch / "theirs";
+    p.writeHistory("HistoryFileVersion 2\nProd\n3\n" + good + "\n");
+    const std::string swap = p.dest + "SetupFiles/.swap";
+    writeFile(swap, "HistoryFileVersion 2\nProd\n3\n" + theirs + "\nPackage \"p1\" Installed\n");
+    ASSERT_EQ(0, chown(p.dest.c_str(), kOtherUser, kOtherUser));
+    ASSERT_EQ(0, chown((p.dest + "SetupFiles").c_str(), kOtherUser, kOtherUser));
+    ASSERT_EQ(0, chown(swap.c_str(), kOtherUser, kOtherUser));
+    ASSERT_EQ(0, chmod(p.scratch.path().c_str(), 0755));
+    const std::string history = p.historyPath();
+    fflush(nullptr);
+    pid_t swapper = fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        if (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0) _exit(3);
+        alarm(120);
+        for (;;)
+            if (renameat2(AT_FDCWD, history.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) != 0)
+                _exit(4);
+    }
+    const std::string refusal =
+        history + " is not the installer's own history file: another user's file, owner nobody";
+    int read = 0, refused = 0;
+    for (int i = 0; i < 300; i++) {
+        int found = p.read(nullptr);
+        std::string source = p.setup.rec()->pSourceDirectory;
+        if (found == 1) {
+            read++;
+            EXPECT_EQ(good, source);
+            EXPECT_EQ("", trinst::HistoryRefusal());
+        } else {
+            refused++;
+            EXPECT_EQ(refusal, trinst::HistoryRefusal());
+        }
+        EXPECT_NE(theirs, source) << "run " << i;
+        EXPECT_EQ(0, p.p1->iInstalled) << "run " << i;
+    }
+    ASSERT_EQ(0, kill(swapper, SIGKILL));
+    int status = 0;
+    ASSERT_EQ(swapper, waitpid(swapper, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the swapper stopped: " << WEXITSTATUS(status);
+    EXPECT_EQ(300, read + refused);
 }
 
 // For a user other than root, a file of root's is as good as one of its
