@@ -4,7 +4,8 @@
 # gone, calls exported functions in the installer and in its child alike,
 # and reads nothing freed (the sanitizer build reports any such read and
 # exits 1); so does the end a module's thread starts by calling exit in a
-# pass.
+# pass. A module's end code that calls exit leaves the installer's status
+# the run's.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 
@@ -58,3 +59,26 @@ expect_eq "thread: exit status" 1 "$status"
 expect_eq "thread: stderr" "Error: during installation" "$(cat "$SCRATCH/err")"
 expect_eq "thread: end calls" "$(calls 0 0)" "$(ends)"
 [ ! -e "$d/SetupFiles/.SmallProd.his" ] || fail "thread: a history file"
+
+# End code that calls exit with another status: the installer's status is
+# still the run's, for a run that failed (exit 0 at the end) and for one
+# that went well (exit 5 at the end).
+run_with failed-exit0 'Function "noop" "end_caller.so" ""
+Function "record_fail" "run_record.so" "bad"' END_EXIT=0
+expect_eq "failed, end code exits 0: exit status" 1 "$status"
+expect_eq "failed, end code exits 0: last error" "Error: during installation" "$(tail -n 1 "$SCRATCH/err")"
+# Again over the history that failed run left (its failed package is read
+# at start and at the end): the same status, and nothing freed read.
+set +e
+timeout "$HANG_SECONDS" "$SETUP_BIN" -cmdline -noroot -from "$SCRATCH/failed-exit0/medium/cdinst.dat" \
+  -dest "$SCRATCH/failed-exit0/root" > "$SCRATCH/out" 2> "$SCRATCH/err"
+status=$?
+set -e
+expect_eq "failed again: exit status" 1 "$status"
+expect_eq "failed again: last error" "Error: during installation" "$(tail -n 1 "$SCRATCH/err")"
+expect_eq "failed again: history" 'Failed "core"
+Package "docs" Installed' "$(history_of "$d")"
+run_with done-exit5 'Function "noop" "end_caller.so" ""' END_EXIT=5
+expect_eq "done, end code exits 5: exit status" 0 "$status"
+expect_err < /dev/null
+expect_eq "done, end code exits 5: end calls" "$(calls 0 1)" "$(ends)"

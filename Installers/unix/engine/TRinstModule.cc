@@ -99,6 +99,34 @@ private:
 
 ModuleStream moduleStream;
 
+// The status the process ends with, against a module's end code that calls
+// exit: the status the program's exit was called with is noted as it
+// begins, and given again once the modules' end code has run. -1 until the
+// exit.
+int programStatus = -1;
+
+void NoteProgramStatus(int status, void *)
+{
+    if (programStatus < 0)
+        programStatus = status;
+}
+
+// A further exit inside exit: the handlers still to run run, and the
+// process ends with this status.
+void RestoreProgramStatus(int, void *)
+{
+    std::exit(programStatus);
+}
+
+// The program's own end code runs before the modules' (it is the first
+// object the loader finishes): the handler made here runs after theirs, or
+// within the exit that one of them calls.
+__attribute__((destructor)) void RestoreAfterModules()
+{
+    if (programStatus >= 0)
+        on_exit(RestoreProgramStatus, nullptr);
+}
+
 // dlopen of path with flags, refused at once unless path names a regular
 // file (see TR_instLoadModule).
 void *LoadRegularFile(const char *path, int flags)
@@ -186,8 +214,13 @@ int TR_instCustomFunction(TR_InstFunctionOper *function, TR_CustomData *data, FI
             TR_instSendUpdate(update, "-1 Error: loading module %s\n", function->pModule);
             return TR_INST_EXIT_SETUP;
         }
+        const int known = g_iNumModulesInList;
         UpdateModuleList(path);
         std::free(path);
+        // A module new to the process may have set up exit handlers as it
+        // loaded: a note made after them runs before them.
+        if (g_iNumModulesInList != known)
+            on_exit(NoteProgramStatus, nullptr);
     }
 
     auto init = reinterpret_cast<TR_CustomFunctionPtr>(dlsym(function->pHandle, "initModule"));
