@@ -2,7 +2,9 @@
 # Modules that leave the process changed (tests/fixtures/modules/wanderer.c)
 # move nothing of the installation's: a module that changes the working
 # folder, from the size query on, with the medium and the destination given
-# as relative paths.
+# as relative paths; and one that sets SIGCHLD to ignored or reaps every
+# child in a handler, before the archives are extracted and the setup
+# description copied.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 
@@ -58,4 +60,6 @@ Package \"docs\" Installed" "$(history_of "$d")"
   grep -q '^Installation Completed$' "$d/SetupFiles/setup.log" || fail "$name: the log says no completion"
 done <<EOT
 wander|Function "wander" "wanderer.so" "$SCRATCH/wander/elsewhere"
+ignore|Function "sigchld" "wanderer.so" "ignore"
+reap|Function "sigchld" "wanderer.so" "reap"
 EOT
