@@ -44,13 +44,15 @@ TRINST_DEBUG_MODE= TRINST_REDIRECT= run_setup -noroot -cmdline -from medium/env.
 sed -e 's/^TR_instDebug=0/TR_instDebug=1/' -e 's/^TR_instRedirect=.*/TR_instRedirect=[]/' expected > expected2
 expect_file_eq expected2 env.out
 
-# A module of another version: its message as lines, then the read error.
+# A module of another version: its message as lines, the module named by
+# its absolute path (the source is made absolute at start), then the read
+# error with the description as given.
 printf '%s\nFunction "customAction" "bad_version.so" ""\n' "$header" > medium/bad.dat
 run_setup -noroot -cmdline -from medium/bad.dat -dest "$SCRATCH/dest"
 expect_eq "status" 1 "$status"
 cat > expected <<EOT
 Error: version number of module is invalid
-Module: medium/SetupFiles/bad_version.so
+Module: $SCRATCH/medium/SetupFiles/bad_version.so
 Package: tools
 Current version: 2.000000
 Required version: 1.100000
@@ -75,7 +77,7 @@ for m in fifo device folder; do
   started=$(date +%s)
   SETUP_LIMIT=$HANG_SECONDS run_setup -noroot -cmdline -from medium/$m.dat -dest "$SCRATCH/dest"
   expect_eq "$m: status" 1 "$status"
-  printf 'Error: unable to load medium/SetupFiles/%s.so\nError: reading medium/%s.dat\n' "$m" "$m" > expected
+  printf 'Error: unable to load %s/medium/SetupFiles/%s.so\nError: reading medium/%s.dat\n' "$SCRATCH" "$m" "$m" > expected
   expect_file_eq expected err
   echo "$m: refused in $(( $(date +%s) - started )) s"
 done

@@ -930,11 +930,13 @@ TEST(Untar, ALinkPutInTheWayDuringTheRunIsNeverFollowed)
 }
 
 // A compressed archive fails when the decompressor fails, as when tar does:
-// a bzip2 archive cut in half (of two streams, the first ending between two
-// entries, so that tar itself meets a clean end) names the archive in its
-// error line and leaves nothing of it in place. An archive with data after
-// its end, which tar stops reading early, is no failure, plain or
-// compressed: every entry is in place and reported.
+// a bzip2 archive cut early in the second of its two streams (the first
+// ends between two entries, so that tar itself meets a clean end; the
+// second, a single block, gives nothing before the cut, wherever its data
+// put it: only bunzip2's status tells) names the archive in its error line
+// and leaves nothing of it in place. An archive with data after its end,
+// which tar stops reading early, is no failure, plain or compressed: every
+// entry is in place and reported.
 TEST(Untar, TheDecompressorsFailureFailsTheArchive)
 {
     struct Case {
@@ -943,9 +945,9 @@ TEST(Untar, TheDecompressorsFailureFailsTheArchive)
         const char *make;  // shell commands that make it from first.tar and second.tar
         int result;
     } cases[] = {
-        {"cut in half", "cut.tar.bz2",
-         "(head -c $half whole.tar | bzip2; tail -c +$((half + 1)) whole.tar | bzip2) > two.bz2 && "
-         "head -c $(($(stat -c %s two.bz2) / 2)) two.bz2 > cut.tar.bz2", 1},
+        {"cut in its second stream", "cut.tar.bz2",
+         "head -c $half whole.tar | bzip2 > one.bz2 && tail -c +$((half + 1)) whole.tar | bzip2 > "
+         "two.bz2 && (cat one.bz2; head -c 200 two.bz2) > cut.tar.bz2", 1},
         {"data after the end, compressed", "after.tar.bz2",
          "(cat whole.tar; head -c 3000000 /dev/urandom) | bzip2 > after.tar.bz2", 0},
         {"data after the end, plain", "after.tar",

@@ -41,6 +41,29 @@ struct DirBaseCase {
     std::string path, dirname, basename;
 };
 
+// A path the user gave is joined to the working folder once, at start:
+// "." components go, ".." stays for the kernel to resolve (a lexical
+// shortening would be wrong across a link), a trailing '/' stays.
+TEST(PathParts, AbsolutePathJoinsTheWorkingFolder)
+{
+    char *cwd = getcwd(nullptr, 0);
+    ASSERT_NE(nullptr, cwd);
+    const std::string here = cwd;
+    std::free(cwd);
+    const std::string base = here == "/" ? "" : here;
+    struct Case {
+        const char *path;
+        std::string expected;
+    } cases[] = {
+        {"/opt//x/", "/opt//x/"},  {"", ""},
+        {"root", base + "/root"},  {"./cdinst.dat", base + "/cdinst.dat"},
+        {".", here},               {"./", base + "/"},
+        {"a/./b//c", base + "/a/b/c"}, {"../up/", base + "/../up/"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.expected, trinst::AbsolutePath(c.path)) << c.path;
+}
+
 TEST(PathParts, DirnameAndBasename)
 {
     const std::string long4097(4097, 'a');

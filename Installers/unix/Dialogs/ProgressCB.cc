@@ -21,7 +21,9 @@
 namespace {
 
 // What was shown last: the current file and the percentage drawn.
-std::string oldDest;
+// Never destroyed (as every static that an exported function reaches): a
+// module's end code runs after the program's static objects are gone.
+std::string &oldDest = *new std::string;
 int oldPercent = 0;
 
 // The current-file line: whole up to 60 characters, otherwise "..." and

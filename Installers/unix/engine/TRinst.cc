@@ -240,12 +240,30 @@ void refuseNewline(Args &args, const char *what, const char *path, bool resolve 
         args.fail("Error: the %s holds a newline\n", what);
 }
 
+// The setup description's folder, absolute: the icons and the licence are
+// read from it after modules have run.
+bool storeCdinstDirectory(const char *dir)
+{
+    std::string absolute = trinst::AbsolutePath(dir);
+    return !absolute.empty() && store(cdinstDirectory, absolute);
+}
+
 void setCdinstDirectory(const char *path)
 {
     char *dir = TR_instDirname(path);
-    if (!dir || !store(cdinstDirectory, dir))
+    if (!dir || !storeCdinstDirectory(dir))
         std::fputs("Error: TR_instSetCdinstDirectory fatal error\n", stderr);
     std::free(dir);
+}
+
+// The root destination the run uses, absolute: a module that changes the
+// working folder moves nothing of the installation.
+void makeDestinationAbsolute(Args &args)
+{
+    std::string absolute = trinst::AbsolutePath(args.destination);
+    if (absolute.empty() && *args.destination != '\0')
+        args.fail("Error: can't make '%s' absolute\n", args.destination);
+    args.copyValue(args.destination, absolute.c_str());
 }
 
 }  // namespace
@@ -303,7 +321,7 @@ extern "C" int TR_instProcessArgs(int argc, char **argv, char **setupPath, char 
             std::free(dir);
             args.fail("Error: out of memory\n");
         }
-        if (!store(cdinstDirectory, dir))
+        if (!storeCdinstDirectory(dir))
             std::fputs("Error: TR_instSetCdinstDirectory fatal error\n", stderr);
         std::free(dir);
     }
@@ -314,6 +332,7 @@ extern "C" int TR_instProcessArgs(int argc, char **argv, char **setupPath, char 
             args.fail("Error: building default installation path\n");
     }
 
+    makeDestinationAbsolute(args);
     refuseNewline(args, "destination", args.destination);
     refuseNewline(args, "setup description path", args.setupPath);
     // The setup description's folder is the source, which the program uses

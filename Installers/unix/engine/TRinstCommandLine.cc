@@ -53,7 +53,7 @@ int sRemoveAll = 0;
 // end of the run (the end of the process in a graphical run).
 int runLock = -1;
 // The run's destination and removeAll, for the end of a graphical run.
-std::string runDestination;
+std::string &runDestination = *new std::string;  // never destroyed, see runEndLine
 // The line with which the child's own end closes the run, after its history
 // step: "# Run ended ", a word drawn for the run before the fork, a blank
 // and the child's account of the run: 0 when nothing failed, 1 when
@@ -61,7 +61,9 @@ std::string runDestination;
 // runs before that end and can't know the word, so neither a line it writes
 // (an early "# Installation completed") nor its ending the child makes a
 // run finished.
-std::string runEndLine;
+// Never destroyed (as every static that an exported function reaches): a
+// module's end code runs after the program's static objects are gone.
+std::string &runEndLine = *new std::string;
 TR_InstConfigList *g_ConfigToInstall = nullptr;
 
 // The same walk as the executor's: child ids in order, at most 256, ending

@@ -26,7 +26,9 @@ namespace {
 
 // The destination's setup program, fixed on first use for the rest of the
 // process: the destination a removal pass works in does not change.
-std::string szSetupName;
+// Never destroyed (as every static that an exported function reaches): a
+// module's end code runs after the program's static objects are gone.
+std::string &szSetupName = *new std::string;
 int iSetupBuilt = 0;
 
 // Missing sources answered Continue, until TR_instTakeSkippedSources, and

@@ -146,10 +146,13 @@ struct Outcome {
     bool removed = false;  // its removal's file pass ran
     bool removalFailed = false;
 };
-std::unordered_map<const TR_InstPackage *, Outcome> outcomes;
+// Never destroyed (as every static that an exported function reaches): a
+// module's end code runs after the program's static objects are gone.
+std::unordered_map<const TR_InstPackage *, Outcome> &outcomes =
+    *new std::unordered_map<const TR_InstPackage *, Outcome>;
 
 // What the reader took from the last file it read.
-std::unordered_set<std::string> failedInLastRun;
+std::unordered_set<std::string> &failedInLastRun = *new std::unordered_set<std::string>;  // never destroyed, see outcomes
 bool sourceHeldNewline = false;
 
 // Ends a write: true when every line reached the file.

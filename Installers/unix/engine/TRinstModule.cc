@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +100,55 @@ private:
 
 ModuleStream moduleStream;
 
+// Module code that leaves SIGCHLD ignored, or caught by a handler that reaps
+// children, would take their status from the installer's own commands (tar,
+// the registry tools). Held around every piece of module code the installer
+// runs (constructors at the load, initModule, the function): what the
+// installer had is put back after it.
+class KeepSigchld {
+public:
+    KeepSigchld() { saved_ = sigaction(SIGCHLD, nullptr, &old_) == 0; }
+    ~KeepSigchld()
+    {
+        if (saved_)
+            sigaction(SIGCHLD, &old_, nullptr);
+    }
+    KeepSigchld(const KeepSigchld &) = delete;
+    KeepSigchld &operator=(const KeepSigchld &) = delete;
+
+private:
+    struct sigaction old_;
+    bool saved_ = false;
+};
+
+// The status the process ends with, against a module's end code that calls
+// exit: the status the program's exit was called with is noted as it
+// begins, and given again once the modules' end code has run. -1 until the
+// exit.
+int programStatus = -1;
+
+void NoteProgramStatus(int status, void *)
+{
+    if (programStatus < 0)
+        programStatus = status;
+}
+
+// A further exit inside exit: the handlers still to run run, and the
+// process ends with this status.
+void RestoreProgramStatus(int, void *)
+{
+    std::exit(programStatus);
+}
+
+// The program's own end code runs before the modules' (it is the first
+// object the loader finishes): the handler made here runs after theirs, or
+// within the exit that one of them calls.
+__attribute__((destructor)) void RestoreAfterModules()
+{
+    if (programStatus >= 0)
+        on_exit(RestoreProgramStatus, nullptr);
+}
+
 // dlopen of path with flags, refused at once unless path names a regular
 // file (see TR_instLoadModule).
 void *LoadRegularFile(const char *path, int flags)
@@ -106,6 +156,7 @@ void *LoadRegularFile(const char *path, int flags)
     struct stat st;
     if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
+    KeepSigchld sigchld;
     return dlopen(path, flags);
 }
 
@@ -186,8 +237,13 @@ int TR_instCustomFunction(TR_InstFunctionOper *function, TR_CustomData *data, FI
             TR_instSendUpdate(update, "-1 Error: loading module %s\n", function->pModule);
             return TR_INST_EXIT_SETUP;
         }
+        const int known = g_iNumModulesInList;
         UpdateModuleList(path);
         std::free(path);
+        // A module new to the process may have set up exit handlers as it
+        // loaded: a note made after them runs before them.
+        if (g_iNumModulesInList != known)
+            on_exit(NoteProgramStatus, nullptr);
     }
 
     auto init = reinterpret_cast<TR_CustomFunctionPtr>(dlsym(function->pHandle, "initModule"));
@@ -201,6 +257,7 @@ int TR_instCustomFunction(TR_InstFunctionOper *function, TR_CustomData *data, FI
     }
     // initModule never sees a log stream, open or closed.
     data->fpLog = nullptr;
+    KeepSigchld sigchld;
     init(CDInstPtr, data);
 
     if (!function->pfnFunction) {

@@ -1082,8 +1082,11 @@ TR_instCDinst *TR_instReadCDinst(const char *path, void (*progress)(void))
     setup->bChestRC = 1;
     setup->bUserOrgRes = 0;
     setup->bDisplayLog = 1;
-    setup->pCdinstFile = strdup(path);
-    setup->pSourceDirectory = TR_instDirname(path);
+    // Both absolute, taken now: the run reads them after modules, which
+    // may change the working folder, have run. Messages name path as given.
+    const std::string absolute = trinst::AbsolutePath(path);
+    setup->pCdinstFile = absolute.empty() ? nullptr : strdup(absolute.c_str());
+    setup->pSourceDirectory = absolute.empty() ? nullptr : TR_instDirname(absolute.c_str());
 
     // Opened without waiting and checked on the descriptor: only a regular
     // file is read, whatever lay at the path when it was looked at before.

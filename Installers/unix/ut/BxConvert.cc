@@ -62,8 +62,11 @@ std::vector<wchar_t> doMbstowcs(const char *text)
 }
 
 // Scratch buffers of the reader, grown and never shrunk.
-std::vector<wchar_t> wideScratch;
-std::vector<char> textBuffer, tagBuffer;
+// Never destroyed (as every static that an exported function reaches): a
+// module's end code runs after the program's static objects are gone.
+std::vector<wchar_t> &wideScratch = *new std::vector<wchar_t>;
+std::vector<char> &textBuffer = *new std::vector<char>;
+std::vector<char> &tagBuffer = *new std::vector<char>;
 
 // Multibyte form of a wide text into buf (four bytes a character); the
 // empty text when the locale can't represent it.

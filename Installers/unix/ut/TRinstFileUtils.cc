@@ -92,6 +92,45 @@ char *TR_instDirname(const char *path)
     return strdup(work);
 }
 
+}  // extern "C"
+
+namespace trinst {
+
+std::string AbsolutePath(const char *path)
+{
+    if (path == nullptr)
+        return "";
+    if (path[0] == '/' || path[0] == '\0')
+        return path;
+    char *cwd = getcwd(nullptr, 0);
+    if (cwd == nullptr)
+        return "";
+    std::string result = cwd;
+    std::free(cwd);
+    std::string rest = path;
+    size_t at = 0;
+    while (at <= rest.size()) {
+        size_t slash = rest.find('/', at);
+        if (slash == std::string::npos)
+            slash = rest.size();
+        std::string part = rest.substr(at, slash - at);
+        if (!part.empty() && part != ".") {
+            if (result.empty() || result.back() != '/')
+                result += '/';
+            result += part;
+        }
+        at = slash + 1;
+    }
+    // A trailing '/' says a folder: it stays.
+    if (!rest.empty() && rest.back() == '/' && result.back() != '/')
+        result += '/';
+    return result;
+}
+
+}  // namespace trinst
+
+extern "C" {
+
 char *TR_instBasename(const char *path)
 {
     if (!path || std::strlen(path) > TR_PATH_MAX)

@@ -125,6 +125,20 @@ int TR_instNeedNewline(FILE *fp);
 
 #ifdef __cplusplus
 }
+
+#include <string>
+
+namespace trinst {
+
+/* path as an absolute path: a relative one joined to the working folder,
+ * its "." components dropped (".." kept, as the kernel resolves it); an
+ * absolute or empty one unchanged. Empty when the working folder can't be
+ * named.
+ * Taken at start for every path the user gave, so that nothing a module
+ * does to the working folder later moves what the path names. */
+std::string AbsolutePath(const char *path);
+
+}  // namespace trinst
 #endif
 
 #endif

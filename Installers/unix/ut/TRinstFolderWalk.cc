@@ -43,7 +43,9 @@ struct Guard {
     std::vector<std::string> parts;
 };
 
-std::vector<Guard> guards;
+// Never destroyed (as every static that an exported function reaches): a
+// module's end code runs after the program's static objects are gone.
+std::vector<Guard> &guards = *new std::vector<Guard>;
 
 Guard GuardOf(const std::string &folder)
 {

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Module code at the process's end (tests/fixtures/modules/end_caller.c):
+# a module's destructor, run after the program's own static objects are
+# gone, calls exported functions in the installer and in its child alike,
+# and reads nothing freed (the sanitizer build reports any such read and
+# exits 1); so does the end a module's thread starts by calling exit in a
+# pass. A module's end code that calls exit leaves the installer's status
+# the run's.
+. "$TESTS_DIR/cli/lib.sh"
+. "$TESTS_DIR/cli/lib-media.sh"
+
+export END_RECORD="$SCRATCH/end"
+
+# run_with CASE LINES [ENV...]: a first installation of the small medium with
+# LINES in its package core and end_caller on the medium, in the
+# environment with ENV; d is its destination.
+run_with() {
+  local dir=$SCRATCH/$1
+  rm -rf "$dir" "$END_RECORD"
+  small_medium "$dir/medium" "$2"
+  shift 2
+  cp "$FIXTURE_BUILD_DIR/modules/end_caller.so" "$dir/medium/SetupFiles/"
+  d=$dir/root/SmallProd
+  set +e
+  env "$@" timeout "$HANG_SECONDS" "$SETUP_BIN" -cmdline -noroot -from "$dir/medium/cdinst.dat" \
+    -dest "$dir/root" > "$SCRATCH/out" 2> "$SCRATCH/err"
+  status=$?
+  set -e
+}
+
+history_of() {
+  grep '^Package\|^Failed' "$1/SetupFiles/.SmallProd.his" 2>/dev/null | LC_ALL=C sort -u || true
+}
+
+# What each call at the end gave: the log written, the helpers' texts, the
+# history read (the child's own end comes before its history is committed,
+# so it finds none there yet: 0; the installer's finds the one committed: 1).
+# The unload after the module's check, as the description is read, comes
+# first and is left out.
+ends() { tail -n +2 "$END_RECORD"; }
+calls() {
+  printf 'end log=0 logopen=1 path=/a/b/c dir=/a/b/ base=c text=end-7 list=0 exe=0 history=%s file=.SmallProd.his source=set\n' "$@"
+}
+
+# Both processes run the module's end code after a run that went well: the
+# child's, then the installer's.
+run_with done 'Function "noop" "end_caller.so" ""'
+expect_eq "done: exit status" 0 "$status"
+expect_err < /dev/null
+expect_eq "done: history" 'Package "core" Installed
+Package "docs" Installed' "$(history_of "$d")"
+expect_eq "done: end calls" "$(calls 0 1)" "$(ends)"
+expect_eq "done: end lines in the log" 2 "$(grep -c '^end code of end_caller$' "$d/SetupFiles/setup.log")"
+
+# A module's thread ends the child with exit in the install pass: its end
+# code runs in that thread, reads nothing freed, and the run is broken off.
+run_with thread 'Function "exit_thread" "end_caller.so" "3"'
+expect_eq "thread: exit status" 1 "$status"
+expect_eq "thread: stderr" "Error: during installation" "$(cat "$SCRATCH/err")"
+expect_eq "thread: end calls" "$(calls 0 0)" "$(ends)"
+[ ! -e "$d/SetupFiles/.SmallProd.his" ] || fail "thread: a history file"
+
+# End code that calls exit with another status: the installer's status is
+# still the run's, for a run that failed (exit 0 at the end) and for one
+# that went well (exit 5 at the end).
+run_with failed-exit0 'Function "noop" "end_caller.so" ""
+Function "record_fail" "run_record.so" "bad"' END_EXIT=0
+expect_eq "failed, end code exits 0: exit status" 1 "$status"
+expect_eq "failed, end code exits 0: last error" "Error: during installation" "$(tail -n 1 "$SCRATCH/err")"
+# Again over the history that failed run left (its failed package is read
+# at start and at the end): the same status, and nothing freed read.
+set +e
+timeout "$HANG_SECONDS" "$SETUP_BIN" -cmdline -noroot -from "$SCRATCH/failed-exit0/medium/cdinst.dat" \
+  -dest "$SCRATCH/failed-exit0/root" > "$SCRATCH/out" 2> "$SCRATCH/err"
+status=$?
+set -e
+expect_eq "failed again: exit status" 1 "$status"
+expect_eq "failed again: last error" "Error: during installation" "$(tail -n 1 "$SCRATCH/err")"
+expect_eq "failed again: history" 'Failed "core"
+Package "docs" Installed' "$(history_of "$d")"
+run_with done-exit5 'Function "noop" "end_caller.so" ""' END_EXIT=5
+expect_eq "done, end code exits 5: exit status" 0 "$status"
+expect_err < /dev/null
+expect_eq "done, end code exits 5: end calls" "$(calls 0 1)" "$(ends)"
