@@ -30,6 +30,7 @@
 #include "TRinstParse.h"
 #include "TRinstSize.h"
 #include "gui_harness.h"
+#include "lock_holder.h"
 #include "progress_probe.h"
 
 namespace {
@@ -224,9 +225,8 @@ TEST(GraphicalRun, FirstInstallationFromShownDialogToTheClosingBox)
         s.waitFor("*mbViewlog");
         s.then([&m] {
             // The child is done; the run's lock stays until the process ends.
-            int lock = TR_instLockDestination(m.dest.c_str());
-            gui::say("lock during the closing dialogs: %s",
-                     lock < 0 && errno == EWOULDBLOCK ? "held" : "free");
+            opstest::LockHolder other(m.dest);
+            gui::say("lock during the closing dialogs: %s", other.held() ? "free" : "held");
         });
         s.shotWindow("run_viewlog", "*mbViewlog");
         s.click("*mbViewlog*pushButton");
@@ -1190,9 +1190,9 @@ TEST(GraphicalRun, RunThatCannotStartSaysWhyAndEnds)
     Medium m(kQuiet, gatedPackages());
     gui::Result r = gui::run([&m] {
         m.load();
-        // Another installer's lock: a lock of its own open file, as another
-        // process would hold it.
-        gui::check(TR_instLockDestination(m.dest.c_str()) >= 0, "no lock");
+        // Another installer's lock.
+        static opstest::LockHolder other(m.dest);
+        gui::check(other.held(), "no lock");
         gui::App app;
         gui::Script s;
         s.answer("another installation", "OK", "run_locked_box");

@@ -28,10 +28,10 @@ extern "C" {
  * total of 0). */
 void TR_instProcessUpdate(const char *line, unsigned int total);
 
-/* 1 when the line with which the child's own end closes the run came since
- * the last reset (TR_instIsRunEndLine): the child reached the end of its
- * run. "# Installation completed" alone, which a module may write too, is
- * not that line. */
+/* The kind of the line with which the child's own end closes the run
+ * (TR_instIsRunEndLine: 1, 2 or 3) when it came since the last reset: the
+ * child reached the end of its run; 0 when it did not. "# Installation
+ * completed" alone, which a module may write too, is not that line. */
 int TR_instUpdateCompleted(void);
 
 /* Reads update lines from the descriptor and hands each one to
