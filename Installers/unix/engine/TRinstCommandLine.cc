@@ -260,8 +260,7 @@ void HoldTerminalForRun()
 {
     if (runTerminal < 0)
         return;
-    if (runTakesTerminal)
-        StartSentinel(getpid());
+    StartSentinel(getpid());
     struct sigaction action = {};
     action.sa_handler = EndHoldingTerminal;
     sigemptyset(&action.sa_mask);
@@ -962,20 +961,25 @@ void TR_instResumeStoppedRun(pid_t child)
         info.si_pid != child || info.si_code != CLD_STOPPED)
         return;
     int stop = info.si_status;
-    if (stop != SIGTSTP && stop != SIGTTIN && stop != SIGTTOU)
-        return;  // SIGSTOP: whoever sent it resumes it
-    // This process's job stops with the run, as its shell then shows it,
-    // and resumes it: the run's group gets the terminal again when this
-    // process is brought back to the foreground. Where a stop of this kind
-    // can't stop this process (a group that no shell follows) the run only
-    // goes on.
-    TakeTerminalBack();
-    struct sigaction stopping = {}, before;
-    stopping.sa_handler = SIG_DFL;
-    sigemptyset(&stopping.sa_mask);
-    sigaction(stop, &stopping, &before);
-    raise(stop);
-    sigaction(stop, &before, nullptr);
+    if (runTerminal < 0 || (stop != SIGTSTP && stop != SIGTTIN && stop != SIGTTOU))
+        return;  // SIGSTOP, or a stop sent by someone: whoever sent it resumes it
+    // A run stopped for the terminal while this process or the run holds it
+    // (a command read it before the run had it) gets it and goes on. Ctrl-Z,
+    // or a run of a job in the background that wants the terminal, stops
+    // this process's job too, as its shell then shows it and resumes it:
+    // the run's group gets the terminal again once this process is back in
+    // the foreground. Where a stop of this kind can't stop this process (a
+    // group that no shell follows) the run only goes on.
+    pid_t holder = tcgetpgrp(runTerminal);
+    if (stop == SIGTSTP || (holder != getpgrp() && holder != child)) {
+        TakeTerminalBack();
+        struct sigaction stopping = {}, before;
+        stopping.sa_handler = SIG_DFL;
+        sigemptyset(&stopping.sa_mask);
+        sigaction(stop, &stopping, &before);
+        raise(stop);
+        sigaction(stop, &before, nullptr);
+    }
     GiveTerminalToRun();
     kill(-child, SIGCONT);
 }
