@@ -79,6 +79,38 @@ done
 grep -q '^Package "core" Installed$' "$SCRATCH/job/root/SmallProd/SetupFiles/.SmallProd.his" ||
   fail "job: no history of the run"
 
+# Ctrl-Z while the question waits stops setup's job as a whole, as the
+# shell shows (status 148: stopped by SIGTSTP); fg resumes it with the
+# terminal, the answer reaches the question and the run ends.
+ask_medium "$SCRATCH/stop"
+mkfifo "$SCRATCH/stop/in"
+trap '' PIPE
+set +e
+timeout "$HANG_SECONDS" script -qec "bash --norc --noprofile -i" /dev/null < "$SCRATCH/stop/in" \
+  > "$SCRATCH/stop/out" 2>&1 &
+shell=$!
+exec 3> "$SCRATCH/stop/in"
+printf '%s\n' "'$SETUP_BIN' -cmdline -noroot -from '$SCRATCH/stop/medium/cdinst.dat' -dest '$SCRATCH/stop/root' 2> '$SCRATCH/stop/err'; echo \"status \$?\" >> '$SCRATCH/stop/status'" >&3
+wait_for "$SCRATCH/stop/asking" || fail "stop: the question was never asked"
+sleep 0.5
+printf '\032' >&3
+wait_for "$SCRATCH/stop/status" || fail "stop: setup's job did not stop"
+printf 'fg\n' >&3
+sleep 1
+printf 'yes\n' >&3
+wait_for "$SCRATCH/stop/answer" || fail "stop: the question was never answered"
+wait_for "$SCRATCH/stop/root/SmallProd/SetupFiles/.SmallProd.his" || fail "stop: the run did not end"
+printf 'exit\n' >&3
+exec 3>&-
+wait "$shell"
+set -e
+trap - PIPE
+expect_eq "stop: setup's job" "status 148" "$(cat "$SCRATCH/stop/status")"
+expect_eq "stop: errors" "" "$(cat "$SCRATCH/stop/err")"
+expect_eq "stop: the answer" yes "$(cat "$SCRATCH/stop/answer")"
+grep -q '^Package "core" Installed$' "$SCRATCH/stop/root/SmallProd/SetupFiles/.SmallProd.his" ||
+  fail "stop: no history of the run"
+
 # Ctrl-C on the terminal, while the run's group holds it and a module's
 # command runs (in system(), which the child ignores interrupts in): setup
 # ends by the interrupt as it did when its own group held the terminal,
