@@ -189,20 +189,27 @@ void SetForeground(pid_t group)
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// Whether the terminal was handed to the run and not yet taken back.
+volatile sig_atomic_t runHasTerminal = 0;
+
 // The terminal goes to the run's group while this process's group holds
 // it (the run was started in the foreground, or brought back there).
 void GiveTerminalToRun()
 {
-    if (runTerminal >= 0 && childPid > 0 && tcgetpgrp(runTerminal) == getpgrp())
+    if (runTerminal >= 0 && childPid > 0 && tcgetpgrp(runTerminal) == getpgrp()) {
+        runHasTerminal = 1;
         SetForeground(childPid);
+    }
 }
 
-// Back to this process's group, from the run's group that holds it. Safe in
-// a signal handler.
+// Back to this process's group from the run, whatever group of the run
+// holds it now (a command may have taken it for a group of its own). Safe
+// in a signal handler.
 void TakeTerminalBack()
 {
-    if (runTerminal >= 0 && childPid > 0 && tcgetpgrp(runTerminal) == childPid)
+    if (runTerminal >= 0 && runHasTerminal && tcgetpgrp(runTerminal) != getpgrp())
         SetForeground(getpgrp());
+    runHasTerminal = 0;
 }
 
 const int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};

@@ -38,11 +38,12 @@ int TR_instUpdateCompleted(void);
  * TR_instProcessUpdate, every complete line already read before waiting
  * again, until the child's own end line (TR_instUpdateCompleted), the end
  * of the pipe, or the end of the installer child (its process id above 0;
- * TR_instChildEnded, looked at once a second), after which it takes what
- * the pipe holds then: 0 in each case, without waiting for any other holder
- * of the pipe; -1 when waiting or reading fails. A longer line is handled by
- * its first TR_UPDATE_LINE_MAX - 2 characters; the rest of it is dropped.
- * The descriptor stays open. */
+ * TR_instChildEnded, looked at once a second, as is a stop of the child for
+ * the terminal, which TR_instResumeStoppedRun follows), after which it
+ * takes what the pipe holds then: 0 in each case, without waiting for any
+ * other holder of the pipe; -1 when waiting or reading fails. A longer line
+ * is handled by its first TR_UPDATE_LINE_MAX - 2 characters; the rest of it
+ * is dropped. The descriptor stays open. */
 int TR_instReadUpdatePipe(int fd, unsigned int total, pid_t child);
 
 #ifdef __cplusplus
