@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two installers into one destination at once: the second says so and ends
 # with status 1 before it writes anything (not even a log banner); the first
-# goes on and records its own history alone.
+# goes on and records its own history alone. The lock is the run's alone:
+# nothing a module started holds it once setup has ended.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 

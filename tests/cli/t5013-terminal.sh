@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# A run on a terminal that stops whatever writes on it from the background
-# (stty tostop): the installer child, which leads a process group of its
-# own, still writes there (here the question about a missing file), and the
-# run comes to its end.
+# A run on a terminal: the installer child, which leads a process group of
+# its own, still writes there on a terminal that stops whatever writes on
+# it from the background (stty tostop; here the question about a missing
+# file); the run's group holds the terminal's foreground while it lasts, so
+# that a module's command that asks there gets the answer; Ctrl-Z and
+# Ctrl-C act on setup as a whole, and the terminal goes back to the shell.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 

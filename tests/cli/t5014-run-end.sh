@@ -6,7 +6,9 @@
 # outcome; a child gone without its end line ends the run at once, though a
 # command it started holds the pipe; and a package the child records as
 # failed fails the run, whatever a module left unfinished before its error
-# line.
+# line. The run is recorded on the child's end line, whatever the child's
+# unload code does after it, and a history the child could not write whole
+# is never put in place.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 
