@@ -193,13 +193,18 @@ void SetForeground(pid_t group)
 volatile sig_atomic_t runHasTerminal = 0;
 
 // The terminal goes to the run's group while this process's group holds
-// it (the run was started in the foreground, or brought back there).
+// it (the run was started in the foreground, or brought back there); the
+// child may have taken it itself already.
 void GiveTerminalToRun()
 {
-    if (runTerminal >= 0 && childPid > 0 && tcgetpgrp(runTerminal) == getpgrp()) {
-        runHasTerminal = 1;
+    if (runTerminal < 0 || childPid <= 0)
+        return;
+    pid_t holder = tcgetpgrp(runTerminal);
+    if (holder != getpgrp() && holder != childPid)
+        return;
+    runHasTerminal = 1;
+    if (holder == getpgrp())
         SetForeground(childPid);
-    }
 }
 
 // Back to this process's group from the run, whatever group of the run
