@@ -6,7 +6,9 @@
 # outcome; a child gone without its end line ends the run at once, though a
 # command it started holds the pipe; and a package the child records as
 # failed fails the run, whatever a module left unfinished before its error
-# line.
+# line. The run is recorded on the child's end line, whatever the child's
+# unload code does after it, and a history the child could not write whole
+# is never put in place.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 
@@ -130,3 +132,71 @@ for i in 1 2 3 4 5; do
   expect_eq "flood $i: history" 'Failed "core"
 Package "docs" Installed' "$(history_of "$d")"
 done
+
+# wait_mark FILE: the file appears within a minute (the child's unload code
+# wrote it as its last step); 1 if it never does.
+wait_mark() {
+  local i
+  for i in $(seq 600); do [ -e "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+
+# The run is recorded on the child's end line, not on the child's end: a
+# module whose unload code sleeps (a product's clean-up that waits on a
+# service) holds nothing. setup ends while it sleeps, the history in place
+# and the lock free (a second run into the destination goes ahead at
+# once), and the unload code, setup gone, still runs to its end.
+mark=$SCRATCH/slow-end.mark
+run_with slow-end 'Function "slow_end" "late_writer.so" "10"' LATE_WRITER_MARK="$mark"
+[ ! -e "$mark" ] || fail "slow end: setup waited for the module's unload code"
+expect_eq "slow end: exit status" 0 "$status"
+expect_eq "slow end: history" "$installed" "$(history_of "$d")"
+[ ! -e "$d/SetupFiles/.SmallProd.his.new" ] || fail "slow end: a scratch history is left"
+set +e
+timeout "$HANG_SECONDS" "$SETUP_BIN" -cmdline -noroot -from "$SCRATCH/slow-end/medium/cdinst.dat" \
+  -dest "$SCRATCH/slow-end/root" > "$SCRATCH/out" 2> "$SCRATCH/err"
+again=$?
+set -e
+[ ! -e "$mark" ] || fail "slow end: the second run came after the unload code ended"
+expect_eq "slow end: the second run's status" 0 "$again"
+expect_err < /dev/null
+wait_mark "$mark" || fail "slow end: the unload code did not run to its end"
+
+# After its end line the child writes more than the pipe holds on the
+# stream a module kept (its unload code), which nobody reads any more: the
+# writes fail, and the child runs on to its end instead of dying of
+# SIGPIPE; the run stays settled.
+mark=$SCRATCH/unload-lines.mark
+run_with unload-lines-end 'Function "keep" "late_writer.so" "5000"' LATE_WRITER_MARK="$mark"
+expect_eq "unload lines: exit status" 0 "$status"
+expect_eq "unload lines: history" "$installed" "$(history_of "$d")"
+wait_mark "$mark" || fail "unload lines: the child died writing after its end line"
+
+# A child that can't write its history whole (a module left it no
+# descriptor to open another file with, when the history is rewritten at
+# the end) reaches its end line, but the scratch history it filled in its
+# passes is never put in place: the history from before (whose failed
+# package the run installs again) stays as it was, the same file, and no
+# scratch is left.
+dir=$SCRATCH/no-files
+rm -rf "$dir"
+small_medium "$dir/medium" 'Function "no_files" "late_writer.so" ""'
+cp "$FIXTURE_BUILD_DIR/modules/late_writer.so" "$dir/medium/SetupFiles/"
+d=$dir/root/SmallProd
+mkdir -p "$d/SetupFiles"
+printf 'HistoryFileVersion 2\nSmall Product\n3\n%s\nPackage "docs" Installed\nFailed "core"\n' \
+  "$(realpath "$dir/medium")" > "$d/SetupFiles/.SmallProd.his"
+cp "$d/SetupFiles/.SmallProd.his" "$SCRATCH/before.his"
+inode=$(stat -c %i "$d/SetupFiles/.SmallProd.his")
+set +e
+LATE_WRITER_NO_FILES=1 timeout "$HANG_SECONDS" "$SETUP_BIN" -cmdline -noroot \
+  -from "$dir/medium/cdinst.dat" -dest "$dir/root" > "$SCRATCH/out" 2> "$SCRATCH/err"
+status=$?
+set -e
+expect_eq "no files: exit status" 1 "$status"
+grep -q "^Error: Unable to open $d/*SetupFiles/.SmallProd.his.new$" "$SCRATCH/err" ||
+  fail "no files: the child did not say so: $(cat "$SCRATCH/err")"
+[ -f "$d/bin/tool" ] || fail "no files: the run did not install"
+expect_file_eq "$SCRATCH/before.his" "$d/SetupFiles/.SmallProd.his"
+expect_eq "no files: the history file" "$inode" "$(stat -c %i "$d/SetupFiles/.SmallProd.his")"
+[ ! -e "$d/SetupFiles/.SmallProd.his.new" ] || fail "no files: a scratch history is left"

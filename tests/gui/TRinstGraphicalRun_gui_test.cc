@@ -30,6 +30,7 @@
 #include "TRinstParse.h"
 #include "TRinstSize.h"
 #include "gui_harness.h"
+#include "lock_holder.h"
 #include "progress_probe.h"
 
 namespace {
@@ -224,9 +225,8 @@ TEST(GraphicalRun, FirstInstallationFromShownDialogToTheClosingBox)
         s.waitFor("*mbViewlog");
         s.then([&m] {
             // The child is done; the run's lock stays until the process ends.
-            int lock = TR_instLockDestination(m.dest.c_str());
-            gui::say("lock during the closing dialogs: %s",
-                     lock < 0 && errno == EWOULDBLOCK ? "held" : "free");
+            opstest::LockHolder other(m.dest);
+            gui::say("lock during the closing dialogs: %s", other.held() ? "free" : "held");
         });
         s.shotWindow("run_viewlog", "*mbViewlog");
         s.click("*mbViewlog*pushButton");
@@ -1116,6 +1116,41 @@ TEST(GraphicalRun, NothingAfterTheChildsEndLineChangesTheOutcome)
     }
 }
 
+// The run is recorded on the child's end line: a module whose unload code
+// sleeps (a product's clean-up that waits on a service) holds nothing. The
+// wizard's closing box comes while it sleeps, the history in place by then,
+// and the unload code still runs to its end after setup has gone.
+TEST(GraphicalRun, TheClosingBoxComesWhileTheChildsModuleEnds)
+{
+    LateMedium m("Function \"slow_end\" \"late_writer.so\" \"8\"\n");
+    std::string mark = m.scratch / "unloaded";
+    setenv("LATE_WRITER_MARK", mark.c_str(), 1);
+    gui::Result r = gui::run([&m, &mark] {
+        m.load();
+        gui::App app;
+        gui::Script s;
+        s.waitFor("*mbOkCancel");
+        s.then([&m, &mark] {
+            gui::say("closing box: unload code %s, history %s",
+                     exists(mark) ? "ended" : "still running",
+                     readFile(m.history()).find("Package \"core\" Installed") != std::string::npos
+                         ? "in place" : "missing");
+        });
+        s.shotWindow("run_slow_end_closing_box", "*mbOkCancel");
+        s.answer("successfully", "OK");
+        s.start();
+        runFromPage(app, 10);
+    });
+    unsetenv("LATE_WRITER_MARK");
+    EXPECT_EQ(r.status, 0) << r.err;
+    expectNoFailedCheck(r);
+    EXPECT_EQ(r.out, "moved 0\nclosing box: unload code still running, history in place\n"
+                     "box: Setup completed successfully\n [OK|-|-]\n");
+    EXPECT_FALSE(exists(m.history() + ".new"));
+    EXPECT_TRUE(gui::eventually([&mark] { return exists(mark); }))
+        << "the module's unload code did not run to its end";
+}
+
 // A child gone without its end line (a module ends it, or crashes it, in
 // the last pass) while a command it started in the background holds the
 // pipe for a minute: the run is broken off at once, the command with it,
@@ -1190,9 +1225,9 @@ TEST(GraphicalRun, RunThatCannotStartSaysWhyAndEnds)
     Medium m(kQuiet, gatedPackages());
     gui::Result r = gui::run([&m] {
         m.load();
-        // Another installer's lock: a lock of its own open file, as another
-        // process would hold it.
-        gui::check(TR_instLockDestination(m.dest.c_str()) >= 0, "no lock");
+        // Another installer's lock.
+        static opstest::LockHolder other(m.dest);
+        gui::check(other.held(), "no lock");
         gui::App app;
         gui::Script s;
         s.answer("another installation", "OK", "run_locked_box");

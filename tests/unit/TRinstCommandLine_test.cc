@@ -15,6 +15,7 @@
 #include "TRinst.h"
 #include "TRinstHistory.h"
 #include "TRinstSize.h"
+#include "lock_holder.h"
 #include "test_util.h"
 
 using runtest::CountOf;
@@ -828,9 +829,8 @@ TEST_F(WholeRun, AHistoryThatCantBeWrittenFailsTheRun)
     std::string out;
     EXPECT_EQ(1, Install(3, 0, &out));
     std::string scratch = dest_ + "/SetupFiles/.prod.his.new";
-    EXPECT_EQ("Error: Unable to open " + scratch + "\nError: can't update the history file " +
-                  dest_ + "/SetupFiles/.prod.his\n",
-              testing::internal::GetCapturedStderr());
+    // The child says it could not write its history: nothing is put in place.
+    EXPECT_EQ("Error: Unable to open " + scratch + "\n", testing::internal::GetCapturedStderr());
     // Said once by the writers, however many of them meet it.
     EXPECT_EQ(1, CountOf(out, "Unable to open " + scratch + "\n")) << out;
     EXPECT_TRUE(Exists(scratch));
@@ -843,15 +843,15 @@ TEST_F(WholeRun, ALockedDestinationRefusesTheRun)
 {
     ASSERT_NE(nullptr, Load(kRunMedium));
     TR_instMarkAllConfig(TR_instGetConfigFromId(CDInstPtr, 3), 1);
-    int held = TR_instLockDestination(dest_.c_str());
-    ASSERT_GE(held, 0);
+    opstest::LockHolder other(dest_);
+    ASSERT_TRUE(other.held());
     testing::internal::CaptureStderr();
     EXPECT_EQ(1, Install(3, 0));
     EXPECT_EQ("Error: another installation into " + dest_ + " is running\n",
               testing::internal::GetCapturedStderr());
     EXPECT_FALSE(Exists(dest_ + "SetupFiles/setup.log"));
     EXPECT_FALSE(Exists(dest_ + "dir"));
-    close(held);
+    other.release();
     EXPECT_EQ(0, Install(3, 0));
     EXPECT_TRUE(Exists(dest_ + "SetupFiles/.prod.his"));
 }

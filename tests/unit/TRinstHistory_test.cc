@@ -19,6 +19,7 @@
 
 #include "TRinst.h"
 #include "TRinstFileOper_testutil.h"
+#include "lock_holder.h"
 #include "TRinstHistoryInternal.h"
 #include "mode_refusal.h"
 
@@ -811,15 +812,29 @@ TEST(History, AppendsNeedTheHead)
 TEST(History, TheDestinationLockIsHeldOnce)
 {
     Product p;
-    int held = TR_instLockDestination(p.dest.c_str());
-    ASSERT_GE(held, 0);
-    errno = 0;
-    EXPECT_EQ(-1, TR_instLockDestination(p.dest.c_str()));
-    EXPECT_EQ(EWOULDBLOCK, errno);
-    close(held);
+    {
+        opstest::LockHolder other(p.dest);
+        ASSERT_TRUE(other.held());
+        errno = 0;
+        EXPECT_EQ(-1, TR_instLockDestination(p.dest.c_str()));
+        EXPECT_EQ(EWOULDBLOCK, errno);
+    }
     int again = TR_instLockDestination(p.dest.c_str());
     EXPECT_GE(again, 0);
     close(again);
+
+    // What the holder forked (a module's daemon, which neither execs nor
+    // ends with setup) holds no part of it once the holder has ended; held
+    // by this process, the lock stops the others.
+    {
+        opstest::LockHolder daemon(p.dest, true);
+        ASSERT_TRUE(daemon.held());
+        int free = TR_instLockDestination(p.dest.c_str());
+        EXPECT_GE(free, 0) << "the holder's daemon holds the lock";
+        opstest::LockHolder other(p.dest);
+        EXPECT_FALSE(other.held());
+        if (free >= 0) close(free);
+    }
 
     // Reached only as a regular file: a planted link is refused.
     std::string victim = p.scratch / "victim";

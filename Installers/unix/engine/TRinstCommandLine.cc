@@ -7,6 +7,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -57,7 +58,9 @@ std::string &runDestination = *new std::string;  // never destroyed, see runEndL
 // The line with which the child's own end closes the run, after its history
 // step: "# Run ended ", a word drawn for the run before the fork, a blank
 // and the child's account of the run: 0 when nothing failed, 1 when
-// anything did. The readers take the run as finished only on it: a module
+// anything did, 2 when its history could not be written whole (a scratch
+// that holds only part of the run, which is never put in place). The
+// readers take the run as finished only on it: a module
 // runs before that end and can't know the word, so neither a line it writes
 // (an early "# Installation completed") nor its ending the child makes a
 // run finished.
@@ -65,6 +68,15 @@ std::string &runDestination = *new std::string;  // never destroyed, see runEndL
 // module's end code runs after the program's static objects are gone.
 std::string &runEndLine = *new std::string;
 TR_InstConfigList *g_ConfigToInstall = nullptr;
+// The controlling terminal of a command-line run (-1 without one), and
+// whether the run took it at its start: a question that a module's command
+// asks there is answered, the run's group being the terminal's foreground
+// while it lasts.
+int runTerminal = -1;
+bool runTakesTerminal = false;
+// A process of the run's group that passes the terminal's interrupt on to
+// this process (see StartSentinel).
+pid_t sentinelPid = -1;
 
 // The same walk as the executor's: child ids in order, at most 256, ending
 // at the first id of 0 or less; only ids above the parent's are followed,
@@ -165,6 +177,137 @@ void ReleaseLock()
     if (runLock >= 0)
         close(runLock);
     runLock = -1;
+}
+
+// tcsetpgrp from a group in the background raises SIGTTOU, which would
+// stop this process: blocked around the call. Safe in a signal handler.
+void SetForeground(pid_t group)
+{
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old);
+    tcsetpgrp(runTerminal, group);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// Whether the terminal was handed to the run and not yet taken back.
+volatile sig_atomic_t runHasTerminal = 0;
+
+// The terminal goes to the run's group while this process's group holds
+// it (the run was started in the foreground, or brought back there); the
+// child may have taken it itself already.
+void GiveTerminalToRun()
+{
+    if (runTerminal < 0 || childPid <= 0)
+        return;
+    pid_t holder = tcgetpgrp(runTerminal);
+    if (holder != getpgrp() && holder != childPid)
+        return;
+    runHasTerminal = 1;
+    if (holder == getpgrp())
+        SetForeground(childPid);
+}
+
+// Back to this process's group from the run, whatever group of the run
+// holds it now (a command may have taken it for a group of its own). Safe
+// in a signal handler.
+void TakeTerminalBack()
+{
+    if (runTerminal >= 0 && runHasTerminal && tcgetpgrp(runTerminal) != getpgrp())
+        SetForeground(getpgrp());
+    runHasTerminal = 0;
+}
+
+const int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+struct sigaction endingBefore[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+
+// A signal that ends this process while the run holds the terminal: the
+// terminal is handed back first (the child ends with its parent).
+void EndHoldingTerminal(int signalNumber)
+{
+    TakeTerminalBack();
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+// The controlling terminal, and whether the run takes it: only from a
+// process in its foreground (a run started in the background leaves the
+// terminal to whoever has it).
+void OpenRunTerminal()
+{
+    runTerminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    runTakesTerminal = runTerminal >= 0 && tcgetpgrp(runTerminal) == getpgrp();
+}
+
+// Ctrl-C and Ctrl-\ on the terminal reach its foreground group, the
+// run's, and no longer this process: a process of that group that does
+// nothing else passes them on, so that they end setup as they did before
+// (this process ends by them, the child with its parent). The child can't
+// be relied on for it: inside system() (a module's command) it ignores
+// both. It holds no descriptor, and ends with this process.
+void StartSentinel(pid_t parent)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        sigset_t interrupts;
+        sigemptyset(&interrupts);
+        sigaddset(&interrupts, SIGINT);
+        sigaddset(&interrupts, SIGQUIT);
+        sigprocmask(SIG_BLOCK, &interrupts, nullptr);
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+            _exit(0);
+        close_range(0, ~0U, 0);
+        setpgid(0, childPid);
+        int got = 0;
+        if (sigwait(&interrupts, &got) == 0)
+            kill(parent, got);
+        _exit(0);
+    }
+    if (pid > 0) {
+        setpgid(pid, childPid);
+        sentinelPid = pid;
+    }
+}
+
+void HoldTerminalForRun()
+{
+    if (runTerminal < 0)
+        return;
+    StartSentinel(getpid());
+    struct sigaction action = {};
+    action.sa_handler = EndHoldingTerminal;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; i++)
+        sigaction(kEndingSignals[i], &action, &endingBefore[i]);
+    if (runTakesTerminal)
+        GiveTerminalToRun();
+}
+
+// The run's end, however it ended: the terminal back to this process's
+// group, the dispositions as they were.
+void ReleaseTerminal()
+{
+    if (runTerminal < 0)
+        return;
+    TakeTerminalBack();
+    if (sentinelPid > 0) {
+        kill(sentinelPid, SIGKILL);
+        while (waitpid(sentinelPid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        sentinelPid = -1;
+    }
+    for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; i++)
+        sigaction(kEndingSignals[i], &endingBefore[i], nullptr);
+    close(runTerminal);
+    runTerminal = -1;
+}
+
+// The end line's account: 0 nothing failed, 1 something did, 2 the history
+// is not the child's whole (TR_instIsRunEndLine gives one more).
+int EndAccount(bool failed, bool historyWritten)
+{
+    return !historyWritten ? 2 : failed ? 1 : 0;
 }
 
 // Remove all takes the lock file with the installation, at the run's end
@@ -373,6 +516,17 @@ void EndWithParent(pid_t parent)
     signal(SIGTTOU, SIG_IGN);
 }
 
+// From its end line on, the child's run is over: a parent that ends then
+// (its run recorded) takes nothing with it. A parent already gone broke the
+// run off: the child ends as it would have.
+void OutliveParent(pid_t parent)
+{
+    prctl(PR_SET_PDEATHSIG, 0);
+    signal(SIGCONT, SIG_DFL);
+    if (getppid() != parent)
+        kill(getpgrp() == getpid() ? 0 : getpid(), SIGKILL);
+}
+
 // The child of a graphical run asks about missing files in windows of its
 // own, on a display connection of its own: the parent's must not be
 // touched (both would hang), and its socket must go at once, or the
@@ -396,6 +550,17 @@ void OwnDisplay(Window progress)
     if (parentShell != nullptr)
         close(ConnectionNumber(XtDisplay(parentShell)));
     EndWithParent(parent);
+    // The lock is the parent's: the child and whatever it starts have no
+    // part in it.
+    if (runLock >= 0)
+        close(runLock);
+    // The run's group takes the terminal itself as well, so that it has it
+    // before anything in the run reads it, whichever process runs first.
+    if (runTerminal >= 0) {
+        if (runTakesTerminal)
+            tcsetpgrp(runTerminal, getpgrp());
+        close(runTerminal);
+    }
     std::fclose(run.readStream);
     signal(SIGCHLD, SIG_DFL);
     if (parentShell != nullptr)
@@ -432,8 +597,11 @@ void OwnDisplay(Window progress)
     if (TR_instTakeSkippedSources() != 0)
         status |= 1;
     // The history of what this run leaves installed; one that can't be
-    // written fails the run.
-    if (trinst::FinishRunHistory(run.setup, run.destination.c_str(), run.removeAll, update) != 0)
+    // written fails the run, and the scratch is not the run's: the end line
+    // says so, and the history from before stays.
+    bool historyWritten =
+        trinst::FinishRunHistory(run.setup, run.destination.c_str(), run.removeAll, update) == 0;
+    if (!historyWritten)
         status |= 1;
 
     if (status != 0) {
@@ -452,7 +620,11 @@ void OwnDisplay(Window progress)
     // have joined one): a failed pass, or any error line of its own, which
     // every package it records as failed has written or failed a pass by.
     bool failed = status != 0 || TR_instErrorLinesSent() != errorLinesBefore;
-    std::fprintf(update, "%s %d\n", runEndLine.c_str(), failed ? 1 : 0);
+    // The run is recorded on this line, not on the child's end: what runs
+    // after it (a module's slow unload code) is no part of the run, and
+    // goes on should the parent end first.
+    OutliveParent(parent);
+    std::fprintf(update, "%s %d\n", runEndLine.c_str(), EndAccount(failed, historyWritten));
     TR_instSetUpdatePipe(nullptr);
     std::fclose(update);
     TR_instChangeResgitryPermission(run.destination.c_str());
@@ -463,8 +635,7 @@ void OwnDisplay(Window progress)
     std::exit(status == 0 ? 0 : (status & 0xff) != 0 ? status & 0xff : 1);
 }
 
-// Collects the child, which writes nothing more that counts: after its end
-// line, how it ends changes nothing.
+// Collects a child that is gone or killed: never one that runs on.
 void CollectChild()
 {
     if (childPid <= 0)
@@ -473,18 +644,27 @@ void CollectChild()
     }
 }
 
-// The end of a run, on the child's own end line (whose account of failures
-// the readers have taken into installError) or the end of its pipe. A run
-// broken off (the child died, or the pipe ended before the child's own last
-// line) leaves the history from before: -1. Otherwise the child's history
-// is put in place, failures and all (it lists what the run left
-// installed): 0 for a clean run, 1 when anything failed.
-int SettleHistory(bool completed)
+// The end of a run, on the child's own end line (end: its kind, as
+// TR_instIsRunEndLine gives it; the readers have taken its account of
+// failures into installError) or the end of its pipe (0). A run broken off
+// (the child died, or the pipe ended before the child's own last line)
+// leaves the history from before: -1. So does a run whose child could not
+// write its history whole (3): its scratch holds part of the run only.
+// Otherwise the child's history is put in place, failures and all (it
+// lists what the run left installed): 0 for a clean run, 1 when anything
+// failed. The child is not waited for: what it does after its end line
+// is no part of the run.
+int SettleHistory(int end)
 {
-    if (!completed) {
+    if (end == 0) {
         installError = 1;
         TR_instDiscardHistoryFile(runDestination.c_str());
         return -1;
+    }
+    if (end == 3) {
+        installError = 1;
+        TR_instDiscardHistoryFile(runDestination.c_str());
+        return 1;
     }
     if (TR_instCommitHistoryFile(runDestination.c_str(), sRemoveAll) != 0) {
         installError = 1;
@@ -496,19 +676,21 @@ int SettleHistory(bool completed)
 int CommandLineParent(Run &run)
 {
     std::fclose(run.writeStream);
+    HoldTerminalForRun();
     TR_instProcessUpdate(nullptr, 0);
     bool read = TR_instReadUpdatePipe(fileno(run.readStream), s_ulTotalSize, childPid) == 0;
     std::fclose(run.readStream);
+    int end = read ? TR_instUpdateCompleted() : 0;
+    // A run broken off takes the commands the child started with it, and
+    // the child, gone or killed, is collected.
+    if (end == 0) {
+        EndChildGroup(childPid);
+        CollectChild();
+    }
+    ReleaseTerminal();
     std::putchar('\n');
     std::fflush(stdout);
-    bool completed = read && TR_instUpdateCompleted() != 0;
-    // A run broken off takes the commands the child started with it.
-    if (!completed)
-        EndChildGroup(childPid);
-    // The child has written its last line, or is gone: it writes no more
-    // that counts and can be waited for.
-    CollectChild();
-    int failed = SettleHistory(completed);
+    int failed = SettleHistory(end);
     RemoveLockOfRemoveAll();
     ReleaseLock();
     return failed != 0 ? 1 : 0;
@@ -735,6 +917,8 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     if (TR_instGetMainTopLevelShell() != nullptr)
         progress = TR_instProgressWindow(TR_instGetMainTopLevelShell());
     DrawRunEndLine();
+    if (TR_instGetMainTopLevelShell() == nullptr)
+        OpenRunTerminal();
     // Buffered output of any stream (a module may hold one open) would
     // otherwise be written again by the child.
     std::fflush(nullptr);
@@ -776,12 +960,42 @@ unsigned int GetProgressBarTotalSize(void)
     return s_ulTotalSize;
 }
 
-int TR_instSettleRun(void)
+int TR_instSettleRun(int end)
 {
-    CollectChild();
-    int failed = SettleHistory(true);
+    int failed = SettleHistory(end);
     RemoveLockOfRemoveAll();
     return failed;
+}
+
+void TR_instResumeStoppedRun(pid_t child)
+{
+    siginfo_t info = {};
+    if (child <= 0 ||
+        waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid != child || info.si_code != CLD_STOPPED)
+        return;
+    int stop = info.si_status;
+    if (runTerminal < 0 || (stop != SIGTSTP && stop != SIGTTIN && stop != SIGTTOU))
+        return;  // SIGSTOP, or a stop sent by someone: whoever sent it resumes it
+    // A run stopped for the terminal while this process or the run holds it
+    // (a command read it before the run had it) gets it and goes on. Ctrl-Z,
+    // or a run of a job in the background that wants the terminal, stops
+    // this process's job too, as its shell then shows it and resumes it:
+    // the run's group gets the terminal again once this process is back in
+    // the foreground. Where a stop of this kind can't stop this process (a
+    // group that no shell follows) the run only goes on.
+    pid_t holder = tcgetpgrp(runTerminal);
+    if (stop == SIGTSTP || (holder != getpgrp() && holder != child)) {
+        TakeTerminalBack();
+        struct sigaction stopping = {}, before;
+        stopping.sa_handler = SIG_DFL;
+        sigemptyset(&stopping.sa_mask);
+        sigaction(stop, &stopping, &before);
+        raise(stop);
+        sigaction(stop, &before, nullptr);
+    }
+    GiveTerminalToRun();
+    kill(-child, SIGCONT);
 }
 
 int TR_instChildEnded(pid_t child)
@@ -812,10 +1026,10 @@ int TR_instIsRunEndLine(const char *line)
 {
     size_t word = runEndLine.size();
     if (line == nullptr || word == 0 || std::strncmp(line, runEndLine.c_str(), word) != 0 ||
-        line[word] != ' ' || (line[word + 1] != '0' && line[word + 1] != '1') ||
+        line[word] != ' ' || line[word + 1] < '0' || line[word + 1] > '2' ||
         line[word + 2] != '\0')
         return 0;
-    return line[word + 1] == '0' ? 1 : 2;
+    return line[word + 1] - '0' + 1;
 }
 
 void TR_instChildHandler(int)

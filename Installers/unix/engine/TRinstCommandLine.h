@@ -32,15 +32,17 @@ int TR_instPreInstallCheck(TR_instCDinst *setup, TR_InstConfigList *config);
 
 /* Runs the installation of config (removeAll 1: remove everything, the
  * history file included). The destination is locked for the run (until the
- * process ends in a graphical run): a second run into it is refused with
+ * process ends in a graphical run) by this process alone, never by the
+ * child or anything it starts: a second run into it is refused with
  * "Error: another installation into <dest> is running". Command line:
  * returns once the child's own end line came (whatever else still holds
  * the pipe, and however the child ends after it) or the pipe has ended, 0
  * when that line reports no failure and no error line came, 1 when the run
  * could not be started, an error line came, the end line reports a
  * failure, or the child ended without it. The history file of a run that
- * reached its end is committed, failures and all; that of a child that died
- * before its end is discarded (the history from before stays). Graphical (a main
+ * reached its end is committed on the end line, failures and all, the child
+ * not waited for; that of a child that died before its end, or could not
+ * write it whole, is discarded (the history from before stays). Graphical (a main
  * top-level shell exists): returns 0 once the child runs, the progress
  * dialog following it (TRinstGraphicalRun.h); a run that can't be started
  * shows why in a box and ends the process with status 1, since its caller's
@@ -53,9 +55,11 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
  * child's own end closes the current run, after its history step: a word
  * drawn for the run before the fork, which nothing else in the child can
  * know, and the child's account of the run. 1 for that line when the child
- * counts no failure, 2 when it counts any; 0 for any other line, and always
- * before a run. Only that line makes a run finished; "# Installation
- * completed" alone never does. */
+ * counts no failure, 2 when it counts any, 3 when it could not write its
+ * history whole (its scratch is never put in place); 0 for any other line,
+ * and always before a run. Only that line makes a run finished;
+ * "# Installation completed" alone never does. The child writes it before
+ * its own end: the run is recorded on it, never on the child's exit. */
 int TR_instIsRunEndLine(const char *line);
 
 /* 1 when the installer child (its process id above 0) has ended and is not
@@ -63,12 +67,23 @@ int TR_instIsRunEndLine(const char *line);
  * its group and collects it; 0 while it runs, and for any other id. */
 int TR_instChildEnded(pid_t child);
 
-/* The end of a graphical run on the child's own end line
+/* A command-line run stopped by a stop of the terminal (Ctrl-Z, or a read
+ * or write of it from the background) stops this process with the same
+ * signal, its terminal taken back, so that the shell shows the stop and
+ * can resume it; once resumed, the run gets the terminal again when this
+ * process holds it, and goes on (SIGCONT to its group). A run stopped by
+ * SIGSTOP, or not stopped, is left as it is. */
+void TR_instResumeStoppedRun(pid_t child);
+
+/* The end of a graphical run on the child's own end line, of the kind end
  * (TR_instIsRunEndLine), after which nothing the child writes counts:
- * collects the child and commits its history file; 0 for a clean run, 1
- * when an error was seen (installError). The destination stays locked; the
- * end of a remove all deletes its lock file. */
-int TR_instSettleRun(void);
+ * commits its history file at once, without waiting for the child (it
+ * ends in its own time; it is collected, if at all, by the process's end),
+ * unless the child could not write it whole (3), which leaves the history
+ * from before; 0 for a clean run, 1 when an error was seen (installError).
+ * The destination stays locked; the end of a remove all deletes its lock
+ * file. */
+int TR_instSettleRun(int end);
 
 /* A run broken off (the user declined to go on, Abort, Cancel, the pipe
  * ended early): SIGCHLD ignored from now on, the child (when its process id

@@ -122,16 +122,18 @@ void ProgressLine(const char *line)
         TR_instProgressUpdate(shown, second[0] != '\0' ? second : first);
 }
 
-// The end of a run that the child's own end closed: the pipe is read no
-// more and closed (a command a module left running may hold it still, and
-// nothing anyone writes on it counts), the child collected, the history
-// settled, the closing dialogs, the end of the process.
-[[noreturn]] void Completed()
+// The end of a run that the child's own end closed (end: the kind of its
+// end line): the pipe is read no more and closed (a command a module left
+// running may hold it still, and nothing anyone writes on it counts), the
+// history settled at once, the closing dialogs in the event loop while the
+// child ends as it may (a module's unload code may take its time), the end
+// of the process.
+[[noreturn]] void Completed(int end)
 {
     StopWatching();
     close(g_fp);
     g_fp = -1;
-    int failed = TR_instSettleRun();
+    int failed = TR_instSettleRun(end);
     TR_instPopupAfterMoveDataDialogs(Shell());
     Box(failed ? "Setup did not complete successfully\n" : "Setup completed successfully\n");
     std::exit(failed ? 1 : 0);
@@ -198,9 +200,9 @@ void PhaseLine(const char *line)
         DebugBox("Error 1");
     } else if (int end = TR_instIsRunEndLine(line)) {
         // Not "# Installation completed", which a module may write as well.
-        if (end == 2)
+        if (end >= 2)
             installError = 1;
-        Completed();
+        Completed(end);
     }
 }
 

@@ -8,7 +8,6 @@
 #include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -598,6 +597,17 @@ void TR_instDiscardHistoryFile(const char *destination)
 
 int TR_instLockDestination(const char *destination)
 {
+    // A record lock is the process's own: a fork (a module's daemon, the
+    // installer child) does not take it along, so nothing the run started
+    // holds it once setup has ended. The process loses it on closing any
+    // descriptor of the file: nothing but this function opens the file,
+    // and a failed attempt here holds no lock to lose.
+    auto lockWhole = [](int fd) {
+        struct flock whole = {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        return fcntl(fd, F_SETLK, &whole) == 0;
+    };
     std::string path = besideHistory(destination, kLockEnding);
     if (path.empty()) {
         errno = EINVAL;
@@ -618,8 +628,8 @@ int TR_instLockDestination(const char *destination)
         int err = 0;
         if (fstat(fd, &held) != 0 ||
             (TR_instSetOwnFileMode(fd, 07777, kLockMode) != 0 && errno != EMLINK) ||
-            flock(fd, LOCK_EX | LOCK_NB) != 0)
-            err = errno;
+            !lockWhole(fd))
+            err = errno == EACCES ? EWOULDBLOCK : errno;
         else if (trinst::LstatBelow(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
                  named.st_ino == held.st_ino)
             return fd;

@@ -55,9 +55,11 @@ void TR_instDiscardHistoryFile(const char *destination);
 /* Takes the lock of the destination for a run: DEST/SetupFiles/NAME.lock
  * (SetupFiles made when missing; only a regular file, never through a link;
  * mode 0600, set so when found otherwise, so that no other user can open
- * it), locked exclusively without waiting. The descriptor, which the caller
- * closes to release the lock (the installer child shares it), or -1 with
- * errno set: EWOULDBLOCK while another run holds it. */
+ * it), locked exclusively without waiting by a record lock of the calling
+ * process, which no child it forks holds. The descriptor, which the caller
+ * closes to release the lock (closing any other descriptor of the file
+ * would release it too), or -1 with errno set: EWOULDBLOCK while another
+ * process holds it. The process that holds it takes it again. */
 int TR_instLockDestination(const char *destination);
 
 /* Deletes the lock file of the destination (remove all, at its end, while

@@ -19,9 +19,10 @@ namespace {
 
 // Sum of the counts received in this run, wide enough for any run.
 int64_t val = 0;
-// Whether the child's own end closed the run (TR_instIsRunEndLine): the
-// run is over, and nothing that comes after that line counts.
-bool completed = false;
+// Whether the child's own end closed the run: the kind of its end line
+// (TR_instIsRunEndLine), 0 before it. The run is over, and nothing that
+// comes after that line counts.
+int completed = 0;
 
 // Waits at most a second until fd is readable. 1 readable, 0 when the
 // second passed, -1 on failure; an interrupted wait is repeated.
@@ -48,14 +49,14 @@ void TR_instProcessUpdate(const char *line, unsigned int total)
 {
     if (line == nullptr) {
         val = 0;
-        completed = false;
+        completed = 0;
         return;
     }
     if (*line == '\0' || completed)
         return;
     if (int end = TR_instIsRunEndLine(line)) {
-        completed = true;
-        if (end == 2)
+        completed = end;
+        if (end >= 2)
             installError = 1;
         return;
     }
@@ -86,7 +87,7 @@ void TR_instProcessUpdate(const char *line, unsigned int total)
 
 int TR_instUpdateCompleted(void)
 {
-    return completed ? 1 : 0;
+    return completed;
 }
 
 int TR_instReadUpdatePipe(int fd, unsigned int total, pid_t child)
@@ -107,7 +108,9 @@ int TR_instReadUpdatePipe(int fd, unsigned int total, pid_t child)
             looked = Clock::now();
             // Gone: what the pipe holds now is all it wrote.
             if (TR_instChildEnded(child))
-                return lines.takeWhatIsThere(fd, handle, [] { return completed; }) ? 0 : -1;
+                return lines.takeWhatIsThere(fd, handle, [] { return completed != 0; }) ? 0 : -1;
+            // Stopped for the terminal: the run does not wait for good.
+            TR_instResumeStoppedRun(child);
         }
         if (ready == 0)
             continue;
@@ -122,7 +125,7 @@ int TR_instReadUpdatePipe(int fd, unsigned int total, pid_t child)
         lines.take(handle);
         // The run is over at the child's own end, whatever else still holds
         // the pipe (a command a module left running).
-        if (completed)
+        if (completed != 0)
             return 0;
     }
 }
