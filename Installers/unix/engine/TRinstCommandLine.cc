@@ -34,6 +34,7 @@
 #include "TRinstLogfile.h"
 #include "TRinstPass.h"
 #include "TRinstSize.h"
+#include "TRinstStaging.h"
 #include "TRinstToolchest.h"
 #include "TRinstUpdateReader.h"
 #include "bxutils.h"
@@ -506,6 +507,8 @@ int CommandLineParent(Run &run)
     // The child has written its last line, or is gone: it writes no more
     // that counts and can be waited for.
     CollectChild();
+    if (!completed)
+        trinst::AwaitCleanups();
     int failed = SettleHistory(completed);
     RemoveLockOfRemoveAll();
     ReleaseLock();
@@ -736,6 +739,7 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     // Buffered output of any stream (a module may hold one open) would
     // otherwise be written again by the child.
     std::fflush(nullptr);
+    trinst::PrepareCleanupWait();
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
@@ -801,6 +805,7 @@ void TR_instBreakOffRun(pid_t child)
         // Ignored SIGCHLD: the wait ends once the child is gone, as ECHILD.
         while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
+        trinst::AwaitCleanups();  // the private folders of its archives
     }
     if (!runDestination.empty())
         TR_instDiscardHistoryFile(runDestination.c_str());
