@@ -23,10 +23,12 @@
 #include <vector>
 
 #include "TRinst.h"
+#include "TRinstCommandLine.h"
 #include "TRinstFileOperInternal.h"
 #include "TRinstFileOper_testutil.h"
 #include "TRinstFolderWalk.h"
 #include "TRinstModule.h"
+#include "TRinstStaging.h"
 
 using opstest::Capture;
 using opstest::Scratch;
@@ -1069,6 +1071,46 @@ TEST(Untar, AnotherUserSwappingInAFolderOfRootsRemovesNothing)
 {
     SKIP_UNLESS_ROOT();
     RacePrivateFolder(false);
+}
+
+// A run broken off as the wizard breaks it off (Cancel then Yes, No to an
+// error question, the child gone): the child's group is killed while tar
+// writes a large archive that a slow decompressor holds, and the private
+// folder, with what tar wrote, is gone by the time the break-off returns.
+TEST(Untar, ARunBrokenOffLeavesNoPrivateFolder)
+{
+    namespace fs = std::filesystem;
+    Medium m;
+    MadeArchive a(m, "big.tar.bz2", "head -c 8000000 /dev/zero > big", "big", {"big"});
+    const std::string bin = m.scratch / "bin";
+    run("mkdir -p '" + bin + "'");
+    writeFile(bin + "/bunzip2", "#!/bin/sh\nbzip2 -dc | head -c 3000000\nexec sleep 600\n");
+    chmod((bin + "/bunzip2").c_str(), 0755);
+    trinst::PrepareCleanupWait();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setpgid(0, 0);
+        setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+        Updates up;
+        _exit(TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 1, up.fp(),
+                           TR_INST_INSTALL_MODE));
+    }
+    setpgid(child, child);
+    bool written = false;
+    for (int i = 0; i < 600 && !written; i++) {
+        std::error_code gone;
+        for (const fs::directory_entry &e : fs::directory_iterator(m.dest, gone))
+            written = written || fs::file_size(e.path() / "x/big", gone) > 1000000;
+        if (!written) usleep(100000);
+    }
+    EXPECT_TRUE(written) << "tar wrote nothing";
+    TR_instBreakOffRun(child);
+    std::vector<std::string> left;
+    for (const fs::directory_entry &e : fs::directory_iterator(m.dest))
+        left.push_back(e.path().filename());
+    signal(SIGCHLD, SIG_DFL);
+    EXPECT_EQ(std::vector<std::string>{}, left);
 }
 
 // A compressed archive fails when the decompressor fails, as when tar does:
