@@ -550,8 +550,8 @@ int HoldCleanupLock()
     return fd;
 }
 
-// The watcher of one private folder: it makes the folder, hands its
-// descriptors to the child over link, and removes it once nobody holds the
+// The watcher of one private folder: it makes the folder, hands the
+// descriptor of the folder tar works in to the child over link, and removes it once nobody holds the
 // link's other end any more: the child (done with it, or dead however it
 // ended) and the archive's commands, which inherit it, so that nothing
 // writes in the folder then. In a process group of its own and deaf to the
@@ -570,9 +570,9 @@ int HoldCleanupLock()
     if (getppid() != child)
         _exit(0);
     std::string name;
-    int fds[2] = {-1, -1};
-    int err = MakePrivate(into, &name, &fds[0], &fds[1]);
-    char control[CMSG_SPACE(sizeof fds)] = {};
+    int top = -1, work = -1;
+    int err = MakePrivate(into, &name, &top, &work);
+    char control[CMSG_SPACE(sizeof work)] = {};
     struct iovec iov = {&err, sizeof err};
     struct msghdr msg = {};
     msg.msg_iov = &iov;
@@ -583,20 +583,20 @@ int HoldCleanupLock()
         struct cmsghdr *cmsg = CMSG_FIRSTHDR(&msg);
         cmsg->cmsg_level = SOL_SOCKET;
         cmsg->cmsg_type = SCM_RIGHTS;
-        cmsg->cmsg_len = CMSG_LEN(sizeof fds);
-        memcpy(CMSG_DATA(cmsg), fds, sizeof fds);
+        cmsg->cmsg_len = CMSG_LEN(sizeof work);
+        memcpy(CMSG_DATA(cmsg), &work, sizeof work);
     }
     (void)sendmsg(link, &msg, MSG_NOSIGNAL);
-    if (fds[1] >= 0)
-        close(fds[1]);
+    if (work >= 0)
+        close(work);
     char byte;
     for (;;) {
         ssize_t n = read(link, &byte, 1);
         if (n == 0 || (n < 0 && errno != EINTR))
             break;
     }
-    if (fds[0] >= 0)
-        RemoveTree(into, name.c_str(), fds[0]);
+    if (top >= 0)
+        RemoveTree(into, name.c_str(), top);
     _exit(0);
 }
 
@@ -629,13 +629,11 @@ void Staging::remove()
 {
     if (work_ >= 0)
         close(work_);
-    if (top_ >= 0)
-        close(top_);
     if (link_ >= 0)
         close(link_);
     while (watcher_ > 0 && waitpid(watcher_, nullptr, 0) < 0 && errno == EINTR) {
     }
-    work_ = top_ = link_ = -1;
+    work_ = link_ = -1;
     watcher_ = -1;
 }
 
@@ -656,8 +654,8 @@ bool Staging::make(int into)
         return false;
     }
     (void)setpgid(watcher_, watcher_);
-    int err = EIO, fds[2] = {-1, -1};
-    char control[CMSG_SPACE(sizeof fds)] = {};
+    int err = EIO, work = -1;
+    char control[CMSG_SPACE(sizeof work)] = {};
     struct iovec iov = {&err, sizeof err};
     struct msghdr msg = {};
     msg.msg_iov = &iov;
@@ -669,10 +667,9 @@ bool Staging::make(int into)
     }
     struct cmsghdr *cmsg = got == static_cast<ssize_t>(sizeof err) ? CMSG_FIRSTHDR(&msg) : nullptr;
     if (err == 0 && cmsg != nullptr && cmsg->cmsg_type == SCM_RIGHTS &&
-        cmsg->cmsg_len == CMSG_LEN(sizeof fds)) {
-        memcpy(fds, CMSG_DATA(cmsg), sizeof fds);
-        top_ = fds[0];
-        work_ = fds[1];
+        cmsg->cmsg_len == CMSG_LEN(sizeof work)) {
+        memcpy(&work, CMSG_DATA(cmsg), sizeof work);
+        work_ = work;
         into_ = into;
         // The archive's commands hold the link as well.
         if (fcntl(link_, F_SETFD, 0) == 0)

@@ -60,7 +60,6 @@ private:
     void remove();
 
     int into_ = -1;
-    int top_ = -1;
     int work_ = -1;
     int link_ = -1;  // to the watcher
     pid_t watcher_ = -1;
