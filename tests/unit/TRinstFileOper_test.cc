@@ -6,22 +6,29 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "TRinst.h"
+#include "TRinstCommandLine.h"
 #include "TRinstFileOperInternal.h"
 #include "TRinstFileOper_testutil.h"
 #include "TRinstFolderWalk.h"
 #include "TRinstModule.h"
+#include "TRinstStaging.h"
 
 using opstest::Capture;
 using opstest::Scratch;
@@ -927,6 +934,183 @@ TEST(Untar, ALinkPutInTheWayDuringTheRunIsNeverFollowed)
     kill(planter, SIGKILL);
     waitpid(planter, nullptr, 0);
     std::printf("runs refused: %d of %d\n", refused, runs);
+}
+
+// The race below, with one of the two swaps.
+void RacePrivateFolder(bool theirFolder)
+{
+    Medium m;
+    GuardedRoot guard(m.root);
+    MadeArchive a(m, "lib.tar", "mkdir lib && echo new > lib/f", "lib/f", {"lib/f"});
+    const std::string roots = m.scratch / "roots", pub = m.dest + "pub";
+    run("chmod 0755 '" + m.scratch.path() + "' && mkdir -p '" + roots + "' '" + pub +
+        "/keep' && chmod 0777 '" + pub + "' && chmod 0700 '" +
+        pub + "/keep' && echo keep > '" + pub + "/keep/keep.txt'");
+    const std::string pubDir = pub + "/";
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    pid_t planter = fork();
+    ASSERT_GE(planter, 0);
+    if (planter == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+            setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+            _exit(2);
+        int in = inotify_init1(IN_CLOEXEC);
+        int dir = open(pub.c_str(), O_PATH | O_DIRECTORY);
+        const int top = inotify_add_watch(in, pub.c_str(), IN_CREATE | IN_ONLYDIR);
+        if (in < 0 || dir < 0 || top < 0 || write(ready[1], "r", 1) != 1)
+            _exit(3);
+        std::map<int, std::string> theirs;  // watches of their folders
+        std::set<std::string> made;  // names seen: their own folders among them
+        alignas(struct inotify_event) char buf[4096];
+        char away[96];
+        for (unsigned long n = 0;; n++) {
+            ssize_t got = read(in, buf, sizeof buf);
+            if (got <= 0)
+                _exit(4);
+            for (char *at = buf; got > 0 && at < buf + got;) {
+                auto *ev = reinterpret_cast<struct inotify_event *>(at);
+                at += sizeof *ev + ev->len;
+                if (!(ev->mask & IN_ISDIR) || ev->len == 0) continue;
+                const std::string name = ev->name;
+                if (ev->wd == top && name.rfind(".untar-", 0) == 0 && made.insert(name).second) {
+                    snprintf(away, sizeof away, "%s~%lu", name.c_str(), n);
+                    if (renameat(dir, name.c_str(), dir, away) != 0) continue;
+                    if (!theirFolder) {
+                        (void)renameat(dir, "keep", dir, name.c_str());
+                    } else if (mkdirat(dir, name.c_str(), 0777) == 0) {
+                        (void)fchmodat(dir, name.c_str(), 0777, 0);
+                        const std::string path = pubDir + name;
+                        theirs[inotify_add_watch(in, path.c_str(), IN_CREATE | IN_ONLYDIR)] = path;
+                    }
+                } else if (theirs.count(ev->wd) != 0 && name == "x") {
+                    const std::string x = theirs[ev->wd] + "/x";
+                    if (rename(x.c_str(), (x + "~").c_str()) == 0 && mkdir(x.c_str(), 0777) == 0)
+                        (void)symlink(roots.c_str(), (x + "/lib").c_str());
+                }
+            }
+        }
+    }
+    namespace fs = std::filesystem;
+    struct Ended {
+        pid_t pid;
+        ~Ended()
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } ended{planter};
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(1, read(ready[0], &byte, 1)) << "the other user could not watch the folder";
+    close(ready[0]);
+    int failed = 0, swapped = 0;
+    const int runs = 100;
+    for (int i = 0; i < runs; i++) {
+        SCOPED_TRACE(i);
+        writeFile(roots + "/f", "secret\n");
+        chmod((roots + "/f").c_str(), 0600);
+        Updates up;
+        const int result = TR_instUntar(&a.tar, m.src.c_str(), pubDir.c_str(), 0, 0, up.fp(),
+                                        TR_INST_INSTALL_MODE);
+        if (result != 0) {
+            failed++;
+            EXPECT_NE(std::string::npos, up.text().find("-1 ")) << up.text();
+        } else {
+            EXPECT_EQ("new\n", readFile(pub + "/lib/f")) << up.text();
+        }
+        EXPECT_EQ("secret\n", readFile(roots + "/f"));
+        EXPECT_EQ(1, std::distance(fs::directory_iterator(roots), fs::directory_iterator()));
+        // Root's folder is whole, under whatever name the other user left
+        // it, and goes back to its name; another user's folders go. Of the
+        // archive nothing is left but its entry: what tar wrote in the
+        // private folder, even where the other user moved it, is gone.
+        int kept = 0;
+        for (const fs::directory_entry &e : fs::directory_iterator(pub)) {
+            struct stat st;
+            if (lstat(e.path().c_str(), &st) != 0)
+                continue;  // the other user's late move
+            const std::string name = e.path().filename();
+            std::error_code gone;  // the other user's late moves
+            if (st.st_uid == kOtherUser) {
+                fs::remove_all(e.path(), gone);
+            } else if (exists(e.path() / "keep.txt")) {
+                kept++;
+                EXPECT_EQ("keep\n", readFile(e.path() / "keep.txt"));
+                if (name != "keep") {
+                    swapped++;
+                    fs::rename(e.path(), pub + "/keep", gone);
+                }
+            } else if (name != "lib") {
+                EXPECT_TRUE(S_ISDIR(st.st_mode) && fs::is_empty(e.path())) << name;
+                fs::remove_all(e.path(), gone);
+            }
+        }
+        EXPECT_EQ(1, kept);
+        fs::remove_all(pub + "/lib");
+        ASSERT_FALSE(::testing::Test::HasFailure());
+    }
+    std::printf("runs failed: %d of %d, root's folder swapped in: %d\n", failed, runs, swapped);
+}
+
+// Another user who may write the extraction folder watches it and swaps
+// each new private folder as it appears: for a folder of theirs, in which
+// they then swap the folder tar works in for one with a link to a folder of
+// root's; or for a folder of root's from the extraction folder (0700, not
+// empty). Run after run, nothing of root's is written through the link nor
+// removed, and the run either succeeds, with nothing left of the archive
+// but its entries, or fails with an error line.
+TEST(Untar, AnotherUserSwappingInAFolderOfTheirsReachesNothingOfRoots)
+{
+    SKIP_UNLESS_ROOT();
+    RacePrivateFolder(true);
+}
+
+TEST(Untar, AnotherUserSwappingInAFolderOfRootsRemovesNothing)
+{
+    SKIP_UNLESS_ROOT();
+    RacePrivateFolder(false);
+}
+
+// A run broken off as the wizard breaks it off (Cancel then Yes, No to an
+// error question, the child gone): the child's group is killed while tar
+// writes a large archive that a slow decompressor holds, and the private
+// folder, with what tar wrote, is gone by the time the break-off returns.
+TEST(Untar, ARunBrokenOffLeavesNoPrivateFolder)
+{
+    namespace fs = std::filesystem;
+    Medium m;
+    MadeArchive a(m, "big.tar.bz2", "head -c 8000000 /dev/zero > big", "big", {"big"});
+    const std::string bin = m.scratch / "bin";
+    run("mkdir -p '" + bin + "'");
+    writeFile(bin + "/bunzip2", "#!/bin/sh\nbzip2 -dc | head -c 3000000\nexec sleep 600\n");
+    chmod((bin + "/bunzip2").c_str(), 0755);
+    trinst::PrepareCleanupWait();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setpgid(0, 0);
+        setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+        Updates up;
+        _exit(TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 1, up.fp(),
+                           TR_INST_INSTALL_MODE));
+    }
+    setpgid(child, child);
+    bool written = false;
+    for (int i = 0; i < 600 && !written; i++) {
+        std::error_code gone;
+        for (const fs::directory_entry &e : fs::directory_iterator(m.dest, gone))
+            written = written || fs::file_size(e.path() / "x/big", gone) > 1000000;
+        if (!written) usleep(100000);
+    }
+    EXPECT_TRUE(written) << "tar wrote nothing";
+    TR_instBreakOffRun(child);
+    std::vector<std::string> left;
+    for (const fs::directory_entry &e : fs::directory_iterator(m.dest))
+        left.push_back(e.path().filename());
+    signal(SIGCHLD, SIG_DFL);
+    EXPECT_EQ(std::vector<std::string>{}, left);
 }
 
 // A compressed archive fails when the decompressor fails, as when tar does:

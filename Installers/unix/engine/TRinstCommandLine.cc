@@ -35,6 +35,7 @@
 #include "TRinstLogfile.h"
 #include "TRinstPass.h"
 #include "TRinstSize.h"
+#include "TRinstStaging.h"
 #include "TRinstToolchest.h"
 #include "TRinstUpdateReader.h"
 #include "bxutils.h"
@@ -686,6 +687,7 @@ int CommandLineParent(Run &run)
     if (end == 0) {
         EndChildGroup(childPid);
         CollectChild();
+        trinst::AwaitCleanups();  // the private folders of its archives
     }
     ReleaseTerminal();
     std::putchar('\n');
@@ -922,6 +924,7 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     // Buffered output of any stream (a module may hold one open) would
     // otherwise be written again by the child.
     std::fflush(nullptr);
+    trinst::PrepareCleanupWait();
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
@@ -1017,6 +1020,7 @@ void TR_instBreakOffRun(pid_t child)
         // Ignored SIGCHLD: the wait ends once the child is gone, as ECHILD.
         while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
+        trinst::AwaitCleanups();  // the private folders of its archives
     }
     if (!runDestination.empty())
         TR_instDiscardHistoryFile(runDestination.c_str());

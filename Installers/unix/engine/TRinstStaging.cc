@@ -5,15 +5,22 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <set>
 #include <utility>
 
 #include "TRinstFileUtils.h"
@@ -67,26 +74,81 @@ bool Names(int folder, std::vector<std::string> *names)
     return err == 0;
 }
 
-// A folder of the installer's own, all it holds, gone; a user other than
-// root first needs the folders writable (tar gives them the archive's mode).
-void RemoveTree(int parent, const char *name)
+// Empties the folder reached as top of all it holds, never following a
+// link. Only the installer reaches into it, so a folder entered is left
+// again through its "..", checked to be the folder it came from: two
+// descriptors at a time whatever the depth. A user other than root first
+// needs the folders writable (tar gives them the archive's mode).
+void EmptyFolder(int top)
 {
-    int folder = openat(parent, name, kReadFolder);
-    if (folder >= 0) {
+    struct Level {
+        std::string name;  // in the folder above
+        struct stat st;
+    };
+    std::vector<Level> down;
+    std::set<std::pair<dev_t, ino_t>> stuck;  // folders that would not go
+    struct stat topSt;
+    int dir = fstat(top, &topSt) == 0 ? fcntl(top, F_DUPFD_CLOEXEC, 0) : -1;
+    while (dir >= 0) {
         if (geteuid() != 0)
-            (void)fchmod(folder, 0700);
+            (void)fchmod(dir, 0700);
         std::vector<std::string> names;
-        (void)Names(folder, &names);
-        for (const std::string &entry : names) {
-            struct stat st;
-            if (fstatat(folder, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-                RemoveTree(folder, entry.c_str());
-            else
-                (void)unlinkat(folder, entry.c_str(), 0);
+        (void)Names(dir, &names);
+        int sub = -1;
+        Level level;
+        for (const std::string &name : names) {
+            if (fstatat(dir, name.c_str(), &level.st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (!S_ISDIR(level.st.st_mode)) {
+                (void)unlinkat(dir, name.c_str(), 0);
+                continue;
+            }
+            if (stuck.count({level.st.st_dev, level.st.st_ino}) != 0)
+                continue;
+            sub = openat(dir, name.c_str(), kReadFolder);
+            if (sub >= 0) {
+                level.name = name;
+                break;
+            }
+            stuck.insert({level.st.st_dev, level.st.st_ino});
         }
-        close(folder);
+        if (sub >= 0) {
+            down.push_back(level);
+            close(dir);
+            dir = sub;
+            continue;
+        }
+        int up = down.empty() ? -1 : openat(dir, "..", kReadFolder);
+        close(dir);
+        dir = -1;
+        if (up < 0)
+            break;
+        level = down.back();
+        down.pop_back();
+        const struct stat &above = down.empty() ? topSt : down.back().st;
+        struct stat st;
+        if (fstat(up, &st) != 0 || st.st_dev != above.st_dev || st.st_ino != above.st_ino) {
+            close(up);
+            break;
+        }
+        if (unlinkat(up, level.name.c_str(), AT_REMOVEDIR) != 0)
+            stuck.insert({level.st.st_dev, level.st.st_ino});
+        dir = up;
     }
-    (void)unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// The private folder reached as top, made as name in into, gone: what it
+// holds through its descriptor, its name only while it still names that
+// folder. Another user who may write into can swap the name for an empty
+// folder between the look and the removal; that folder goes, and it could
+// have removed it as well. Nothing else is removed.
+void RemoveTree(int into, const char *name, int top)
+{
+    EmptyFolder(top);
+    struct stat mine, there;
+    if (fstat(top, &mine) == 0 && fstatat(into, name, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(there.st_mode) && there.st_dev == mine.st_dev && there.st_ino == mine.st_ino)
+        (void)unlinkat(into, name, AT_REMOVEDIR);
 }
 
 // The mode and times of a staged entry given to the folder reached as dir.
@@ -398,9 +460,165 @@ void Mover::fail(const std::string &rel, int err)
     ok_ = false;
 }
 
+// The private folder made and opened in into as name, with its folder x,
+// and checked as ours. The names can be swapped between mkdirat and the
+// open by another user who may write into: what was opened counts only as a
+// folder of ours, 0700, on into's file system and empty. A folder of that
+// user fails on its owner; one of ours (root's) that they moved in from
+// into (a folder they can't enter, so nobody else can put anything in it
+// or hold it open) is used only when empty, which it stays: such a folder
+// they could have removed themselves. Anything else is left where it is
+// and a new name is drawn. Inside it nobody else can reach x.
+int MakePrivate(int into, std::string *name, int *top, int *work)
+{
+    struct stat at;
+    if (fstat(into, &at) != 0)
+        return errno;
+    auto ours = [&](int fd, bool empty) {
+        struct stat st;
+        std::vector<std::string> names;
+        return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+               (st.st_mode & 07777) == 0700 && st.st_dev == at.st_dev &&
+               (!empty || (Names(fd, &names) && names.empty()));
+    };
+    for (int tries = 0; tries < kTries; tries++) {
+        *name = RandomName(".untar-");
+        if (mkdirat(into, name->c_str(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return errno;
+        }
+        *top = openat(into, name->c_str(), kReadFolder);
+        if (*top >= 0 && ours(*top, true)) {
+            if (mkdirat(*top, "x", 0700) != 0)
+                return errno;
+            *work = openat(*top, "x", kReadFolder);
+            if (*work < 0 || !ours(*work, false))
+                return *work < 0 ? errno : EPERM;
+            return 0;
+        }
+        if (*top >= 0)
+            close(*top);
+        *top = -1;
+    }
+    return EAGAIN;
+}
+
+// The descriptors of every open file but keep gone, and the standard ones
+// on /dev/null: neither the destination's lock, nor the update pipe, nor
+// the terminal stays open for the watcher's sake.
+void CloseAllBut(std::vector<int> keep)
+{
+    for (int &fd : keep)
+        if (fd >= 0 && fd <= 2)
+            fd = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    keep.push_back(2);
+    std::sort(keep.begin(), keep.end());
+    int from = 3;
+    for (int fd : keep) {
+        if (fd >= from) {
+            if (fd > from)
+                (void)close_range(static_cast<unsigned>(from), static_cast<unsigned>(fd - 1), 0);
+            from = fd + 1;
+        }
+    }
+    (void)close_range(static_cast<unsigned>(from), ~0U, 0);
+    int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; fd++)
+        if (null >= 0 && null != fd)
+            (void)dup2(null, fd);
+    if (null > 2)
+        close(null);
+}
+
+// The run's cleanup lock: the parent's descriptor, inherited by the child.
+int cleanupLock = -1;
+
+// The watcher's own hold of the cleanup lock, shared, on a description of
+// its own (one a fork shares would be released by nobody else's end).
+int HoldCleanupLock()
+{
+    if (cleanupLock < 0)
+        return -1;
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/fd/%d", cleanupLock);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && flock(fd, LOCK_SH) != 0) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+// The watcher of one private folder: it makes the folder, hands the
+// descriptor of the folder tar works in to the child over link, and removes it once nobody holds the
+// link's other end any more: the child (done with it, or dead however it
+// ended) and the archive's commands, which inherit it, so that nothing
+// writes in the folder then. In a process group of its own and deaf to the
+// terminal, the kill that ends the child's group and Ctrl-C leave it.
+[[noreturn]] void Watch(int into, int link, pid_t child)
+{
+    (void)setpgid(0, 0);
+    for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE})
+        signal(sig, SIG_IGN);
+    signal(SIGCONT, SIG_DFL);
+    signal(SIGCHLD, SIG_DFL);
+    const int lock = HoldCleanupLock();
+    CloseAllBut({into, link, lock});
+    // A child gone before the lock was held may have been waited for: then
+    // nothing is made.
+    if (getppid() != child)
+        _exit(0);
+    std::string name;
+    int top = -1, work = -1;
+    int err = MakePrivate(into, &name, &top, &work);
+    char control[CMSG_SPACE(sizeof work)] = {};
+    struct iovec iov = {&err, sizeof err};
+    struct msghdr msg = {};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    if (err == 0) {
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        struct cmsghdr *cmsg = CMSG_FIRSTHDR(&msg);
+        cmsg->cmsg_level = SOL_SOCKET;
+        cmsg->cmsg_type = SCM_RIGHTS;
+        cmsg->cmsg_len = CMSG_LEN(sizeof work);
+        memcpy(CMSG_DATA(cmsg), &work, sizeof work);
+    }
+    (void)sendmsg(link, &msg, MSG_NOSIGNAL);
+    if (work >= 0)
+        close(work);
+    char byte;
+    for (;;) {
+        ssize_t n = read(link, &byte, 1);
+        if (n == 0 || (n < 0 && errno != EINTR))
+            break;
+    }
+    if (top >= 0)
+        RemoveTree(into, name.c_str(), top);
+    _exit(0);
+}
+
 }  // namespace
 
 namespace trinst {
+
+void PrepareCleanupWait()
+{
+    if (cleanupLock >= 0)
+        close(cleanupLock);
+    cleanupLock = memfd_create("untar-cleanup", MFD_CLOEXEC);
+}
+
+void AwaitCleanups()
+{
+    if (cleanupLock < 0)
+        return;
+    while (flock(cleanupLock, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    (void)flock(cleanupLock, LOCK_UN);
+}
 
 Staging::~Staging()
 {
@@ -411,32 +629,56 @@ void Staging::remove()
 {
     if (work_ >= 0)
         close(work_);
-    if (top_ >= 0)
-        close(top_);
-    if (into_ >= 0)
-        RemoveTree(into_, name_.c_str());
-    work_ = top_ = into_ = -1;
+    if (link_ >= 0)
+        close(link_);
+    while (watcher_ > 0 && waitpid(watcher_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    work_ = link_ = -1;
+    watcher_ = -1;
 }
 
 bool Staging::make(int into)
 {
-    for (int tries = 0; tries < kTries; tries++) {
-        std::string name = RandomName(".untar-");
-        if (mkdirat(into, name.c_str(), 0700) == 0) {
-            into_ = into;
-            name_ = name;
-            break;
-        }
-        if (errno != EEXIST)
-            return false;
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return false;
+    const pid_t child = getpid();
+    watcher_ = fork();
+    if (watcher_ == 0)
+        Watch(into, ends[1], child);
+    close(ends[1]);
+    link_ = ends[0];
+    if (watcher_ < 0) {
+        close(link_);
+        link_ = -1;
+        return false;
     }
-    if (into_ < 0)
-        return false;
-    top_ = openat(into_, name_.c_str(), kReadFolder);
-    if (top_ < 0 || mkdirat(top_, "x", 0700) != 0)
-        return false;
-    work_ = openat(top_, "x", kReadFolder);
-    return work_ >= 0;
+    (void)setpgid(watcher_, watcher_);
+    int err = EIO, work = -1;
+    char control[CMSG_SPACE(sizeof work)] = {};
+    struct iovec iov = {&err, sizeof err};
+    struct msghdr msg = {};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    ssize_t got;
+    while ((got = recvmsg(link_, &msg, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    struct cmsghdr *cmsg = got == static_cast<ssize_t>(sizeof err) ? CMSG_FIRSTHDR(&msg) : nullptr;
+    if (err == 0 && cmsg != nullptr && cmsg->cmsg_type == SCM_RIGHTS &&
+        cmsg->cmsg_len == CMSG_LEN(sizeof work)) {
+        memcpy(&work, CMSG_DATA(cmsg), sizeof work);
+        work_ = work;
+        into_ = into;
+        // The archive's commands hold the link as well.
+        if (fcntl(link_, F_SETFD, 0) == 0)
+            return true;
+        err = errno;
+    }
+    remove();
+    errno = err != 0 ? err : EIO;
+    return false;
 }
 
 bool Staging::moveInto(const TarFolders &folders, const std::string &destPath, FILE *update)

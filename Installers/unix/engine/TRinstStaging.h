@@ -21,7 +21,13 @@ namespace trinst {
 // A folder of mode 0700 under a name nothing else takes, in the folder an
 // archive is extracted into (so on its file system). tar works in a folder
 // inside it: whatever mode the archive gives that folder (an entry "./"),
-// nobody else can reach what it holds.
+// nobody else can reach what it holds. Both are reached only through the
+// descriptors of the folders made, never by name again.
+//
+// A small process of its own, the watcher, makes it and removes it when the
+// child is done with it, or dead however it ended (killed with its group by
+// a reader, on the parent's end, crashed), once the archive's commands are
+// gone too; the parent that breaks a run off waits for that.
 class Staging {
 public:
     Staging() = default;
@@ -30,8 +36,9 @@ public:
     Staging(const Staging &) = delete;
     Staging &operator=(const Staging &) = delete;
 
-    // Makes it in the folder into (which stays open meanwhile); false with
-    // errno.
+    // Makes it in the folder into (which stays open meanwhile), and its
+    // watcher; false with errno. Processes started until it is removed hold
+    // the watcher's link: start only the archive's commands meanwhile.
     bool make(int into);
     // The folder tar works in (open for reading).
     int work() const { return work_; }
@@ -53,10 +60,17 @@ private:
     void remove();
 
     int into_ = -1;
-    std::string name_;
-    int top_ = -1;
     int work_ = -1;
+    int link_ = -1;  // to the watcher
+    pid_t watcher_ = -1;
 };
+
+// In the parent, before the installer child is forked: the run's lock that
+// every watcher holds shared for its life.
+void PrepareCleanupWait();
+// In the parent once the child is gone: returns when every watcher of the
+// run has removed its folder.
+void AwaitCleanups();
 
 }  // namespace trinst
 
