@@ -788,6 +788,18 @@ TEST(Untar, WhatStandsThereEndsAsTarLeavesIt)
         {"the folder itself in the archive", "chmod 0755 .", "./ a a/f x/y/g", 0},
         {"a file where a folder holds files", "mkdir -p a/f/inner && echo in > a/f/inner/i",
          "a a/b a/f top", 2},
+        // A link to a folder gives way where the archive holds the folder
+        // itself (its target keeps what it held, its mode and times), and is
+        // followed where the archive only passes through.
+        {"links where the archive has the folder and where it passes through",
+         "mkdir -p moved/a moved/x && echo old > moved/a/old && chmod 0711 moved/a && "
+         "ln -s moved/a a && ln -s moved/x x",
+         "a a/b a/f a/h a/s x/y/g top", 0},
+        {"a link at a folder of the archive below a link it passes through",
+         "mkdir -p moved/x/yy && ln -s moved/x x && ln -s yy moved/x/y", "x/y x/y/g top", 0},
+        {"a link to a file and one to nothing where the archive has the folders",
+         "echo file > file && ln -s file a && ln -s nowhere x",
+         "a a/f x x/y x/y/g", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1064,6 +1076,100 @@ TEST(Untar, EntriesOnAnotherFileSystemAsTarLeavesThem)
     const std::string ours = readFile(m.scratch / "ours");
     EXPECT_EQ(readFile(m.scratch / "tars"), ours);
     EXPECT_NE(std::string::npos, ours.find("f 600 2 4 978400000")) << ours;  // both names, one file
+}
+
+// Below a guarded root too, a link at the place of a folder that the archive
+// holds gives way to the folder, whoever made it (tar removes it, and a
+// removal follows no link): nothing goes into its target, whose mode and
+// times stay, and removing the archive's entries later removes the folder.
+TEST(Untar, AFolderOfTheArchiveTakesThePlaceOfALinkOfAnyOwner)
+{
+    SKIP_UNLESS_ROOT();
+    for (uid_t owner : {(uid_t)0, kOtherUser}) {
+        SCOPED_TRACE(owner);
+        Medium m;
+        GuardedRoot guard(m.root);
+        MadeArchive a(m, "doc.tar",
+                      "mkdir -p doc/sub && echo guide > doc/sub/guide.txt && chmod 0750 doc",
+                      "doc doc/sub doc/sub/guide.txt", {"doc", "doc/sub", "doc/sub/guide.txt"});
+        const std::string moved = m.scratch / "moved";
+        run("mkdir -p '" + moved + "' && chmod 0700 '" + moved + "' && touch -d " + kOldTime +
+            " '" + moved + "'");
+        ASSERT_EQ(0, symlink(moved.c_str(), (m.dest + "doc").c_str()));
+        ASSERT_EQ(0, lchown((m.dest + "doc").c_str(), owner, owner));
+        Updates up;
+        EXPECT_EQ(0, TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                                  TR_INST_INSTALL_MODE))
+            << up.text();
+        struct stat st = {};
+        ASSERT_EQ(0, lstat((m.dest + "doc").c_str(), &st));
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(0750u, st.st_mode & 07777);
+        EXPECT_EQ("guide\n", readFile(m.dest + "doc/sub/guide.txt"));
+        ASSERT_EQ(0, stat(moved.c_str(), &st));
+        EXPECT_EQ(0700u, st.st_mode & 07777);
+        EXPECT_EQ(978307200, st.st_mtime);
+        EXPECT_EQ("", listing(moved));
+        Updates removal;
+        EXPECT_EQ(0, DeleteUntar(&a.tar, m.dest.c_str(), removal.fp()));
+        EXPECT_EQ("", listing(m.dest));
+    }
+}
+
+// The move holds a bounded number of descriptors, whatever the archive's
+// size or depth: under a limit of 128, 1,100 files with a second name each
+// go onto another file system (a tmpfs that a link of root leads to) as tar
+// puts them there, and a folder 600 levels deep goes into one that stands
+// there already, its deepest file listed.
+TEST(Untar, TheMoveNeedsFewDescriptorsWhateverTheArchivesSizeOrDepth)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a private mount";
+    Medium m;
+    GuardedRoot guard(m.root);
+    MadeArchive wide(m, "wide.tar",
+                     "mkdir -p lib/h && for i in $(seq 1100); do echo $i > lib/f$i; done && "
+                     "ln lib/f* lib/h/",
+                     "lib/f* lib/h/*");
+    std::string deepest = "deep";
+    for (int i = 0; i < 600; i++) deepest += "/a";
+    MadeArchive deep(m, "deep.tar", "mkdir -p " + deepest + " && echo x > " + deepest + "/f",
+                     "$(find deep)", {deepest + "/f"});
+    const std::string other = m.scratch / "other", byTar = m.scratch / "byTar";
+    run("mkdir -p '" + other + "' '" + byTar + "' && cd '" + m.dest + "' && mkdir -p " + deepest);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        bool ready = unshare(CLONE_NEWNS) == 0 &&
+                     mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                     mount("tmpfs", other.c_str(), "tmpfs", 0, "size=64m") == 0 &&
+                     mkdir((other + "/ours").c_str(), 0755) == 0 &&
+                     mkdir((other + "/tars").c_str(), 0755) == 0 &&
+                     symlink((other + "/ours").c_str(), (m.dest + "lib").c_str()) == 0 &&
+                     symlink((other + "/tars").c_str(), (byTar + "/lib").c_str()) == 0;
+        const struct rlimit few = {128, 128};
+        if (!ready || setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(2);
+        std::string report;
+        int failed = 0;
+        for (TR_InstTar *tar : {&wide.tar, &deep.tar}) {
+            Updates up;
+            if (TR_instUntar(tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                             TR_INST_INSTALL_MODE) != 0)
+                failed = 1;
+            report += up.text();
+        }
+        int tar = system(("cd '" + byTar + "' && tar --no-same-owner -xBof '" + wide.path + "'").c_str());
+        writeFile(m.scratch / "ours", treeOf(other + "/ours") + report);
+        writeFile(m.scratch / "tars", treeOf(other + "/tars") + "+1 " + deep.path + " " + m.dest +
+                                          deepest + "/f\n");
+        _exit(failed == 0 && tar == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no private mount of a tmpfs here";
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(readFile(m.scratch / "tars"), readFile(m.scratch / "ours"));
+    EXPECT_EQ("x\n", readFile(m.dest + deepest + "/f"));
 }
 
 TEST(DeleteUntar, RemovesEntriesLastFirst)

@@ -138,13 +138,6 @@ struct Step {
     bool own, checked;
 };
 
-std::string Join(const std::string &folder, const std::string &name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 // The steps of a link's target, in the order they are taken from the back.
 void PushTarget(std::vector<Step> &pending, const std::string &target)
 {
@@ -242,7 +235,7 @@ bool Folder::open(const char *path, bool whole, const Walk &walk)
     while (!pending.empty()) {
         const Step step = std::move(pending.back());
         pending.pop_back();
-        at = named && step.own ? text.substr(0, step.end) : Join(shown, step.name);
+        at = named && step.own ? text.substr(0, step.end) : trinst::JoinPath(shown, step.name);
         const char *name = step.name.c_str();
         int next =
             openat(fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (step.checked ? O_NOFOLLOW : 0));
@@ -308,6 +301,18 @@ bool Folder::open(const char *path, bool whole, const Walk &walk)
     status = WalkStatus::Ok;
     error = 0;
     return true;
+}
+
+std::string JoinPath(const std::string &folder, const std::string &name)
+{
+    if (folder.empty() || name.empty())
+        return folder.empty() ? name : folder;
+    std::string joined;
+    joined.reserve(folder.size() + 1 + name.size());
+    for (char c : folder + "/" + name)
+        if (c != '/' || joined.empty() || joined.back() != '/')
+            joined += c;
+    return joined;
 }
 
 std::string RefusalText(const std::string &link)
@@ -422,12 +427,7 @@ std::string FoldersBelow::pathOf(const std::vector<std::string> &names, size_t c
     std::string prefix;
     for (size_t j = 0; j < count; j++)
         prefix += (j > 0 ? "/" : "") + names[j];
-    if (prefix.empty())
-        return topPath_;
-    char *path = TR_instBuildPath(topPath_.c_str(), prefix.c_str(), nullptr);
-    std::string joined = path != nullptr ? path : topPath_ + "/" + prefix;
-    std::free(path);
-    return joined;
+    return JoinPath(topPath_, prefix);
 }
 
 void FoldersBelow::Close(size_t keep)

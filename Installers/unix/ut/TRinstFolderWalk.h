@@ -110,6 +110,10 @@ private:
     bool open(const char *path, bool whole, const Walk &walk);
 };
 
+// name below folder, as the installer's lines name it: one '/' between
+// them and runs of '/' taken as one; either left empty gives the other.
+std::string JoinPath(const std::string &folder, const std::string &name);
+
 // Whether path is a guarded folder or lies below one.
 bool Guarded(const char *path);
 
