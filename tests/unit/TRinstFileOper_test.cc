@@ -998,6 +998,55 @@ TEST(Untar, TheDecompressorsFailureFailsTheArchive)
     }
 }
 
+// An archive that ends before entries it lists, cut at an entry's end or
+// nothing but its two end blocks (tar is content with either), plain or
+// compressed, fails with one line naming the first listed entry that is not
+// there and how many more are missing; what it held is in place.
+TEST(Untar, AnArchiveThatEndsBeforeItsListedEntriesFails)
+{
+    struct Case {
+        const char *name;
+        const char *make;  // shell commands that make t.tar or t.tar.bz2 from whole.tar
+        const char *archive;
+        std::string missing;  // what the line says after the path of the extraction folder
+        int held;             // how many of f1..f4 are in place
+    } cases[] = {
+        {"whole", "cp whole.tar t.tar", "t.tar", "", 4},
+        {"cut after two entries", "head -c 2048 whole.tar > t.tar", "t.tar",
+         "./f3 in %s, nor 1 more of its entries", 2},  // named as listed
+        {"cut after three, compressed", "head -c 3072 whole.tar | bzip2 > t.tar.bz2", "t.tar.bz2",
+         "f4 in %s", 3},
+        {"only the end blocks", "head -c 1024 /dev/zero > t.tar", "t.tar",
+         "f1 in %s, nor 3 more of its entries", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Medium m;
+        MadeArchive whole(m, "whole.tar", "for i in 1 2 3 4; do echo $i > f$i; done",
+                          "f1 f2 f3 f4", {"f1", "f2", "./f3", "f4"});
+        run("cd '" + m.src + "' && " + c.make);
+        std::string name = c.archive;
+        TR_InstTar tar = whole.tar;
+        tar.pTarFile = &name[0];
+        Updates up;
+        const bool zipped = name.find(".bz2") != std::string::npos;
+        EXPECT_EQ(c.missing.empty() ? 0 : 1, TR_instUntar(&tar, m.src.c_str(), m.dest.c_str(), 0,
+                                                          zipped, up.fp(), TR_INST_INSTALL_MODE));
+        std::vector<std::string> errors;
+        for (const std::string &line : up.lines())
+            if (line[0] == '-') errors.push_back(line);
+        std::vector<std::string> expected;
+        if (!c.missing.empty()) {
+            std::string said = c.missing;
+            said.replace(said.find("%s"), 2, m.src + "/" + name);
+            expected.push_back("-1 Untar couldn't find " + m.dest + said);
+        }
+        EXPECT_EQ(expected, errors);
+        for (int i = 1; i <= 4; i++)
+            EXPECT_EQ(i <= c.held, exists(m.dest + "f" + std::to_string(i))) << i;
+    }
+}
+
 // A user other than root (-noroot) installs an archive's read-only folders
 // too, into an empty folder and over an earlier installation: a folder moves
 // while it may be written and gets the archive's mode back.
@@ -1120,7 +1169,7 @@ TEST(Untar, AFolderOfTheArchiveTakesThePlaceOfALinkOfAnyOwner)
 // size or depth: under a limit of 128, 1,100 files with a second name each
 // go onto another file system (a tmpfs that a link of root leads to) as tar
 // puts them there, and a folder 600 levels deep goes into one that stands
-// there already, its deepest file listed.
+// there already, its deepest file listed, and is removed again.
 TEST(Untar, TheMoveNeedsFewDescriptorsWhateverTheArchivesSizeOrDepth)
 {
     if (geteuid() != 0) GTEST_SKIP() << "needs root for a private mount";
@@ -1157,6 +1206,13 @@ TEST(Untar, TheMoveNeedsFewDescriptorsWhateverTheArchivesSizeOrDepth)
                 failed = 1;
             report += up.text();
         }
+        // Its listed entry is removed again through as many folders.
+        Updates removal;
+        const bool installed = readFile(m.dest + deepest + "/f") == "x\n";
+        if (!installed || DeleteUntar(&deep.tar, m.dest.c_str(), removal.fp()) != 0 ||
+            exists(m.dest + deepest + "/f"))
+            failed = 1;
+        report += removal.text().substr(removal.text().find('\n') + 1);
         int tar = system(("cd '" + byTar + "' && tar --no-same-owner -xBof '" + wide.path + "'").c_str());
         writeFile(m.scratch / "ours", treeOf(other + "/ours") + report);
         writeFile(m.scratch / "tars", treeOf(other + "/tars") + "+1 " + deep.path + " " + m.dest +
@@ -1169,7 +1225,6 @@ TEST(Untar, TheMoveNeedsFewDescriptorsWhateverTheArchivesSizeOrDepth)
     if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no private mount of a tmpfs here";
     EXPECT_EQ(0, WEXITSTATUS(status));
     EXPECT_EQ(readFile(m.scratch / "tars"), readFile(m.scratch / "ours"));
-    EXPECT_EQ("x\n", readFile(m.dest + deepest + "/f"));
 }
 
 TEST(DeleteUntar, RemovesEntriesLastFirst)

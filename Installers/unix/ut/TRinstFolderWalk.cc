@@ -305,8 +305,8 @@ bool Folder::open(const char *path, bool whole, const Walk &walk)
 
 std::string JoinPath(const std::string &folder, const std::string &name)
 {
-    if (folder.empty() || name.empty())
-        return folder.empty() ? name : folder;
+    if (folder.empty())
+        return name;
     std::string joined;
     joined.reserve(folder.size() + 1 + name.size());
     for (char c : folder + "/" + name)
@@ -351,6 +351,9 @@ int EnterFolderAt(int dir, const std::string &dirPath, const char *name, WalkSta
     return next;
 }
 
+// How many of the folders of the last path stay open, the deepest ones.
+const size_t kOpenFolders = 16;
+
 FoldersBelow::FoldersBelow(int top, std::string topPath)
     : top_(top), topPath_(std::move(topPath)), checked_(Guarded(topPath_.c_str()))
 {
@@ -385,26 +388,39 @@ int FoldersBelow::openParent(const std::string &rel, std::string *leaf)
     while (kept < names.size() && kept < open_.size() && open_[kept].name == names[kept])
         kept++;
     Close(kept);
-    for (size_t i = kept; i < names.size(); i++) {
+    // Only the deepest folders stay open (whatever the depth, a few
+    // descriptors): one closed on the way down is entered again from the
+    // one above it, as the first time.
+    for (size_t i = 0; i < names.size(); i++) {
+        if (i < open_.size() && open_[i].fd >= 0)
+            continue;
         int fd = -1;
         if (names[i] == "..") {
             status = WalkStatus::NotAFolder;
             errno = ENOTDIR;
         } else {
-            fd = EnterFolderAt(open_.empty() ? top_ : open_.back().fd, pathOf(names, i),
+            fd = EnterFolderAt(i == 0 ? top_ : open_[i - 1].fd, pathOf(names, i),
                                names[i].c_str(), &status, &at, checked_);
         }
         if (fd < 0) {
             error = errno;
             if (at.empty())
                 at = pathOf(names, i + 1);
+            Close(i);
             stopped_.assign(names.begin(), names.begin() + static_cast<long>(i) + 1);
             stoppedStatus_ = status;
             stoppedError_ = error;
             stoppedAt_ = at;
             return -1;
         }
-        open_.push_back({names[i], fd});
+        if (i < open_.size())
+            open_[i].fd = fd;
+        else
+            open_.push_back({names[i], fd});
+        if (i >= kOpenFolders && open_[i - kOpenFolders].fd >= 0) {
+            close(open_[i - kOpenFolders].fd);
+            open_[i - kOpenFolders].fd = -1;
+        }
     }
     status = WalkStatus::Ok;
     error = 0;
@@ -427,13 +443,14 @@ std::string FoldersBelow::pathOf(const std::vector<std::string> &names, size_t c
     std::string prefix;
     for (size_t j = 0; j < count; j++)
         prefix += (j > 0 ? "/" : "") + names[j];
-    return JoinPath(topPath_, prefix);
+    return prefix.empty() ? topPath_ : JoinPath(topPath_, prefix);
 }
 
 void FoldersBelow::Close(size_t keep)
 {
     while (open_.size() > keep) {
-        close(open_.back().fd);
+        if (open_.back().fd >= 0)
+            close(open_.back().fd);
         open_.pop_back();
     }
 }
