@@ -1047,15 +1047,42 @@ TEST(Untar, AnArchiveThatEndsBeforeItsListedEntriesFails)
     }
 }
 
+// Entries that a folder keeps out (one that nobody may change) give one
+// error line for that folder, not one for each: the rest of it is left
+// out, the other folders are filled and the archive fails.
+TEST(Untar, AFolderThatKeepsItsEntriesOutIsSaidOnce)
+{
+    SKIP_UNLESS_ROOT();
+    Medium m;
+    MadeArchive a(m, "many.tar",
+                  "mkdir -p fixed/sub open && for i in $(seq 50); do echo $i > fixed/f$i; done && "
+                  "echo s > fixed/sub/s && echo o > open/o",
+                  "fixed/* fixed/sub/s open/o");
+    run("mkdir -p '" + m.dest + "fixed'");
+    opstest::Immutable immutable;
+    if (!immutable.set(m.dest + "fixed")) GTEST_SKIP() << "no immutable folders here";
+    Updates up;
+    EXPECT_EQ(1, TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                              TR_INST_INSTALL_MODE));
+    EXPECT_EQ("-1 Untar couldn't put entries into " + m.dest + "fixed: Operation not permitted\n",
+              up.text());
+    EXPECT_EQ("o\n", readFile(m.dest + "open/o"));
+    EXPECT_EQ("", listing(m.dest + "fixed"));
+    EXPECT_EQ("fixed\nopen\n", listing(m.dest));
+}
+
 // A user other than root (-noroot) installs an archive's read-only folders
-// too, into an empty folder and over an earlier installation: a folder moves
-// while it may be written and gets the archive's mode back.
+// too, and one it may not read, into an empty folder and over an earlier
+// installation: a folder moves, or is emptied, while it may be read and
+// written, and gets the archive's mode back.
 TEST(Untar, AUserOtherThanRootPutsReadOnlyFoldersInPlace)
 {
     SKIP_UNLESS_ROOT();
     Medium m;
-    MadeArchive a(m, "ro.tar", "mkdir -p ro/sub && echo f > ro/sub/f && echo g > ro/g && chmod 0555 ro ro/sub",
-                  "ro ro/sub ro/sub/f ro/g", {"ro", "ro/sub", "ro/sub/f", "ro/g"});
+    MadeArchive a(m, "ro.tar",
+                  "mkdir -p ro/sub hid && echo f > ro/sub/f && echo g > ro/g && echo h > hid/h && "
+                  "chmod 0555 ro ro/sub && chmod 0311 hid",
+                  "ro ro/sub ro/sub/f ro/g hid hid/h", {"ro", "ro/sub", "ro/sub/f", "ro/g"});
     run("chown -R " + std::to_string(kOtherUser) + " '" + m.scratch.path() + "'");
     for (const char *when : {"into an empty folder", "over an earlier installation"}) {
         SCOPED_TRACE(when);
@@ -1078,7 +1105,9 @@ TEST(Untar, AUserOtherThanRootPutsReadOnlyFoldersInPlace)
         EXPECT_EQ(0555u, modeOf(m.dest + "ro/sub"));
         EXPECT_EQ("g\n", readFile(m.dest + "ro/g"));
         EXPECT_EQ("f\n", readFile(m.dest + "ro/sub/f"));
-        EXPECT_EQ("ro\n", listing(m.dest));
+        EXPECT_EQ(0311u, modeOf(m.dest + "hid"));
+        EXPECT_EQ("h\n", readFile(m.dest + "hid/h"));
+        EXPECT_EQ("hid\nro\n", listing(m.dest));
     }
 }
 

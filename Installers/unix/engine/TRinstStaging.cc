@@ -73,15 +73,23 @@ void RemoveTree(int parent, const char *name)
 }
 
 // The mode and times of a staged entry given to the folder reached as dir.
+// A folder its owner may not read (a user other than root) opens only as a
+// path, whose name below /proc reaches the same folder.
 bool SetStat(int dir, const struct stat &st)
 {
-    int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    bool done = fchmod(fd, st.st_mode & 07777) == 0 && futimens(fd, times) == 0;
+    int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool done = false;
+    if (fd >= 0) {
+        done = fchmod(fd, st.st_mode & 07777) == 0 && futimens(fd, times) == 0;
+    } else if (errno == EACCES && (fd = openat(dir, ".", O_PATH | O_DIRECTORY | O_CLOEXEC)) >= 0) {
+        char name[64];
+        snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+        done = chmod(name, st.st_mode & 07777) == 0 && utimensat(AT_FDCWD, name, times, 0) == 0;
+    }
     int err = errno;
-    close(fd);
+    if (fd >= 0)
+        close(fd);
     errno = err;
     return done;
 }
