@@ -328,35 +328,42 @@ void Mover::place(const std::string &name)
 Mover::Outcome Mover::placeFolder(const Level &at, const std::string &rel, const char *name,
                                   const struct stat &st, int *entered, bool *made, int *err)
 {
-    *err = EAGAIN;  // it kept changing under the move
+    // What gives way goes; a name that changes under the move is looked at
+    // again, a few times.
+    auto giveWay = [&] {
+        *err = unlinkat(at.to, name, 0) != 0 && errno != ENOENT ? errno : 0;
+        return *err == 0;
+    };
     for (int tries = 0; tries < kTries; tries++) {
         struct stat there;
-        bool link = false;
-        if (fstatat(at.to, name, &there, AT_SYMLINK_NOFOLLOW) == 0) {
-            link = S_ISLNK(there.st_mode);
-            const bool givesWay = link ? folders_.holds(rel) : !S_ISDIR(there.st_mode);
-            if (givesWay) {
-                if (unlinkat(at.to, name, 0) != 0 && errno != ENOENT) {
-                    *err = errno;
-                    return Outcome::Failed;
-                }
-                continue;
+        const bool stands = fstatat(at.to, name, &there, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!stands && errno != ENOENT) {
+            *err = errno;
+            return Outcome::Failed;
+        }
+        const bool link = stands && S_ISLNK(there.st_mode);
+        if (stands && (link ? folders_.holds(rel) : !S_ISDIR(there.st_mode))) {
+            if (!giveWay())
+                return Outcome::Failed;
+            continue;
+        }
+        if (!stands) {
+            if (RenameFolder(at.from, name, at.to, st) == 0)
+                return Outcome::Placed;
+            *err = errno;
+            if (*err == EEXIST || *err == ENOTEMPTY || *err == ENOTDIR)
+                continue;  // something came meanwhile
+            if (*err != EXDEV)
+                return Outcome::Failed;
+            if (mkdirat(at.to, name, 0700) != 0) {
+                *err = errno;
+                if (*err == EEXIST)
+                    continue;
+                return Outcome::Failed;
             }
-        } else if (errno != ENOENT) {
-            *err = errno;
-            return Outcome::Failed;
-        } else if (RenameFolder(at.from, name, at.to, st) == 0) {
-            return Outcome::Placed;
-        } else if (errno == EEXIST || errno == ENOTEMPTY || errno == ENOTDIR) {
-            continue;  // something came meanwhile
-        } else if (errno != EXDEV || mkdirat(at.to, name, 0700) != 0) {
-            *err = errno;
-            if (*err == EEXIST)
-                continue;
-            return Outcome::Failed;
-        } else {
             *made = true;
         }
+        // A folder, one just made, or a link the archive passes through.
         trinst::WalkStatus status;
         std::string stoppedAt;
         *entered = trinst::EnterFolderAt(at.to, pathOf(at.rel), name, &status, &stoppedAt, checked_);
@@ -371,14 +378,14 @@ Mover::Outcome Mover::placeFolder(const Level &at, const std::string &rel, const
         }
         if (*err != ENOENT && *err != ENOTDIR)
             return Outcome::Failed;
-        if (link && unlinkat(at.to, name, 0) != 0 && errno != ENOENT) {
-            *err = errno;
+        if (link && !giveWay())  // a link that leads to no folder
             return Outcome::Failed;
-        }
-        *made = false;  // it changed meanwhile: look again
+        *made = false;
     }
+    *err = EAGAIN;  // it kept changing
     return Outcome::Failed;
 }
+
 // Goes down into the folder entered (at rel) to fill it with what the
 // staged folder name holds.
 void Mover::enter(const std::string &rel, const char *name, const struct stat &st, int to,
