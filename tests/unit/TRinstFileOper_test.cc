@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -889,56 +890,60 @@ TEST(Untar, NoEntryGoesThroughALinkOfAnotherUser)
 }
 
 // Another process keeps putting a link of another user at the folder of a
-// listed entry while the archive is extracted, run after run: nothing is
-// ever written through it.
+// listed entry while the archive is extracted, run after run, where the
+// archive only passes through that folder and where it holds it: nothing is
+// ever written through the link.
 TEST(Untar, ALinkPutInTheWayDuringTheRunIsNeverFollowed)
 {
     SKIP_UNLESS_ROOT();
-    Medium m;
-    GuardedRoot guard(m.root);
-    MadeArchive a(m, "pub.tar", "mkdir -p pub/doc && echo guide > pub/doc/guide.txt",
-                  "pub/doc/guide.txt", {"pub/doc/guide.txt"});
-    const std::string roots = m.scratch / "roots", pub = m.dest + "pub";
-    run("mkdir -p '" + roots + "' '" + pub + "' && chmod 0777 '" + pub + "'");
-    pid_t planter = fork();
-    ASSERT_GE(planter, 0);
-    if (planter == 0) {
-        // Puts the link and takes it away again, about as long there as
-        // not, and moves a folder made there out of the way.
-        int dir = open(pub.c_str(), O_PATH | O_DIRECTORY);
-        char away[64];
-        struct stat st;
-        for (unsigned long n = 0;; n++) {
-            (void)unlinkat(dir, "doc.new", 0);
-            if (symlinkat(roots.c_str(), dir, "doc.new") == 0 &&
-                fchownat(dir, "doc.new", kOtherUser, kOtherUser, AT_SYMLINK_NOFOLLOW) == 0 &&
-                renameat(dir, "doc.new", dir, "doc") != 0) {
-                snprintf(away, sizeof away, "doc.away%lu", n);
-                (void)renameat(dir, "doc", dir, away);
-                continue;
+    for (const char *members : {"pub/doc/guide.txt", "pub/doc pub/doc/guide.txt"}) {
+        SCOPED_TRACE(members);
+        Medium m;
+        GuardedRoot guard(m.root);
+        MadeArchive a(m, "pub.tar", "mkdir -p pub/doc && echo guide > pub/doc/guide.txt", members,
+                      {"pub/doc/guide.txt"});
+        const std::string roots = m.scratch / "roots", pub = m.dest + "pub";
+        run("mkdir -p '" + roots + "' '" + pub + "' && chmod 0777 '" + pub + "'");
+        pid_t planter = fork();
+        ASSERT_GE(planter, 0);
+        if (planter == 0) {
+            // Puts the link and takes it away again, about as long there as
+            // not, and moves a folder made there out of the way.
+            int dir = open(pub.c_str(), O_PATH | O_DIRECTORY);
+            char away[64];
+            struct stat st;
+            for (unsigned long n = 0;; n++) {
+                (void)unlinkat(dir, "doc.new", 0);
+                if (symlinkat(roots.c_str(), dir, "doc.new") == 0 &&
+                    fchownat(dir, "doc.new", kOtherUser, kOtherUser, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    renameat(dir, "doc.new", dir, "doc") != 0) {
+                    snprintf(away, sizeof away, "doc.away%lu", n);
+                    (void)renameat(dir, "doc", dir, away);
+                    continue;
+                }
+                for (int i = 0; i < 3; i++) (void)fstatat(dir, "doc", &st, AT_SYMLINK_NOFOLLOW);
+                (void)unlinkat(dir, "doc", 0);
             }
-            for (int i = 0; i < 3; i++) (void)fstatat(dir, "doc", &st, AT_SYMLINK_NOFOLLOW);
-            (void)unlinkat(dir, "doc", 0);
         }
-    }
-    int refused = 0;
-    const int runs = 50;
-    for (int i = 0; i < runs; i++) {
-        SCOPED_TRACE(i);
-        run("echo secret > '" + roots + "/guide.txt' && chmod 0600 '" + roots + "/guide.txt'");
-        Updates up;
-        if (TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
-                         TR_INST_INSTALL_MODE) != 0) {
-            refused++;
-            EXPECT_NE(std::string::npos, up.text().find("-1 ")) << up.text();
+        int refused = 0;
+        const int runs = 100;
+        for (int i = 0; i < runs; i++) {
+            SCOPED_TRACE(i);
+            run("echo secret > '" + roots + "/guide.txt' && chmod 0600 '" + roots + "/guide.txt'");
+            Updates up;
+            if (TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                             TR_INST_INSTALL_MODE) != 0) {
+                refused++;
+                EXPECT_NE(std::string::npos, up.text().find("-1 ")) << up.text();
+            }
+            EXPECT_EQ("secret\n", readFile(roots + "/guide.txt"));
+            EXPECT_EQ(0600u, modeOf(roots + "/guide.txt"));
+            EXPECT_EQ("guide.txt\n", listing(roots));
         }
-        EXPECT_EQ("secret\n", readFile(roots + "/guide.txt"));
-        EXPECT_EQ(0600u, modeOf(roots + "/guide.txt"));
-        EXPECT_EQ("guide.txt\n", listing(roots));
+        kill(planter, SIGKILL);
+        waitpid(planter, nullptr, 0);
+        std::printf("%s: runs refused: %d of %d\n", members, refused, runs);
     }
-    kill(planter, SIGKILL);
-    waitpid(planter, nullptr, 0);
-    std::printf("runs refused: %d of %d\n", refused, runs);
 }
 
 // A compressed archive fails when the decompressor fails, as when tar does:
@@ -1049,24 +1054,32 @@ TEST(Untar, AnArchiveThatEndsBeforeItsListedEntriesFails)
 
 // Entries that a folder keeps out (one that nobody may change) give one
 // error line for that folder, not one for each: the rest of it is left
-// out, the other folders are filled and the archive fails.
+// out, the other folders are filled and the archive fails. An entry kept out
+// on its own (an immutable file at its name) is named itself.
 TEST(Untar, AFolderThatKeepsItsEntriesOutIsSaidOnce)
 {
     SKIP_UNLESS_ROOT();
     Medium m;
     MadeArchive a(m, "many.tar",
                   "mkdir -p fixed/sub open && for i in $(seq 50); do echo $i > fixed/f$i; done && "
-                  "echo s > fixed/sub/s && echo o > open/o",
-                  "fixed/* fixed/sub/s open/o");
-    run("mkdir -p '" + m.dest + "fixed'");
+                  "echo s > fixed/sub/s && echo o > open/o && echo new > open/stuck",
+                  "fixed/* fixed/sub/s open/o open/stuck");
+    run("mkdir -p '" + m.dest + "fixed' '" + m.dest + "open' && echo old > '" + m.dest +
+        "open/stuck'");
     opstest::Immutable immutable;
-    if (!immutable.set(m.dest + "fixed")) GTEST_SKIP() << "no immutable folders here";
+    if (!immutable.set(m.dest + "fixed") || !immutable.set(m.dest + "open/stuck"))
+        GTEST_SKIP() << "no immutable folders here";
     Updates up;
     EXPECT_EQ(1, TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
                               TR_INST_INSTALL_MODE));
-    EXPECT_EQ("-1 Untar couldn't put entries into " + m.dest + "fixed: Operation not permitted\n",
-              up.text());
+    std::vector<std::string> lines = up.lines();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ((std::vector<std::string>{
+                  "-1 Untar couldn't put " + m.dest + "open/stuck in place: Operation not permitted",
+                  "-1 Untar couldn't put entries into " + m.dest + "fixed: Operation not permitted"}),
+              lines);
     EXPECT_EQ("o\n", readFile(m.dest + "open/o"));
+    EXPECT_EQ("old\n", readFile(m.dest + "open/stuck"));
     EXPECT_EQ("", listing(m.dest + "fixed"));
     EXPECT_EQ("fixed\nopen\n", listing(m.dest));
 }
@@ -1156,11 +1169,12 @@ TEST(Untar, EntriesOnAnotherFileSystemAsTarLeavesThem)
     EXPECT_NE(std::string::npos, ours.find("f 600 2 4 978400000")) << ours;  // both names, one file
 }
 
-// Below a guarded root too, a link at the place of a folder that the archive
-// holds gives way to the folder, whoever made it (tar removes it, and a
-// removal follows no link): nothing goes into its target, whose mode and
-// times stay, and removing the archive's entries later removes the folder.
-TEST(Untar, AFolderOfTheArchiveTakesThePlaceOfALinkOfAnyOwner)
+// Below a guarded root too, a link of root at the place of a folder that the
+// archive holds gives way to the folder (tar removes it, and a removal
+// follows no link): nothing goes into its target, whose mode and times
+// stay, and removing the archive's entries later removes the folder.
+// Another user's link there is refused as anywhere, named in an error line.
+TEST(Untar, AFolderOfTheArchiveTakesThePlaceOfALinkOfRoot)
 {
     SKIP_UNLESS_ROOT();
     for (uid_t owner : {(uid_t)0, kOtherUser}) {
@@ -1176,18 +1190,28 @@ TEST(Untar, AFolderOfTheArchiveTakesThePlaceOfALinkOfAnyOwner)
         ASSERT_EQ(0, symlink(moved.c_str(), (m.dest + "doc").c_str()));
         ASSERT_EQ(0, lchown((m.dest + "doc").c_str(), owner, owner));
         Updates up;
-        EXPECT_EQ(0, TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
-                                  TR_INST_INSTALL_MODE))
-            << up.text();
+        const int result = TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                                        TR_INST_INSTALL_MODE);
         struct stat st = {};
-        ASSERT_EQ(0, lstat((m.dest + "doc").c_str(), &st));
-        EXPECT_TRUE(S_ISDIR(st.st_mode));
-        EXPECT_EQ(0750u, st.st_mode & 07777);
-        EXPECT_EQ("guide\n", readFile(m.dest + "doc/sub/guide.txt"));
         ASSERT_EQ(0, stat(moved.c_str(), &st));
         EXPECT_EQ(0700u, st.st_mode & 07777);
         EXPECT_EQ(978307200, st.st_mtime);
         EXPECT_EQ("", listing(moved));
+        if (owner != 0) {
+            EXPECT_EQ(1, result);
+            std::vector<std::string> errors;
+            for (const std::string &line : up.lines())
+                if (line[0] == '-') errors.push_back(line);
+            EXPECT_EQ(std::vector<std::string>{"-1 Not following " + m.dest +
+                                               "doc: a link that another user made"},
+                      errors);
+            continue;
+        }
+        EXPECT_EQ(0, result) << up.text();
+        ASSERT_EQ(0, lstat((m.dest + "doc").c_str(), &st));
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(0750u, st.st_mode & 07777);
+        EXPECT_EQ("guide\n", readFile(m.dest + "doc/sub/guide.txt"));
         Updates removal;
         EXPECT_EQ(0, DeleteUntar(&a.tar, m.dest.c_str(), removal.fp()));
         EXPECT_EQ("", listing(m.dest));

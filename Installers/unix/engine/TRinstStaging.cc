@@ -129,6 +129,16 @@ bool FolderWide(int err)
     return err == EACCES || err == EPERM || err == EROFS || err == ENOSPC || err == EDQUOT;
 }
 
+// Whether the folder to takes no new entry at all, for the error err of one
+// entry (an entry alone may be kept out: an immutable file, another user's
+// in a sticky folder). A full disk keeps them all out.
+bool Refuses(int to, int err)
+{
+    if (err == ENOSPC || err == EDQUOT)
+        return true;
+    return faccessat(to, ".", W_OK | X_OK, AT_EACCESS) != 0 && FolderWide(errno);
+}
+
 // How many folder levels of the move keep their two descriptors open; a
 // level deeper than that is entered again when the move comes back to it,
 // so an archive of any depth needs no more.
@@ -321,10 +331,12 @@ void Mover::place(const std::string &name)
 // What a folder of the archive does to what stands at its place in the
 // folder at, as tar -x does: where nothing stands, the staged folder goes in
 // whole (on another file system a new one is made, to be filled); a folder
-// there is entered; a link there gives way to the folder when the archive
-// holds the folder itself, and is followed by the walk's rule when the
-// archive only passes through it (a link that leads to no folder gives way);
-// anything else gives way. Enter leaves the folder reached in entered.
+// there is entered; a link of root or the running user there gives way to
+// the folder when the archive holds the folder itself, and is followed by
+// the walk's rule when the archive only passes through it (a link that
+// leads to no folder gives way); another user's link is refused by the walk
+// as anywhere; anything else gives way. Enter leaves the folder reached in
+// entered.
 Mover::Outcome Mover::placeFolder(const Level &at, const std::string &rel, const char *name,
                                   const struct stat &st, int *entered, bool *made, int *err)
 {
@@ -342,7 +354,8 @@ Mover::Outcome Mover::placeFolder(const Level &at, const std::string &rel, const
             return Outcome::Failed;
         }
         const bool link = stands && S_ISLNK(there.st_mode);
-        if (stands && (link ? folders_.holds(rel) : !S_ISDIR(there.st_mode))) {
+        const bool ours = !checked_ || trinst::TrustedOwner(there.st_uid);
+        if (stands && (link ? ours && folders_.holds(rel) : !S_ISDIR(there.st_mode))) {
             if (!giveWay())
                 return Outcome::Failed;
             continue;
@@ -577,7 +590,7 @@ int Mover::reach(const std::string &rel, int *err)
 // left out.
 void Mover::stop(Level &level, const std::string &rel, int err)
 {
-    if (!FolderWide(err)) {
+    if (!FolderWide(err) || !Refuses(level.to, err)) {
         fail(rel, err);
         return;
     }

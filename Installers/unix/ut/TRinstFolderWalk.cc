@@ -80,11 +80,6 @@ long TrustedParts(const std::string &path, const std::vector<Component> &parts, 
     return trusted;
 }
 
-// Links of the running user and of root are followed.
-bool TrustedOwner(uid_t owner)
-{
-    return owner == geteuid() || owner == 0;
-}
 
 // The kernel's own bound on the links one resolution follows.
 const int kMaxLinks = 40;
@@ -111,7 +106,7 @@ Found LookAt(int dir, const char *name, std::string *target)
         found = Found::Folder;
     } else if (!S_ISLNK(st.st_mode)) {
         errno = ENOTDIR;
-    } else if (!TrustedOwner(st.st_uid)) {
+    } else if (!trinst::TrustedOwner(st.st_uid)) {
         found = Found::Refused;
     } else {
         char text[PATH_MAX + 1];
@@ -356,6 +351,11 @@ std::string JoinPath(const std::string &folder, const std::string &name)
         if (c != '/' || joined.empty() || joined.back() != '/')
             joined += c;
     return joined;
+}
+
+bool TrustedOwner(uid_t owner)
+{
+    return owner == geteuid() || owner == 0;
 }
 
 std::string RefusalText(const std::string &link)

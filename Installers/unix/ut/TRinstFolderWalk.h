@@ -115,6 +115,10 @@ private:
 // the name as it is.
 std::string JoinPath(const std::string &folder, const std::string &name);
 
+// Whether a link of owner is followed (and may be replaced) below a guarded
+// folder: the running user's and root's are.
+bool TrustedOwner(uid_t owner);
+
 // Whether path is a guarded folder or lies below one.
 bool Guarded(const char *path);
 
