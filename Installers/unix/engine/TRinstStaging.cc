@@ -340,10 +340,11 @@ void Mover::place(const std::string &name)
 Mover::Outcome Mover::placeFolder(const Level &at, const std::string &rel, const char *name,
                                   const struct stat &st, int *entered, bool *made, int *err)
 {
-    // What gives way goes; a name that changes under the move is looked at
-    // again, a few times.
+    // What gives way goes (a folder put there meanwhile stays, to be looked
+    // at again); a name that changes under the move is looked at again, a
+    // few times.
     auto giveWay = [&] {
-        *err = unlinkat(at.to, name, 0) != 0 && errno != ENOENT ? errno : 0;
+        *err = unlinkat(at.to, name, 0) != 0 && errno != ENOENT && errno != EISDIR ? errno : 0;
         return *err == 0;
     };
     for (int tries = 0; tries < kTries; tries++) {
