@@ -21,7 +21,8 @@ touch "$SCRATCH/root-file"
 install_cmdline "$SCRATCH/file" "$SCRATCH/root-file"
 expect_eq "root is a file: exit status" 1 "$status"
 expect_out <<'EOF'
-Unable to create install directoryReturning OK
+Unable to create install directory
+Returning OK
 EOF
 expect_err <<'EOF'
 Error: during installation

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -795,6 +796,18 @@ TEST(Untar, WhatStandsThereEndsAsTarLeavesIt)
         {"the folder itself in the archive", "chmod 0755 .", "./ a a/f x/y/g", 0},
         {"a file where a folder holds files", "mkdir -p a/f/inner && echo in > a/f/inner/i",
          "a a/b a/f top", 2},
+        // A link to a folder gives way where the archive holds the folder
+        // itself (its target keeps what it held, its mode and times), and is
+        // followed where the archive only passes through.
+        {"links where the archive has the folder and where it passes through",
+         "mkdir -p moved/a moved/x && echo old > moved/a/old && chmod 0711 moved/a && "
+         "ln -s moved/a a && ln -s moved/x x",
+         "a a/b a/f a/h a/s x/y/g top", 0},
+        {"a link at a folder of the archive below a link it passes through",
+         "mkdir -p moved/x/yy && ln -s moved/x x && ln -s yy moved/x/y", "x/y x/y/g top", 0},
+        {"a link to a file and one to nothing where the archive has the folders",
+         "echo file > file && ln -s file a && ln -s nowhere x",
+         "a a/f x x/y x/y/g", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -884,56 +897,60 @@ TEST(Untar, NoEntryGoesThroughALinkOfAnotherUser)
 }
 
 // Another process keeps putting a link of another user at the folder of a
-// listed entry while the archive is extracted, run after run: nothing is
-// ever written through it.
+// listed entry while the archive is extracted, run after run, where the
+// archive only passes through that folder and where it holds it: nothing is
+// ever written through the link.
 TEST(Untar, ALinkPutInTheWayDuringTheRunIsNeverFollowed)
 {
     SKIP_UNLESS_ROOT();
-    Medium m;
-    GuardedRoot guard(m.root);
-    MadeArchive a(m, "pub.tar", "mkdir -p pub/doc && echo guide > pub/doc/guide.txt",
-                  "pub/doc/guide.txt", {"pub/doc/guide.txt"});
-    const std::string roots = m.scratch / "roots", pub = m.dest + "pub";
-    run("mkdir -p '" + roots + "' '" + pub + "' && chmod 0777 '" + pub + "'");
-    pid_t planter = fork();
-    ASSERT_GE(planter, 0);
-    if (planter == 0) {
-        // Puts the link and takes it away again, about as long there as
-        // not, and moves a folder made there out of the way.
-        int dir = open(pub.c_str(), O_PATH | O_DIRECTORY);
-        char away[64];
-        struct stat st;
-        for (unsigned long n = 0;; n++) {
-            (void)unlinkat(dir, "doc.new", 0);
-            if (symlinkat(roots.c_str(), dir, "doc.new") == 0 &&
-                fchownat(dir, "doc.new", kOtherUser, kOtherUser, AT_SYMLINK_NOFOLLOW) == 0 &&
-                renameat(dir, "doc.new", dir, "doc") != 0) {
-                snprintf(away, sizeof away, "doc.away%lu", n);
-                (void)renameat(dir, "doc", dir, away);
-                continue;
+    for (const char *members : {"pub/doc/guide.txt", "pub/doc pub/doc/guide.txt"}) {
+        SCOPED_TRACE(members);
+        Medium m;
+        GuardedRoot guard(m.root);
+        MadeArchive a(m, "pub.tar", "mkdir -p pub/doc && echo guide > pub/doc/guide.txt", members,
+                      {"pub/doc/guide.txt"});
+        const std::string roots = m.scratch / "roots", pub = m.dest + "pub";
+        run("mkdir -p '" + roots + "' '" + pub + "' && chmod 0777 '" + pub + "'");
+        pid_t planter = fork();
+        ASSERT_GE(planter, 0);
+        if (planter == 0) {
+            // Puts the link and takes it away again, about as long there as
+            // not, and moves a folder made there out of the way.
+            int dir = open(pub.c_str(), O_PATH | O_DIRECTORY);
+            char away[64];
+            struct stat st;
+            for (unsigned long n = 0;; n++) {
+                (void)unlinkat(dir, "doc.new", 0);
+                if (symlinkat(roots.c_str(), dir, "doc.new") == 0 &&
+                    fchownat(dir, "doc.new", kOtherUser, kOtherUser, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    renameat(dir, "doc.new", dir, "doc") != 0) {
+                    snprintf(away, sizeof away, "doc.away%lu", n);
+                    (void)renameat(dir, "doc", dir, away);
+                    continue;
+                }
+                for (int i = 0; i < 3; i++) (void)fstatat(dir, "doc", &st, AT_SYMLINK_NOFOLLOW);
+                (void)unlinkat(dir, "doc", 0);
             }
-            for (int i = 0; i < 3; i++) (void)fstatat(dir, "doc", &st, AT_SYMLINK_NOFOLLOW);
-            (void)unlinkat(dir, "doc", 0);
         }
-    }
-    int refused = 0;
-    const int runs = 50;
-    for (int i = 0; i < runs; i++) {
-        SCOPED_TRACE(i);
-        run("echo secret > '" + roots + "/guide.txt' && chmod 0600 '" + roots + "/guide.txt'");
-        Updates up;
-        if (TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
-                         TR_INST_INSTALL_MODE) != 0) {
-            refused++;
-            EXPECT_NE(std::string::npos, up.text().find("-1 ")) << up.text();
+        int refused = 0;
+        const int runs = 100;
+        for (int i = 0; i < runs; i++) {
+            SCOPED_TRACE(i);
+            run("echo secret > '" + roots + "/guide.txt' && chmod 0600 '" + roots + "/guide.txt'");
+            Updates up;
+            if (TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                             TR_INST_INSTALL_MODE) != 0) {
+                refused++;
+                EXPECT_NE(std::string::npos, up.text().find("-1 ")) << up.text();
+            }
+            EXPECT_EQ("secret\n", readFile(roots + "/guide.txt"));
+            EXPECT_EQ(0600u, modeOf(roots + "/guide.txt"));
+            EXPECT_EQ("guide.txt\n", listing(roots));
         }
-        EXPECT_EQ("secret\n", readFile(roots + "/guide.txt"));
-        EXPECT_EQ(0600u, modeOf(roots + "/guide.txt"));
-        EXPECT_EQ("guide.txt\n", listing(roots));
+        kill(planter, SIGKILL);
+        waitpid(planter, nullptr, 0);
+        std::printf("%s: runs refused: %d of %d\n", members, refused, runs);
     }
-    kill(planter, SIGKILL);
-    waitpid(planter, nullptr, 0);
-    std::printf("runs refused: %d of %d\n", refused, runs);
 }
 
 // The race below, with one of the two swaps.
@@ -1172,15 +1189,99 @@ TEST(Untar, TheDecompressorsFailureFailsTheArchive)
     }
 }
 
+// An archive that ends before entries it lists, cut at an entry's end or
+// nothing but its two end blocks (tar is content with either), plain or
+// compressed, fails with one line naming the first listed entry that is not
+// there and how many more are missing; what it held is in place.
+TEST(Untar, AnArchiveThatEndsBeforeItsListedEntriesFails)
+{
+    struct Case {
+        const char *name;
+        const char *make;  // shell commands that make t.tar or t.tar.bz2 from whole.tar
+        const char *archive;
+        std::string missing;  // what the line says after the path of the extraction folder
+        int held;             // how many of f1..f4 are in place
+    } cases[] = {
+        {"whole", "cp whole.tar t.tar", "t.tar", "", 4},
+        {"cut after two entries", "head -c 2048 whole.tar > t.tar", "t.tar",
+         "./f3 in %s, nor 1 more of its entries", 2},  // named as listed
+        {"cut after three, compressed", "head -c 3072 whole.tar | bzip2 > t.tar.bz2", "t.tar.bz2",
+         "f4 in %s", 3},
+        {"only the end blocks", "head -c 1024 /dev/zero > t.tar", "t.tar",
+         "f1 in %s, nor 3 more of its entries", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Medium m;
+        MadeArchive whole(m, "whole.tar", "for i in 1 2 3 4; do echo $i > f$i; done",
+                          "f1 f2 f3 f4", {"f1", "f2", "./f3", "f4"});
+        run("cd '" + m.src + "' && " + c.make);
+        std::string name = c.archive;
+        TR_InstTar tar = whole.tar;
+        tar.pTarFile = &name[0];
+        Updates up;
+        const bool zipped = name.find(".bz2") != std::string::npos;
+        EXPECT_EQ(c.missing.empty() ? 0 : 1, TR_instUntar(&tar, m.src.c_str(), m.dest.c_str(), 0,
+                                                          zipped, up.fp(), TR_INST_INSTALL_MODE));
+        std::vector<std::string> errors;
+        for (const std::string &line : up.lines())
+            if (line[0] == '-') errors.push_back(line);
+        std::vector<std::string> expected;
+        if (!c.missing.empty()) {
+            std::string said = c.missing;
+            said.replace(said.find("%s"), 2, m.src + "/" + name);
+            expected.push_back("-1 Untar couldn't find " + m.dest + said);
+        }
+        EXPECT_EQ(expected, errors);
+        for (int i = 1; i <= 4; i++)
+            EXPECT_EQ(i <= c.held, exists(m.dest + "f" + std::to_string(i))) << i;
+    }
+}
+
+// Entries that a folder keeps out (one that nobody may change) give one
+// error line for that folder, not one for each: the rest of it is left
+// out, the other folders are filled and the archive fails. An entry kept out
+// on its own (an immutable file at its name) is named itself.
+TEST(Untar, AFolderThatKeepsItsEntriesOutIsSaidOnce)
+{
+    SKIP_UNLESS_ROOT();
+    Medium m;
+    MadeArchive a(m, "many.tar",
+                  "mkdir -p fixed/sub open && for i in $(seq 50); do echo $i > fixed/f$i; done && "
+                  "echo s > fixed/sub/s && echo o > open/o && echo new > open/stuck",
+                  "fixed/* fixed/sub/s open/o open/stuck");
+    run("mkdir -p '" + m.dest + "fixed' '" + m.dest + "open' && echo old > '" + m.dest +
+        "open/stuck'");
+    opstest::Immutable immutable;
+    if (!immutable.set(m.dest + "fixed") || !immutable.set(m.dest + "open/stuck"))
+        GTEST_SKIP() << "no immutable folders here";
+    Updates up;
+    EXPECT_EQ(1, TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                              TR_INST_INSTALL_MODE));
+    std::vector<std::string> lines = up.lines();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ((std::vector<std::string>{
+                  "-1 Untar couldn't put " + m.dest + "open/stuck in place: Operation not permitted",
+                  "-1 Untar couldn't put entries into " + m.dest + "fixed: Operation not permitted"}),
+              lines);
+    EXPECT_EQ("o\n", readFile(m.dest + "open/o"));
+    EXPECT_EQ("old\n", readFile(m.dest + "open/stuck"));
+    EXPECT_EQ("", listing(m.dest + "fixed"));
+    EXPECT_EQ("fixed\nopen\n", listing(m.dest));
+}
+
 // A user other than root (-noroot) installs an archive's read-only folders
-// too, into an empty folder and over an earlier installation: a folder moves
-// while it may be written and gets the archive's mode back.
+// too, and one it may not read, into an empty folder and over an earlier
+// installation: a folder moves, or is emptied, while it may be read and
+// written, and gets the archive's mode back.
 TEST(Untar, AUserOtherThanRootPutsReadOnlyFoldersInPlace)
 {
     SKIP_UNLESS_ROOT();
     Medium m;
-    MadeArchive a(m, "ro.tar", "mkdir -p ro/sub && echo f > ro/sub/f && echo g > ro/g && chmod 0555 ro ro/sub",
-                  "ro ro/sub ro/sub/f ro/g", {"ro", "ro/sub", "ro/sub/f", "ro/g"});
+    MadeArchive a(m, "ro.tar",
+                  "mkdir -p ro/sub hid && echo f > ro/sub/f && echo g > ro/g && echo h > hid/h && "
+                  "chmod 0555 ro ro/sub && chmod 0311 hid",
+                  "ro ro/sub ro/sub/f ro/g hid hid/h", {"ro", "ro/sub", "ro/sub/f", "ro/g"});
     run("chown -R " + std::to_string(kOtherUser) + " '" + m.scratch.path() + "'");
     for (const char *when : {"into an empty folder", "over an earlier installation"}) {
         SCOPED_TRACE(when);
@@ -1203,7 +1304,9 @@ TEST(Untar, AUserOtherThanRootPutsReadOnlyFoldersInPlace)
         EXPECT_EQ(0555u, modeOf(m.dest + "ro/sub"));
         EXPECT_EQ("g\n", readFile(m.dest + "ro/g"));
         EXPECT_EQ("f\n", readFile(m.dest + "ro/sub/f"));
-        EXPECT_EQ("ro\n", listing(m.dest));
+        EXPECT_EQ(0311u, modeOf(m.dest + "hid"));
+        EXPECT_EQ("h\n", readFile(m.dest + "hid/h"));
+        EXPECT_EQ("hid\nro\n", listing(m.dest));
     }
 }
 
@@ -1250,6 +1353,117 @@ TEST(Untar, EntriesOnAnotherFileSystemAsTarLeavesThem)
     const std::string ours = readFile(m.scratch / "ours");
     EXPECT_EQ(readFile(m.scratch / "tars"), ours);
     EXPECT_NE(std::string::npos, ours.find("f 600 2 4 978400000")) << ours;  // both names, one file
+}
+
+// Below a guarded root too, a link of root at the place of a folder that the
+// archive holds gives way to the folder (tar removes it, and a removal
+// follows no link): nothing goes into its target, whose mode and times
+// stay, and removing the archive's entries later removes the folder.
+// Another user's link there is refused as anywhere, named in an error line.
+TEST(Untar, AFolderOfTheArchiveTakesThePlaceOfALinkOfRoot)
+{
+    SKIP_UNLESS_ROOT();
+    for (uid_t owner : {(uid_t)0, kOtherUser}) {
+        SCOPED_TRACE(owner);
+        Medium m;
+        GuardedRoot guard(m.root);
+        MadeArchive a(m, "doc.tar",
+                      "mkdir -p doc/sub && echo guide > doc/sub/guide.txt && chmod 0750 doc",
+                      "doc doc/sub doc/sub/guide.txt", {"doc", "doc/sub", "doc/sub/guide.txt"});
+        const std::string moved = m.scratch / "moved";
+        run("mkdir -p '" + moved + "' && chmod 0700 '" + moved + "' && touch -d " + kOldTime +
+            " '" + moved + "'");
+        ASSERT_EQ(0, symlink(moved.c_str(), (m.dest + "doc").c_str()));
+        ASSERT_EQ(0, lchown((m.dest + "doc").c_str(), owner, owner));
+        Updates up;
+        const int result = TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                                        TR_INST_INSTALL_MODE);
+        struct stat st = {};
+        ASSERT_EQ(0, stat(moved.c_str(), &st));
+        EXPECT_EQ(0700u, st.st_mode & 07777);
+        EXPECT_EQ(978307200, st.st_mtime);
+        EXPECT_EQ("", listing(moved));
+        if (owner != 0) {
+            EXPECT_EQ(1, result);
+            std::vector<std::string> errors;
+            for (const std::string &line : up.lines())
+                if (line[0] == '-') errors.push_back(line);
+            EXPECT_EQ(std::vector<std::string>{"-1 Not following " + m.dest +
+                                               "doc: a link that another user made"},
+                      errors);
+            continue;
+        }
+        EXPECT_EQ(0, result) << up.text();
+        ASSERT_EQ(0, lstat((m.dest + "doc").c_str(), &st));
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(0750u, st.st_mode & 07777);
+        EXPECT_EQ("guide\n", readFile(m.dest + "doc/sub/guide.txt"));
+        Updates removal;
+        EXPECT_EQ(0, DeleteUntar(&a.tar, m.dest.c_str(), removal.fp()));
+        EXPECT_EQ("", listing(m.dest));
+    }
+}
+
+// The move holds a bounded number of descriptors, whatever the archive's
+// size or depth: under a limit of 128, 1,100 files with a second name each
+// go onto another file system (a tmpfs that a link of root leads to) as tar
+// puts them there, and a folder 600 levels deep goes into one that stands
+// there already, its deepest file listed, and is removed again.
+TEST(Untar, TheMoveNeedsFewDescriptorsWhateverTheArchivesSizeOrDepth)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a private mount";
+    Medium m;
+    GuardedRoot guard(m.root);
+    MadeArchive wide(m, "wide.tar",
+                     "mkdir -p lib/h && for i in $(seq 1100); do echo $i > lib/f$i; done && "
+                     "ln lib/f* lib/h/",
+                     "lib/f* lib/h/*");
+    std::string deepest = "deep";
+    for (int i = 0; i < 600; i++) deepest += "/a";
+    MadeArchive deep(m, "deep.tar", "mkdir -p " + deepest + " && echo x > " + deepest + "/f",
+                     "$(find deep)", {deepest + "/f"});
+    const std::string other = m.scratch / "other", byTar = m.scratch / "byTar";
+    run("mkdir -p '" + other + "' '" + byTar + "' && cd '" + m.dest + "' && mkdir -p " + deepest);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        bool ready = unshare(CLONE_NEWNS) == 0 &&
+                     mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                     mount("tmpfs", other.c_str(), "tmpfs", 0, "size=64m") == 0 &&
+                     mkdir((other + "/ours").c_str(), 0755) == 0 &&
+                     mkdir((other + "/tars").c_str(), 0755) == 0 &&
+                     symlink((other + "/ours").c_str(), (m.dest + "lib").c_str()) == 0 &&
+                     symlink((other + "/tars").c_str(), (byTar + "/lib").c_str()) == 0;
+        const struct rlimit few = {128, 128};
+        if (!ready || setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(2);
+        std::string report;
+        int failed = 0;
+        for (TR_InstTar *tar : {&wide.tar, &deep.tar}) {
+            Updates up;
+            if (TR_instUntar(tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                             TR_INST_INSTALL_MODE) != 0)
+                failed = 1;
+            report += up.text();
+        }
+        // Its listed entry is removed again through as many folders.
+        Updates removal;
+        const bool installed = readFile(m.dest + deepest + "/f") == "x\n";
+        if (!installed || DeleteUntar(&deep.tar, m.dest.c_str(), removal.fp()) != 0 ||
+            exists(m.dest + deepest + "/f"))
+            failed = 1;
+        report += removal.text().substr(removal.text().find('\n') + 1);
+        int tar = system(("cd '" + byTar + "' && tar --no-same-owner -xBof '" + wide.path + "'").c_str());
+        writeFile(m.scratch / "ours", treeOf(other + "/ours") + report);
+        writeFile(m.scratch / "tars", treeOf(other + "/tars") + "+1 " + deep.path + " " + m.dest +
+                                          deepest + "/f\n");
+        _exit(failed == 0 && tar == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no private mount of a tmpfs here";
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(readFile(m.scratch / "tars"), readFile(m.scratch / "ours"));
 }
 
 TEST(DeleteUntar, RemovesEntriesLastFirst)

@@ -201,6 +201,41 @@ TEST(FolderWalk, FoldersBelowAReachedFolder)
     EXPECT_EQ(real.st_ino, reached.st_ino);
 }
 
+// Paths of any depth keep a few folders open: a path 100 folders deep, then
+// ones that turn off it near the top and in the middle, each reach their
+// own folder, however many of those above were closed and entered again.
+TEST(FolderWalk, FoldersBelowStayFewWhateverTheDepth)
+{
+    Scratch s;
+    std::string deep;
+    for (int i = 0; i < 100; i++) deep += (i > 0 ? "/d" : "d") + std::to_string(i);
+    auto prefix = [&](int levels) {
+        size_t at = 0;
+        for (int i = 0; i < levels; i++) at = deep.find('/', at + 1);
+        return deep.substr(0, at);
+    };
+    ASSERT_EQ(0, system(("cd '" + s.path() + "' && mkdir -p " + deep + " " + prefix(3) + "/x " +
+                         prefix(60) + "/y && echo f > " + deep + "/f && echo x > " + prefix(3) +
+                         "/x/f && echo y > " + prefix(60) + "/y/f").c_str()));
+    trinst::Folder top;
+    ASSERT_TRUE(top.openFolder(s.path().c_str()));
+    trinst::FoldersBelow below(top.fd, s.path());
+    for (const std::string &rel :
+         {deep + "/f", prefix(60) + "/y/f", deep + "/f", prefix(3) + "/x/f", prefix(60) + "/y/f"}) {
+        SCOPED_TRACE(rel.substr(rel.size() > 40 ? rel.size() - 40 : 0));
+        std::string leaf;
+        int fd = below.openParent(rel, &leaf);
+        ASSERT_GE(fd, 0) << below.error;
+        struct stat reached, real;
+        ASSERT_EQ(0, fstatat(fd, leaf.c_str(), &reached, 0));
+        ASSERT_EQ(0, stat((s.path() + "/" + rel).c_str(), &real));
+        EXPECT_EQ(real.st_ino, reached.st_ino);
+        int open = 0;
+        for (int d = 0; d < 1024; d++) open += fcntl(d, F_GETFD) >= 0;
+        EXPECT_LT(open, 40);
+    }
+}
+
 // Every way the installer writes, changes or removes a file below the
 // destination stops at a folder that is a link of another user: nothing
 // outside is touched, an error line names the link and the operation fails.

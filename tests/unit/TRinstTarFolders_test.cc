@@ -79,6 +79,31 @@ TEST(TarFolders, FoldersOfEveryFormatWholeAndInPieces)
     }
 }
 
+// A GNU sparse file of many holes carries its map on in extension blocks
+// after its header: the members after it are read all the same.
+TEST(TarFolders, MembersAfterASparseFileWithExtensionBlocks)
+{
+    Scratch s;
+    const std::string stage = s / "stage", archive = s / "sparse.tar";
+    ASSERT_EQ(0, system(("mkdir -p '" + stage + "/after/sub' && cd '" + stage +
+                         "' && truncate -s 10M sp && for i in $(seq 0 30); do printf x | dd of=sp "
+                         "bs=1 seek=$((i * 300000)) conv=notrunc status=none; done && tar "
+                         "--format=gnu --sparse --no-recursion -cf '" + archive +
+                         "' sp after after/sub")
+                            .c_str()));
+    const std::string bytes = readFile(archive);
+    ASSERT_GT(bytes.size(), 2048u);
+    ASSERT_EQ('S', bytes[156]);
+    ASSERT_NE(0, bytes[482]);  // extension blocks follow
+    trinst::TarFolders whole, pieces;
+    whole.feed(bytes.data(), bytes.size());
+    for (char b : bytes) pieces.feed(&b, 1);
+    const std::vector<std::string> want = {"after", "after/sub"};
+    EXPECT_EQ(want, Folders(whole));
+    EXPECT_EQ(want, Folders(pieces));
+    EXPECT_TRUE(whole.ended());
+}
+
 TEST(TarFolders, NamesAsTarExtractsThem)
 {
     struct Case {

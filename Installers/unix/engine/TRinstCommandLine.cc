@@ -897,7 +897,8 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     GuardRoot(setup);
     const char *destination = GetDestinationDirectory(setup);
     if (!MakeDestination(destination)) {
-        Box("Unable to create install directory");
+        Box(TR_instGetMainTopLevelShell() ? "Unable to create install directory"
+                                          : "Unable to create install directory\n");
         return Abandon(run);
     }
     run.destination = destination;

@@ -164,33 +164,6 @@ Removal GuardedDelete(const char *path, FILE *update, int size)
     return outcome.removal;
 }
 
-WorkingDirectory::WorkingDirectory()
-{
-    char buf[TR_PATH_MAX + 1];
-    if (getcwd(buf, sizeof buf) != nullptr) {
-        path_ = buf;
-        valid_ = true;
-    }
-}
-
-WorkingDirectory::~WorkingDirectory()
-{
-    if (pending_) (void)restore();
-}
-
-bool WorkingDirectory::enter(const char *directory)
-{
-    if (chdir(directory) != 0) return false;
-    pending_ = true;
-    return true;
-}
-
-bool WorkingDirectory::restore()
-{
-    pending_ = false;
-    return chdir(path_.c_str()) == 0;
-}
-
 }  // namespace trinst
 
 extern "C" {

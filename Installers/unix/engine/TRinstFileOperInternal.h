@@ -85,29 +85,6 @@ struct FileCloser {
     }
 };
 
-// Remembers the working directory and goes back to it when destroyed, so
-// that no path out of an operation leaves the process elsewhere. Callers that
-// report a failed return call restore() themselves first.
-class WorkingDirectory {
-public:
-    WorkingDirectory();
-    ~WorkingDirectory();
-    WorkingDirectory(const WorkingDirectory &) = delete;
-    WorkingDirectory &operator=(const WorkingDirectory &) = delete;
-
-    bool valid() const { return valid_; }
-    const char *path() const { return path_.c_str(); }
-    // Changes into directory; true on success (the guard then owes a return).
-    bool enter(const char *directory);
-    // Changes back now; false when that failed (the destructor won't retry).
-    bool restore();
-
-private:
-    std::string path_;
-    bool valid_ = false;
-    bool pending_ = false;
-};
-
 }  // namespace trinst
 
 #endif

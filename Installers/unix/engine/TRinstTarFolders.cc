@@ -1,5 +1,5 @@
 // Reading tar headers (POSIX ustar with its prefix, pax extended headers,
-// GNU long names) for the folder members they name.
+// GNU long names and old-sparse maps) for the folder members they name.
 #include "TRinstTarFolders.h"
 
 #include <stdlib.h>
@@ -63,6 +63,24 @@ void TarFolders::feed(const char *data, size_t size)
             }
             continue;
         }
+        if (state_ == State::Extension) {
+            size_t take = std::min(size, kBlock - block_.size());
+            block_.append(data, take);
+            data += take;
+            size -= take;
+            if (block_.size() == kBlock) {
+                // Each extension block says whether another one follows.
+                if (block_[504] == 0) {
+                    left_ = (extendedSize_ + kBlock - 1) / kBlock * kBlock;
+                    if (left_ > 0)
+                        state_ = State::Data;
+                    else
+                        dataEnded();
+                }
+                block_.clear();
+            }
+            continue;
+        }
         size_t take = static_cast<size_t>(std::min<unsigned long long>(size, left_));
         size_t kept = static_cast<size_t>(std::min<unsigned long long>(take, keep_));
         kept_.append(data, kept);
@@ -110,6 +128,13 @@ void TarFolders::header()
             folders_.insert(rel);
         if (WithoutData(type))
             size = 0;
+        // A GNU old-sparse member's map goes on in extension blocks before
+        // its data.
+        if (type == 'S' && h[482] != 0) {
+            extendedSize_ = size;
+            state_ = State::Extension;
+            return;
+        }
     }
     left_ = (size + kBlock - 1) / kBlock * kBlock;
     if (left_ > 0)

@@ -38,7 +38,7 @@ private:
     void header();
     void dataEnded();
 
-    enum class State { Header, Data, Ended };
+    enum class State { Header, Extension, Data, Ended };
     State state_ = State::Header;
     std::string block_;            // the header being gathered
     unsigned long long left_ = 0;  // data and padding bytes still to pass
@@ -48,6 +48,7 @@ private:
     std::string name_;             // the name the next member takes, when given
     bool sized_ = false;           // an extended header gave the next member's size
     unsigned long long size_ = 0;
+    unsigned long long extendedSize_ = 0;  // the data after a sparse member's extension blocks
     std::set<std::string> folders_;
 };
 

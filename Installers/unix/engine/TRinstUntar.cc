@@ -217,15 +217,6 @@ bool Extraction::finish(bool *waitFailed)
     return ok;
 }
 
-// The entry below the directory, with single slashes (as its lines name it).
-std::string entryPath(const char *directory, const char *entry)
-{
-    char *path = TR_instBuildPath(directory, entry, nullptr);
-    std::string joined = path != nullptr ? path : std::string(directory) + "/" + entry;
-    free(path);
-    return joined;
-}
-
 // Listed entries that stand read-only are made owner-writable, as they
 // always were before an extraction. A link, FIFO or device at an entry is
 // not followed or touched; nothing is reached through another user's link.
@@ -247,6 +238,36 @@ void makeEntriesWritable(const TR_InstTar *tar, trinst::FoldersBelow &below,
                               "extracting it from \"%s\"\n",
                               entry, archive.c_str());
     }
+}
+
+// Whether every listed entry is in place after the move: tar is content
+// with an archive that ends before entries it lists (cut at an entry's end,
+// or nothing but its end). The first one missing is named, with how many
+// more there are.
+bool listedEntriesInPlace(const TR_InstTar *tar, int dest, const char *directory,
+                          const std::string &archive, FILE *update)
+{
+    trinst::FoldersBelow below(dest, directory);
+    std::string first;
+    int missing = 0;
+    for (int i = 0; i < tar->iCount; i++) {
+        const char *entry = tar->ppFiles ? tar->ppFiles[i] : nullptr;
+        if (entry == nullptr) continue;
+        std::string leaf;
+        int dir = below.openParent(entry, &leaf);
+        struct stat st;
+        int err = dir < 0 ? below.error
+                  : leaf.empty() || fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0
+                                                                                              : errno;
+        if ((err == ENOENT || err == ENOTDIR) && missing++ == 0)
+            first = trinst::JoinPath(directory, entry);
+    }
+    if (missing == 1)
+        TR_instSendUpdate(update, "-1 Untar couldn't find %s in %s\n", first.c_str(), archive.c_str());
+    else if (missing > 1)
+        TR_instSendUpdate(update, "-1 Untar couldn't find %s in %s, nor %d more of its entries\n",
+                          first.c_str(), archive.c_str(), missing - 1);
+    return missing == 0;
 }
 
 // The progress lines of the entries from to to, handed over together: the
@@ -382,7 +403,8 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
     // tar stopped reading at the archive's end, before its file's end.
     if (n > 0) reportEntries(tar, reported + 1, n - 1, archive, extractDirectory, update);
     if (failed) return 1;
-    return staging.moveInto(extraction.folders(), extractDirectory, update) ? 0 : 1;
+    if (!staging.moveInto(extraction.folders(), extractDirectory, update)) return 1;
+    return listedEntriesInPlace(tar, dest.fd, extractDirectory, archive, update) ? 0 : 1;
 }
 
 int DeleteUntar(TR_InstTar *tar, const char *directory, FILE *update)
@@ -400,7 +422,7 @@ int DeleteUntar(TR_InstTar *tar, const char *directory, FILE *update)
     for (int i = tar->iCount - 1; i >= 0; i--) {
         const char *entry = tar->ppFiles && tar->ppFiles[i] ? tar->ppFiles[i] : "";
         int entrySize = tar->piSizes ? tar->piSizes[i] : 0;
-        const std::string path = entryPath(directory, entry);
+        const std::string path = trinst::JoinPath(directory, entry);
         trinst::RemovalOutcome outcome;
         std::string leaf;
         int dir = reached ? below.openParent(entry, &leaf) : -1;

@@ -82,11 +82,6 @@ long TrustedParts(const std::string &path, const std::vector<Component> &parts, 
     return trusted;
 }
 
-// Links of the running user and of root are followed.
-bool TrustedOwner(uid_t owner)
-{
-    return owner == geteuid() || owner == 0;
-}
 
 // The kernel's own bound on the links one resolution follows.
 const int kMaxLinks = 40;
@@ -113,7 +108,7 @@ Found LookAt(int dir, const char *name, std::string *target)
         found = Found::Folder;
     } else if (!S_ISLNK(st.st_mode)) {
         errno = ENOTDIR;
-    } else if (!TrustedOwner(st.st_uid)) {
+    } else if (!trinst::TrustedOwner(st.st_uid)) {
         found = Found::Refused;
     } else {
         char text[PATH_MAX + 1];
@@ -139,13 +134,6 @@ struct Step {
     size_t end;  // own names: where the name ends in the path
     bool own, checked;
 };
-
-std::string Join(const std::string &folder, const std::string &name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 // The steps of a link's target, in the order they are taken from the back.
 void PushTarget(std::vector<Step> &pending, const std::string &target)
@@ -183,6 +171,143 @@ bool Folder::openFolder(const char *path, const Walk &walk)
     return open(path, true, walk);
 }
 
+namespace {
+
+// Where a walk begins: the folder it stands in (open), how that folder is
+// named, and the names of the path still to enter.
+struct Start {
+    int fd = -1;
+    std::string shown;
+    std::vector<Step> pending;  // taken from the back
+};
+
+// The own names of the path from first to reach, checked from the name
+// trusted on (none for -1).
+void PushPath(Start *start, const std::string &text, const std::vector<Component> &parts,
+              size_t first, size_t reach, long trusted)
+{
+    for (size_t i = reach; i-- > first;)
+        start->pending.push_back({text.substr(parts[i].begin, parts[i].end - parts[i].begin),
+                                  parts[i].end, true, trusted >= 0 && static_cast<long>(i) >= trusted});
+}
+
+// A link's target is checked at every folder, from the folder that held the
+// link or from "/" for an absolute one.
+Start FromLink(const std::string &text, const std::vector<Component> &parts, size_t reach,
+               const Walk &walk)
+{
+    Start start;
+    const bool absolute = text[0] == '/';
+    start.fd = absolute ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
+                        : fcntl(walk.from, F_DUPFD_CLOEXEC, 0);
+    start.shown = absolute ? "/" : walk.shownAs != nullptr ? walk.shownAs : "";
+    PushPath(&start, text, parts, 0, reach, 0);
+    return start;
+}
+
+// A path's folders taken as given (all of them below no guarded folder)
+// are opened in one step when they are all there; one at a time otherwise,
+// to make the missing ones and say where a walk stopped. The rest is
+// checked.
+Start FromPath(const std::string &text, const std::vector<Component> &parts, size_t reach,
+               const Walk &walk)
+{
+    Start start;
+    const bool absolute = text[0] == '/';
+    const long trusted = TrustedParts(text, parts, walk.base);
+    const size_t given = trusted < 0 ? reach : std::min(static_cast<size_t>(trusted), reach);
+    size_t first = 0;
+    if (given > 0) {
+        start.fd = ::open(text.substr(0, parts[given - 1].end).c_str(),
+                          O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (start.fd >= 0)
+            first = given;
+    }
+    if (start.fd < 0)
+        start.fd = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    start.shown = first > 0 ? text.substr(0, parts[first - 1].end) : absolute ? "/" : "";
+    PushPath(&start, text, parts, first, reach, trusted);
+    return start;
+}
+
+// Enters the pending names one after another from the folder f stands in,
+// which ends at the last: a folder as it stands, a link of the running user
+// or root by its target's names (put in front of the rest), a missing own
+// name made when the walk makes folders.
+bool Enter(Folder &f, const std::string &text, std::string shown, std::vector<Step> *pending,
+           bool named, const Walk &walk)
+{
+    int links = 0;
+    while (!pending->empty()) {
+        const Step step = std::move(pending->back());
+        pending->pop_back();
+        f.at = named && step.own ? text.substr(0, step.end) : JoinPath(shown, step.name);
+        const char *name = step.name.c_str();
+        int next =
+            openat(f.fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (step.checked ? O_NOFOLLOW : 0));
+        int err = errno;
+        if (next < 0 && step.checked && (err == ENOTDIR || err == ELOOP)) {
+            std::string target;
+            const Found found = LookAt(f.fd, name, &target);
+            err = errno;
+            if (found == Found::Refused) {
+                f.status = WalkStatus::Refused;
+                f.error = ELOOP;
+                return false;
+            }
+            if (found == Found::Link) {
+                if (++links > kMaxLinks) {
+                    f.error = ELOOP;
+                    return false;
+                }
+                // The target is walked by the same rule, from the folder that
+                // holds the link or from "/".
+                if (target[0] == '/') {
+                    next = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                    if (next < 0) {
+                        f.error = errno;
+                        return false;
+                    }
+                    close(f.fd);
+                    f.fd = next;
+                    shown = "/";
+                }
+                PushTarget(*pending, target);
+                continue;
+            }
+            if (found == Found::Folder) {
+                next = openat(f.fd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                err = errno;
+            }
+        }
+        if (next < 0 && err == ENOENT && walk.create && step.own) {
+            if (mkdirat(f.fd, name, walk.mode) != 0) {
+                f.status = WalkStatus::CantCreate;
+                f.error = errno;
+                return false;
+            }
+            next = openat(f.fd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0) {
+                f.status = WalkStatus::CantExamine;
+                f.error = errno;
+                return false;
+            }
+            TR_instSendUpdate(walk.update, "+1 mkdir %s\n", f.at.c_str());
+        }
+        if (next < 0) {
+            f.status = err == ENOTDIR ? WalkStatus::NotAFolder : WalkStatus::Failed;
+            f.error = err;
+            return false;
+        }
+        close(f.fd);
+        f.fd = next;
+        shown = f.at;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool Folder::open(const char *path, bool whole, const Walk &walk)
 {
     if (fd >= 0)
@@ -195,121 +320,44 @@ bool Folder::open(const char *path, bool whole, const Walk &walk)
     if (path == nullptr || *path == '\0')
         return false;
     const std::string text(path);
-    const bool absolute = text[0] == '/';
     const std::vector<Component> parts = Components(text);
     size_t reach = parts.size();
     if (!whole && reach > 0) {
         reach--;
         leaf = text.substr(parts[reach].begin, parts[reach].end - parts[reach].begin);
     }
-
-    // A link's target is checked at every folder, from the folder that held
-    // the link or from "/". Otherwise the folders taken as given (all of them
-    // below no guarded folder) are opened in one step when they are all
-    // there; one at a time otherwise, to make the missing ones and say where
-    // a walk stopped.
-    size_t first = 0;
-    long trusted = 0;
-    std::string shown;
-    if (walk.from >= 0) {
-        fd = absolute ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
-                      : fcntl(walk.from, F_DUPFD_CLOEXEC, 0);
-        shown = absolute ? "/" : walk.shownAs != nullptr ? walk.shownAs : "";
-    } else {
-        trusted = TrustedParts(text, parts, walk.base);
-        const size_t given = trusted < 0 ? reach : std::min(static_cast<size_t>(trusted), reach);
-        if (given > 0) {
-            fd = ::open(text.substr(0, parts[given - 1].end).c_str(),
-                        O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (fd >= 0)
-                first = given;
-        }
-        if (fd < 0)
-            fd = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        shown = first > 0 ? text.substr(0, parts[first - 1].end) : absolute ? "/" : "";
-    }
+    Start start = walk.from >= 0 ? FromLink(text, parts, reach, walk)
+                                 : FromPath(text, parts, reach, walk);
+    fd = start.fd;
     if (fd < 0) {
         error = errno;
         return false;
     }
-
-    std::vector<Step> pending;  // taken from the back
-    for (size_t i = reach; i-- > first;)
-        pending.push_back({text.substr(parts[i].begin, parts[i].end - parts[i].begin), parts[i].end,
-                           true, trusted >= 0 && static_cast<long>(i) >= trusted});
-    int links = 0;
     // A folder of the path is named as the path gives it, one of a link's
     // target by the folders that led to it.
-    const bool named = walk.from < 0;
-    while (!pending.empty()) {
-        const Step step = std::move(pending.back());
-        pending.pop_back();
-        at = named && step.own ? text.substr(0, step.end) : Join(shown, step.name);
-        const char *name = step.name.c_str();
-        int next =
-            openat(fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (step.checked ? O_NOFOLLOW : 0));
-        int err = errno;
-        if (next < 0 && step.checked && (err == ENOTDIR || err == ELOOP)) {
-            std::string target;
-            const Found found = LookAt(fd, name, &target);
-            err = errno;
-            if (found == Found::Refused) {
-                status = WalkStatus::Refused;
-                error = ELOOP;
-                return false;
-            }
-            if (found == Found::Link) {
-                if (++links > kMaxLinks) {
-                    error = ELOOP;
-                    return false;
-                }
-                // The target is walked by the same rule, from the folder that
-                // holds the link or from "/".
-                if (target[0] == '/') {
-                    next = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-                    if (next < 0) {
-                        error = errno;
-                        return false;
-                    }
-                    close(fd);
-                    fd = next;
-                    shown = "/";
-                }
-                PushTarget(pending, target);
-                continue;
-            }
-            if (found == Found::Folder) {
-                next = openat(fd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                err = errno;
-            }
-        }
-        if (next < 0 && err == ENOENT && walk.create && step.own) {
-            if (mkdirat(fd, name, walk.mode) != 0) {
-                status = WalkStatus::CantCreate;
-                error = errno;
-                return false;
-            }
-            next = openat(fd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (next < 0) {
-                status = WalkStatus::CantExamine;
-                error = errno;
-                return false;
-            }
-            TR_instSendUpdate(walk.update, "+1 mkdir %s\n", at.c_str());
-        }
-        if (next < 0) {
-            status = err == ENOTDIR ? WalkStatus::NotAFolder : WalkStatus::Failed;
-            error = err;
-            return false;
-        }
-        close(fd);
-        fd = next;
-        shown = at;
-    }
+    if (!Enter(*this, text, start.shown, &start.pending, walk.from < 0, walk))
+        return false;
     at.clear();
     status = WalkStatus::Ok;
     error = 0;
     return true;
+}
+
+std::string JoinPath(const std::string &folder, const std::string &name)
+{
+    if (folder.empty())
+        return name;
+    std::string joined;
+    joined.reserve(folder.size() + 1 + name.size());
+    for (char c : folder + "/" + name)
+        if (c != '/' || joined.empty() || joined.back() != '/')
+            joined += c;
+    return joined;
+}
+
+bool TrustedOwner(uid_t owner)
+{
+    return owner == geteuid() || owner == 0;
 }
 
 std::string RefusalText(const std::string &link)
@@ -348,6 +396,9 @@ int EnterFolderAt(int dir, const std::string &dirPath, const char *name, WalkSta
     return next;
 }
 
+// How many of the folders of the last path stay open, the deepest ones.
+const size_t kOpenFolders = 16;
+
 FoldersBelow::FoldersBelow(int top, std::string topPath)
     : top_(top), topPath_(std::move(topPath)), checked_(Guarded(topPath_.c_str()))
 {
@@ -382,26 +433,39 @@ int FoldersBelow::openParent(const std::string &rel, std::string *leaf)
     while (kept < names.size() && kept < open_.size() && open_[kept].name == names[kept])
         kept++;
     Close(kept);
-    for (size_t i = kept; i < names.size(); i++) {
+    // Only the deepest folders stay open (whatever the depth, a few
+    // descriptors): one closed on the way down is entered again from the
+    // one above it, as the first time.
+    for (size_t i = 0; i < names.size(); i++) {
+        if (i < open_.size() && open_[i].fd >= 0)
+            continue;
         int fd = -1;
         if (names[i] == "..") {
             status = WalkStatus::NotAFolder;
             errno = ENOTDIR;
         } else {
-            fd = EnterFolderAt(open_.empty() ? top_ : open_.back().fd, pathOf(names, i),
+            fd = EnterFolderAt(i == 0 ? top_ : open_[i - 1].fd, pathOf(names, i),
                                names[i].c_str(), &status, &at, checked_);
         }
         if (fd < 0) {
             error = errno;
             if (at.empty())
                 at = pathOf(names, i + 1);
+            Close(i);
             stopped_.assign(names.begin(), names.begin() + static_cast<long>(i) + 1);
             stoppedStatus_ = status;
             stoppedError_ = error;
             stoppedAt_ = at;
             return -1;
         }
-        open_.push_back({names[i], fd});
+        if (i < open_.size())
+            open_[i].fd = fd;
+        else
+            open_.push_back({names[i], fd});
+        if (i >= kOpenFolders && open_[i - kOpenFolders].fd >= 0) {
+            close(open_[i - kOpenFolders].fd);
+            open_[i - kOpenFolders].fd = -1;
+        }
     }
     status = WalkStatus::Ok;
     error = 0;
@@ -424,18 +488,14 @@ std::string FoldersBelow::pathOf(const std::vector<std::string> &names, size_t c
     std::string prefix;
     for (size_t j = 0; j < count; j++)
         prefix += (j > 0 ? "/" : "") + names[j];
-    if (prefix.empty())
-        return topPath_;
-    char *path = TR_instBuildPath(topPath_.c_str(), prefix.c_str(), nullptr);
-    std::string joined = path != nullptr ? path : topPath_ + "/" + prefix;
-    std::free(path);
-    return joined;
+    return prefix.empty() ? topPath_ : JoinPath(topPath_, prefix);
 }
 
 void FoldersBelow::Close(size_t keep)
 {
     while (open_.size() > keep) {
-        close(open_.back().fd);
+        if (open_.back().fd >= 0)
+            close(open_.back().fd);
         open_.pop_back();
     }
 }

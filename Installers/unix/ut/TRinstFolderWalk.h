@@ -110,6 +110,15 @@ private:
     bool open(const char *path, bool whole, const Walk &walk);
 };
 
+// name below folder, as the installer's lines name it (TR_instBuildPath):
+// one '/' between them and runs of '/' taken as one; an empty folder gives
+// the name as it is.
+std::string JoinPath(const std::string &folder, const std::string &name);
+
+// Whether a link of owner is followed (and may be replaced) below a guarded
+// folder: the running user's and root's are.
+bool TrustedOwner(uid_t owner);
+
 // Whether path is a guarded folder or lies below one.
 bool Guarded(const char *path);
 
@@ -125,7 +134,7 @@ int EnterFolderAt(int dir, const std::string &dirPath, const char *name, WalkSta
 // The folders below one folder that a walk reached, for many paths below it
 // (the entries of an archive): each folder is entered once, as the walk
 // enters it, while the paths that pass through it follow one another. Only
-// the folders of the last path stay open.
+// the deepest folders of the last path stay open, a few whatever its depth.
 class FoldersBelow {
 public:
     // top is the folder reached (not owned) at topPath, whose folders are
@@ -160,7 +169,7 @@ private:
     bool checked_;
     struct Open {
         std::string name;
-        int fd;
+        int fd;  // -1 once closed, far above the deepest
     };
     std::vector<Open> open_;  // the folders of the last path, outermost first
     // Where the last walk that failed stopped (the names up to the folder it
