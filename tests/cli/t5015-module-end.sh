@@ -33,23 +33,32 @@ history_of() {
 }
 
 # What each call at the end gave: the log written, the helpers' texts, the
-# history read (the child's own end comes before its history is committed,
-# so it finds none there yet: 0; the installer's finds the one committed: 1).
-# The unload after the module's check, as the description is read, comes
-# first and is left out.
-ends() { tail -n +2 "$END_RECORD"; }
+# history read. The run is recorded at the child's end line, so the child's
+# end code and the installer's run side by side: in the order they came,
+# the child's reading finds the history committed or not yet (either is
+# right), the installer's finds it. The child may still be ending when setup
+# exits: its line is waited for. The unload after the module's check, as
+# the description is read, comes first and is left out.
+ends() {
+  local waited=0
+  while [ "$(wc -l < "$END_RECORD" 2>/dev/null || echo 0)" -lt 3 ] && [ "$waited" -lt "$HANG_SECONDS" ]; do
+    sleep 1
+    waited=$((waited + 1))
+  done
+  tail -n +2 "$END_RECORD" | sed 's/ history=[01] / history=? /'
+}
 calls() {
   printf 'end log=0 logopen=1 path=/a/b/c dir=/a/b/ base=c text=end-7 list=0 exe=0 history=%s file=.SmallProd.his source=set\n' "$@"
 }
 
-# Both processes run the module's end code after a run that went well: the
-# child's, then the installer's.
+# Both processes run the module's end code after a run that went well.
 run_with done 'Function "noop" "end_caller.so" ""'
 expect_eq "done: exit status" 0 "$status"
 expect_err < /dev/null
 expect_eq "done: history" 'Package "core" Installed
 Package "docs" Installed' "$(history_of "$d")"
-expect_eq "done: end calls" "$(calls 0 1)" "$(ends)"
+expect_eq "done: end calls" "$(calls ? ?)" "$(ends)"
+[ "$(grep -c ' history=1 ' "$END_RECORD")" -ge 1 ] || fail "done: the installer found no history"
 expect_eq "done: end lines in the log" 2 "$(grep -c '^end code of end_caller$' "$d/SetupFiles/setup.log")"
 
 # A module's thread ends the child with exit in the install pass: its end
@@ -57,7 +66,8 @@ expect_eq "done: end lines in the log" 2 "$(grep -c '^end code of end_caller$' "
 run_with thread 'Function "exit_thread" "end_caller.so" "3"'
 expect_eq "thread: exit status" 1 "$status"
 expect_eq "thread: stderr" "Error: during installation" "$(cat "$SCRATCH/err")"
-expect_eq "thread: end calls" "$(calls 0 0)" "$(ends)"
+expect_eq "thread: end calls" "$(calls ? ?)" "$(ends)"
+expect_eq "thread: a history read" 0 "$(grep -c ' history=1 ' "$END_RECORD")"
 [ ! -e "$d/SetupFiles/.SmallProd.his" ] || fail "thread: a history file"
 
 # End code that calls exit with another status: the installer's status is
@@ -81,4 +91,4 @@ Package "docs" Installed' "$(history_of "$d")"
 run_with done-exit5 'Function "noop" "end_caller.so" ""' END_EXIT=5
 expect_eq "done, end code exits 5: exit status" 0 "$status"
 expect_err < /dev/null
-expect_eq "done, end code exits 5: end calls" "$(calls 0 1)" "$(ends)"
+expect_eq "done, end code exits 5: end calls" "$(calls ? ?)" "$(ends)"

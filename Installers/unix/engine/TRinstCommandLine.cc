@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -34,6 +33,7 @@
 #include "TRinstHistoryInternal.h"
 #include "TRinstLogfile.h"
 #include "TRinstPass.h"
+#include "TRinstRandom.h"
 #include "TRinstSize.h"
 #include "TRinstStaging.h"
 #include "TRinstToolchest.h"
@@ -401,31 +401,11 @@ int StartLog(Run &run)
     return 0;
 }
 
-// 128 bits from the kernel's random source; should it fail, the clock and
-// the process id still make a word that no module writes by chance.
+// 128 bits from the kernel's random source: a line that no module writes
+// by chance.
 void DrawRunEndLine()
 {
-    unsigned char word[16] = {};
-    size_t got = 0;
-    while (got < sizeof word) {
-        ssize_t n = getrandom(word + got, sizeof word - got, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    if (got < sizeof word) {
-        struct timespec now = {};
-        clock_gettime(CLOCK_REALTIME, &now);
-        uint64_t mix[2] = {static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(getpid()) << 32,
-                           static_cast<uint64_t>(now.tv_sec)};
-        std::memcpy(word, mix, sizeof word);
-    }
-    char hex[2 * sizeof word + 1];
-    for (size_t i = 0; i < sizeof word; i++)
-        std::snprintf(hex + 2 * i, 3, "%02x", word[i]);
-    runEndLine = std::string("# Run ended ") + hex;
+    runEndLine = trinst::RandomName("# Run ended ", 16);
 }
 
 void Phase(FILE *update, const char *line)
