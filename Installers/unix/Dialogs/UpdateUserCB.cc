@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "HtmlHelp.h"
+#include "TRinstProcess.h"
 #include "TRinstSettings.h"
 #include "TRinstText.h"
 #include "TRinstToolchest.h"
@@ -323,8 +324,7 @@ CopyFailure copyInChild(int in, const std::string &target, mode_t mode, uid_t ui
     }
     close(report[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    (void)trinst::WaitForChild(pid, &status);
     if (got != static_cast<ssize_t>(sizeof failure))
         failure = {0, 0};
     if (failure.step == 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))

@@ -33,6 +33,7 @@
 #include "TRinstHistoryInternal.h"
 #include "TRinstLogfile.h"
 #include "TRinstPass.h"
+#include "TRinstProcess.h"
 #include "TRinstRandom.h"
 #include "TRinstSize.h"
 #include "TRinstStaging.h"
@@ -294,8 +295,7 @@ void ReleaseTerminal()
     TakeTerminalBack();
     if (sentinelPid > 0) {
         kill(sentinelPid, SIGKILL);
-        while (waitpid(sentinelPid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        (void)trinst::WaitForChild(sentinelPid);
         sentinelPid = -1;
     }
     for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; i++)
@@ -621,8 +621,7 @@ void CollectChild()
 {
     if (childPid <= 0)
         return;
-    while (waitpid(childPid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    (void)trinst::WaitForChild(childPid);
 }
 
 // The end of a run, on the child's own end line (end: its kind, as
@@ -999,8 +998,7 @@ void TR_instBreakOffRun(pid_t child)
     if (child > 0) {
         EndChildGroup(child);  // its process id stays its own until collected
         // Ignored SIGCHLD: the wait ends once the child is gone, as ECHILD.
-        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        (void)trinst::WaitForChild(child);
         trinst::AwaitCleanups();  // the private folders of its archives
     }
     if (!runDestination.empty())

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "TRinstFileUtils.h"
+#include "TRinstProcess.h"
 #include "TRinstRecords.h"
 #include "TRinstLogfile.h"
 
@@ -100,27 +101,6 @@ private:
 
 ModuleStream moduleStream;
 
-// Module code that leaves SIGCHLD ignored, or caught by a handler that reaps
-// children, would take their status from the installer's own commands (tar,
-// the registry tools). Held around every piece of module code the installer
-// runs (constructors at the load, initModule, the function): what the
-// installer had is put back after it.
-class KeepSigchld {
-public:
-    KeepSigchld() { saved_ = sigaction(SIGCHLD, nullptr, &old_) == 0; }
-    ~KeepSigchld()
-    {
-        if (saved_)
-            sigaction(SIGCHLD, &old_, nullptr);
-    }
-    KeepSigchld(const KeepSigchld &) = delete;
-    KeepSigchld &operator=(const KeepSigchld &) = delete;
-
-private:
-    struct sigaction old_;
-    bool saved_ = false;
-};
-
 // The status the process ends with, against a module's end code that calls
 // exit: the status the program's exit was called with is noted as it
 // begins, and given again once the modules' end code has run. -1 until the
@@ -156,7 +136,11 @@ void *LoadRegularFile(const char *path, int flags)
     struct stat st;
     if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
-    KeepSigchld sigchld;
+    // Module code that leaves SIGCHLD ignored, or caught by a handler that
+    // reaps children, would take their status from the installer's own
+    // commands (tar, the registry tools): what the installer had is put
+    // back after every piece of module code it runs.
+    trinst::SavedSignal sigchld(SIGCHLD);
     return dlopen(path, flags);
 }
 
@@ -257,7 +241,7 @@ int TR_instCustomFunction(TR_InstFunctionOper *function, TR_CustomData *data, FI
     }
     // initModule never sees a log stream, open or closed.
     data->fpLog = nullptr;
-    KeepSigchld sigchld;
+    trinst::SavedSignal sigchld(SIGCHLD);
     init(CDInstPtr, data);
 
     if (!function->pfnFunction) {

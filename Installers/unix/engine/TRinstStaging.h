@@ -44,16 +44,9 @@ public:
     int work() const { return work_; }
 
     // Moves what tar left in the folder it worked in into the extraction
-    // folder (destPath for the lines), as tar would have left it there,
-    // and removes the staging folder. A file, link or device takes the
-    // place of what stands at its name (an empty folder included); a folder
-    // goes in whole where nothing stands, or is entered as the folder walk
-    // enters one (another user's link refused below a guarded folder) and
-    // filled entry by entry; a folder the archive holds (folders) then takes
-    // its mode and times, as does the extraction folder for an entry "./".
-    // Across file systems (a link of root to another one) entries are
-    // copied, hard links kept where they can be. Writes an error line for
-    // each entry left out; false when there was one.
+    // folder (destPath for the lines), as MoveStaged does, and removes the
+    // staging folder; an entry "./" gives the extraction folder its mode and
+    // times. false when an error line said something was left out.
     bool moveInto(const TarFolders &folders, const std::string &destPath, FILE *update);
 
 private:
@@ -71,6 +64,10 @@ void PrepareCleanupWait();
 // In the parent once the child is gone: returns when every watcher of the
 // run has removed its folder.
 void AwaitCleanups();
+// The process that watches the run's private folders, which whatever ends
+// the processes a broken-off run left must spare; -1 when the run has none
+// of its own.
+pid_t WatcherPid();
 
 }  // namespace trinst
 

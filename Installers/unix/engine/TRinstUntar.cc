@@ -19,38 +19,13 @@
 #include "TRinstFileOperInternal.h"
 #include "TRinstFileUtils.h"
 #include "TRinstFolderWalk.h"
+#include "TRinstProcess.h"
 #include "TRinstStaging.h"
 #include "TRinstTarFolders.h"
 
 namespace {
 
 const char *unzip_cmd = TR_UNZIP_CMD;
-
-// Ignores SIGPIPE while the archive is fed: a tar that ends early (a damaged
-// archive, or one that ends before its file does) must turn the next write
-// into an error, not end the installer child. Set only after the commands
-// were started.
-class IgnoreSigpipe {
-public:
-    IgnoreSigpipe()
-    {
-        struct sigaction ignore;
-        memset(&ignore, 0, sizeof ignore);
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        saved_ = sigaction(SIGPIPE, &ignore, &old_) == 0;
-    }
-    ~IgnoreSigpipe()
-    {
-        if (saved_) sigaction(SIGPIPE, &old_, nullptr);
-    }
-    IgnoreSigpipe(const IgnoreSigpipe &) = delete;
-    IgnoreSigpipe &operator=(const IgnoreSigpipe &) = delete;
-
-private:
-    struct sigaction old_;
-    bool saved_;
-};
 
 bool writeAll(int fd, const char *data, size_t size)
 {
@@ -86,13 +61,6 @@ bool endedWell(int status, bool closedPipeIsFine)
     if (!closedPipeIsFine) return false;
     return (WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) ||
            (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGPIPE);
-}
-
-bool waitFor(pid_t pid, int *status)
-{
-    while (waitpid(pid, status, 0) < 0)
-        if (errno != EINTR) return false;
-    return true;
 }
 
 // The command that extracts an archive: tar in the staging folder, and for a
@@ -192,9 +160,9 @@ bool Extraction::finish(bool *waitFailed)
     if (input_ >= 0) close(input_);
     input_ = -1;
     int tarStatus = 0, unzipStatus = 0, readerStatus = 0;
-    bool waited = tar_ <= 0 || waitFor(tar_, &tarStatus);
-    waited = (unzip_ <= 0 || waitFor(unzip_, &unzipStatus)) && waited;
-    waited = (reader_ <= 0 || waitFor(reader_, &readerStatus)) && waited;
+    bool waited = tar_ <= 0 || trinst::WaitForChild(tar_, &tarStatus);
+    waited = (unzip_ <= 0 || trinst::WaitForChild(unzip_, &unzipStatus)) && waited;
+    waited = (reader_ <= 0 || trinst::WaitForChild(reader_, &readerStatus)) && waited;
     *waitFailed = !waited;
     bool ok = waited && tar_ > 0 && endedWell(tarStatus, false);
     if (unzip_ > 0) {
@@ -357,7 +325,10 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
     // One read and one write into the pipe per chunk.
     setvbuf(in.fp, nullptr, _IONBF, 0);
     int failed = 0;
-    IgnoreSigpipe noSigpipe;
+    // A tar that ends early (a damaged archive, or one that ends before its
+    // file does) turns the next write into an error rather than end the
+    // installer child. Set only after the commands were started.
+    trinst::SavedSignal noSigpipe(SIGPIPE, SIG_IGN);
     const int n = tar->iCount;
     long long fed = 0;
     int reported = -1;

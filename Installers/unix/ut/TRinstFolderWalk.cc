@@ -2,6 +2,7 @@
 // link of another user in a folder of the path is followed.
 #include "TRinstFolderWalk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "TRinstFileUtils.h"
@@ -509,6 +511,28 @@ std::vector<std::string> FoldersBelow::Names(const std::string &rel)
             names.push_back(std::move(name));
     }
     return names;
+}
+
+bool FolderNames(int folder, std::vector<std::string> *names)
+{
+    int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR *dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (dir == nullptr) {
+        int err = errno;
+        if (fd >= 0)
+            close(fd);
+        errno = err;
+        return false;
+    }
+    errno = 0;
+    while (struct dirent *entry = readdir(dir)) {
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            names->push_back(entry->d_name);
+    }
+    int err = errno;
+    closedir(dir);
+    errno = err;
+    return err == 0;
 }
 
 void SendRefusal(FILE *update, const std::string &link)

@@ -180,6 +180,11 @@ private:
     std::string stoppedAt_;
 };
 
+// The names in the folder reached as folder (open for reading; "." and
+// ".." left out), all read before the caller changes any: a folder changed
+// while it is read may give a name twice or not at all. false with errno.
+bool FolderNames(int folder, std::vector<std::string> *names);
+
 // What the installer says of a link of another user that it did not
 // follow, and the error line that says it.
 std::string RefusalText(const std::string &link);
