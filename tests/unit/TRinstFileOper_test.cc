@@ -724,6 +724,88 @@ TEST(Mkdir, FoldersOnTheWayToAFile)
     }
 }
 
+// Another user who may write the folder that a declared folder goes into
+// swaps the new folder's name, as fast as they can, for a link to a file of
+// root's, or for a folder of root's that they may move: root's file and
+// folder keep their modes, run after run.
+TEST(Mkdir, AnotherUserSwappingTheNewFolderChangesNothingOfRoots)
+{
+    SKIP_UNLESS_ROOT();
+    Scratch s;
+    const std::string pub = s / "pub", roots = s / "roots", secret = roots + "/secret";
+    run("chmod 0755 '" + s.path() + "' && mkdir '" + pub + "' '" + roots + "' && chmod 0777 '" +
+        pub + "' && chmod 0700 '" + roots + "' && echo secret > '" + secret + "' && chmod 0600 '" +
+        secret + "'");
+    const std::string made = pub + "/new", open = pub + "/open";
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link to a file of root's" : "a folder of root's");
+        const int runs = 100;
+        int swappedFirst = 0;
+        for (int n = 0; n < runs; n++) {
+            for (const char *name : {"new", "bait", "open"})
+                std::filesystem::remove_all(pub + "/" + name);
+            ASSERT_EQ(0, mkdir(open.c_str(), 0777));
+            ASSERT_EQ(0, chmod(open.c_str(), 0777));
+            ASSERT_EQ(0, chmod(secret.c_str(), 0600));  // each run counts on its own
+            struct stat theirs;
+            ASSERT_EQ(0, lstat(open.c_str(), &theirs));
+            int ready[2];
+            ASSERT_EQ(0, pipe(ready));
+            pid_t swapper = fork();
+            ASSERT_GE(swapper, 0);
+            if (swapper == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+                    setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+                    _exit(2);
+                // The bait is exchanged with the new folder the moment it
+                // is there, in one step.
+                int dir = ::open(pub.c_str(), O_PATH | O_DIRECTORY);
+                const char *bait = link ? "bait" : "open";
+                if (dir < 0 || (link && symlinkat(secret.c_str(), dir, bait) != 0) ||
+                    write(ready[1], "r", 1) != 1)
+                    _exit(3);
+                while (renameat2(dir, bait, dir, "new", RENAME_EXCHANGE) != 0)
+                    if (errno != ENOENT) _exit(4);
+                _exit(0);
+            }
+            close(ready[1]);
+            char byte;
+            ASSERT_EQ(1, read(ready[0], &byte, 1));
+            close(ready[0]);
+            Updates up;
+            if (TR_instMkdir(made.c_str(), 06777, up.fp()) != 0) {
+                // What stands there is not the folder made: said, not settled.
+                swappedFirst++;
+                EXPECT_EQ(std::vector<std::string>{"-1 Mkdir stating " + made}, up.lines());
+            }
+            // The swap comes once the folder is there; a swapper still
+            // waiting long after is ended.
+            int status = -1;
+            for (int ms = 0; waitpid(swapper, &status, WNOHANG) == 0; ms++) {
+                if (ms == 60000) {
+                    kill(swapper, SIGKILL);
+                    waitpid(swapper, &status, 0);
+                }
+                usleep(1000);
+            }
+            EXPECT_EQ(0, status) << "run " << n;
+            EXPECT_EQ(0600u, modeOf(secret)) << "run " << n;
+            struct stat now;
+            int found = 0;
+            for (const std::string &at : {made, open}) {
+                if (lstat(at.c_str(), &now) == 0 && now.st_ino == theirs.st_ino) {
+                    found++;
+                    EXPECT_EQ(0777u, now.st_mode & 07777) << "run " << n;
+                }
+            }
+            EXPECT_EQ(1, found) << "run " << n;
+        }
+        std::printf("%s: swapped before the folder was settled in %d of %d runs\n",
+                    link ? "link" : "folder", swappedFirst, runs);
+    }
+}
+
 TEST(Untar, EntriesFillEqualPartsOfTheArchive)
 {
     struct Case {
