@@ -139,7 +139,8 @@ int MakeFolderAt(int dir, const char *name, mode_t mode, bool *made)
     if (mkdirat(dir, name, root ? S_IRWXU : mode & 0777) != 0)
         return -1;
     *made = true;
-    int fd = openat(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Root reads any folder: its descriptor takes fchmod.
+    int fd = openat(dir, name, (root ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 || !root)
         return fd;
     struct stat st;
@@ -152,11 +153,7 @@ int MakeFolderAt(int dir, const char *name, mode_t mode, bool *made)
         err = EEXIST;
     } else {
         const mode_t wanted = (mode & 07777) | (st.st_mode & S_ISGID);
-        // An O_PATH descriptor takes no fchmod; its name below /proc reaches
-        // the same folder, whatever lies at the name by now.
-        char self[64];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-        if ((st.st_mode & 07777) != wanted && chmod(self, wanted) != 0)
+        if ((st.st_mode & 07777) != wanted && fchmod(fd, wanted) != 0)
             err = errno;
     }
     if (err != 0) {

@@ -149,9 +149,9 @@ const mode_t kFolderOnTheWay = 0755;
  * and checked to be it, never by its name; for another user the permission
  * bits less the umask, as the kernel makes them. Either way the folder keeps
  * the set-group-ID bit it inherits from a parent that has it, and the umask
- * stays as it is. An O_PATH descriptor of the new folder (the caller closes
- * it), or -1 with errno set and *made saying whether the folder was made
- * (then it could not be examined or given its mode). */
+ * stays as it is. A descriptor of the new folder for the *at calls (the
+ * caller closes it), or -1 with errno set and *made saying whether the
+ * folder was made (then it could not be examined or given its mode). */
 int MakeFolderAt(int dir, const char *name, mode_t mode, bool *made);
 
 }  // namespace trinst
