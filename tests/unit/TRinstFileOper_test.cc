@@ -178,6 +178,24 @@ const uid_t kOtherUser = 65534;  // nobody
 #define SKIP_UNLESS_ROOT()                                                          \
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make links of another user"
 
+// Runs what in a child under the umask mask, as user (0: as this process
+// runs): the child's exit status, or -1 when it did not exit. The test's
+// own umask stays as it is.
+int InChild(uid_t user, mode_t mask, const std::function<int()> &what)
+{
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        umask(mask);
+        if (user != 0 && (setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0))
+            _exit(100);
+        _exit(what());
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace
 
 TEST(CopyFile, OneProgressLinePerChunkIncludingTheEmptyLastRead)
@@ -575,7 +593,8 @@ TEST(Mkdir, Cases)
         EXPECT_EQ(c.result, TR_instMkdir(c.path.c_str(), 0750, up.fp())) << c.path;
         EXPECT_EQ(c.lines, up.lines()) << c.path;
     }
-    EXPECT_EQ(0750u, modeOf(s / "n1/n2"));
+    EXPECT_EQ(0755u, modeOf(s / "n1/n2"));  // on the way to the folder asked for
+    EXPECT_EQ(0750u, modeOf(s / "n1/n2/n3"));
     Updates up;
     EXPECT_EQ(-1, TR_instMkdir(nullptr, 0755, up.fp()));
     EXPECT_EQ(std::vector<std::string>{"-1 Mkdir invalid parameter"}, up.lines());
@@ -593,6 +612,198 @@ TEST(Mkdir, RelativePathsBelowTheWorkingDirectory)
     EXPECT_EQ((std::vector<std::string>{"+1 mkdir r1", "+1 mkdir r1/r2"}), up.lines());
     ASSERT_EQ(0, chdir(before.c_str()));
     EXPECT_TRUE(opstest::isDirectory(s / "r1/r2"));
+}
+
+// A folder the setup description declares ends as tar -x leaves an archive's
+// folder: for root with its bits whole, set-id and sticky bits included,
+// whatever the umask; for another user with the permission bits less the
+// umask, as their own tar gives them. A folder made on the way to it is
+// 0755 for root, 0755 less the umask for another user; one already there
+// keeps its mode; a set-group-ID folder passes that bit on, as the kernel
+// and tar let it.
+TEST(Mkdir, FolderModesAsTarGivesThem)
+{
+    SKIP_UNLESS_ROOT();
+    const uid_t root = 0, other = kOtherUser;
+    struct Case {
+        uid_t user;
+        mode_t mask, have, declared, named, onTheWay;
+    } cases[] = {
+        {root, 022, 0711, 0755, 0755, 0755},
+        {root, 022, 0711, 01777, 01777, 0755},
+        {root, 022, 0711, 02775, 02775, 0755},
+        {root, 022, 0711, 0700, 0700, 0755},
+        {root, 027, 0711, 0755, 0755, 0755},
+        {root, 027, 0711, 01777, 01777, 0755},
+        {root, 027, 0711, 02775, 02775, 0755},
+        {root, 027, 0711, 0700, 0700, 0755},
+        {root, 077, 0711, 0755, 0755, 0755},
+        {root, 077, 0711, 01777, 01777, 0755},
+        {root, 077, 0711, 02775, 02775, 0755},
+        {root, 077, 0711, 0700, 0700, 0755},
+        {root, 022, 02711, 0700, 02700, 02755},
+        {other, 022, 0711, 0755, 0755, 0755},
+        {other, 022, 0711, 01777, 0755, 0755},
+        {other, 022, 0711, 02775, 0755, 0755},
+        {other, 022, 0711, 0700, 0700, 0755},
+        {other, 027, 0711, 0755, 0750, 0750},
+        {other, 027, 0711, 01777, 0750, 0750},
+        {other, 027, 0711, 02775, 0750, 0750},
+        {other, 027, 0711, 0700, 0700, 0750},
+        {other, 077, 0711, 0755, 0700, 0700},
+        {other, 077, 0711, 01777, 0700, 0700},
+        {other, 077, 0711, 02775, 0700, 0700},
+        {other, 077, 0711, 0700, 0700, 0700},
+        {other, 022, 02711, 01777, 02755, 02755},
+    };
+    Scratch s;
+    ASSERT_EQ(0, chmod(s.path().c_str(), 0755));
+    int n = 0;
+    for (const Case &c : cases) {
+        const std::string have = s / ("c" + std::to_string(n++)), way = have + "/way",
+                          named = way + "/named";
+        char trace[96];
+        snprintf(trace, sizeof trace, "by %u, umask %04o, declared %04o", (unsigned)c.user,
+                 (unsigned)c.mask, (unsigned)c.declared);
+        SCOPED_TRACE(trace);
+        ASSERT_EQ(0, mkdir(have.c_str(), 0700));
+        ASSERT_EQ(0, chown(have.c_str(), c.user, c.user));
+        ASSERT_EQ(0, chmod(have.c_str(), c.have));
+        Updates up;
+        EXPECT_EQ(0, InChild(c.user, c.mask, [&] {
+                      return TR_instMkdir(named.c_str(), (int)c.declared, up.fp()) == 0 ? 0 : 1;
+                  }));
+        EXPECT_EQ(c.named, modeOf(named));
+        EXPECT_EQ(c.onTheWay, modeOf(way));
+        EXPECT_EQ(c.have, modeOf(have));
+        EXPECT_EQ((std::vector<std::string>{"+1 mkdir " + way, "+1 mkdir " + named}), up.lines());
+    }
+}
+
+// The folders a copy or a link makes on the way to its file: every user
+// may pass those of root, whatever the umask; another user's are 0755 less
+// the umask.
+TEST(Mkdir, FoldersOnTheWayToAFile)
+{
+    SKIP_UNLESS_ROOT();
+    Medium m;
+    run("chmod 0755 '" + m.scratch.path() + "' && chown " + std::to_string(kOtherUser) + " '" +
+        m.dest + "'");
+    writeFile(m.src + "/file", "abc");
+    writeFile(m.dest + "real", "abc");
+    struct Case {
+        const char *maker;
+        uid_t user;
+        mode_t mask, onTheWay;
+    } cases[] = {
+        {"copy", 0, 027, 0755},
+        {"copy", 0, 077, 0755},
+        {"copy", kOtherUser, 027, 0750},
+        {"soft link", 0, 027, 0755},
+        {"soft link", kOtherUser, 077, 0700},
+        {"hard link", 0, 077, 0755},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const std::string top = "t" + std::to_string(n++);
+        SCOPED_TRACE(std::string(c.maker) + " in " + top);
+        const std::string file = m.dest + top + "/a/b/file";
+        EXPECT_EQ(0, InChild(c.user, c.mask, [&] {
+                      const std::string maker = c.maker;
+                      if (maker == "copy")
+                          return TR_instCopyFile("file", file.c_str(), 0644, 3, nullptr,
+                                                 TR_INST_INSTALL_MODE);
+                      if (maker == "soft link")
+                          return TR_instSoftlink(m.dest.c_str(), "x", (top + "/a/b/file").c_str(),
+                                                 1, nullptr, TR_INST_INSTALL_MODE);
+                      return TR_instHardlink(m.dest.c_str(), "real", (top + "/a/b/file").c_str(),
+                                             1, nullptr, TR_INST_INSTALL_MODE);
+                  }));
+        for (const std::string &d : {top, top + "/a", top + "/a/b"})
+            EXPECT_EQ(c.onTheWay, modeOf(m.dest + d)) << d;
+    }
+}
+
+// Another user who may write the folder that a declared folder goes into
+// swaps the new folder's name, as fast as they can, for a link to a file of
+// root's, or for a folder of root's that they may move: root's file and
+// folder keep their modes, run after run.
+TEST(Mkdir, AnotherUserSwappingTheNewFolderChangesNothingOfRoots)
+{
+    SKIP_UNLESS_ROOT();
+    Scratch s;
+    const std::string pub = s / "pub", roots = s / "roots", secret = roots + "/secret";
+    run("chmod 0755 '" + s.path() + "' && mkdir '" + pub + "' '" + roots + "' && chmod 0777 '" +
+        pub + "' && chmod 0700 '" + roots + "' && echo secret > '" + secret + "' && chmod 0600 '" +
+        secret + "'");
+    const std::string made = pub + "/new", open = pub + "/open";
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link to a file of root's" : "a folder of root's");
+        const int runs = 100;
+        int swappedFirst = 0;
+        for (int n = 0; n < runs; n++) {
+            for (const char *name : {"new", "bait", "open"})
+                std::filesystem::remove_all(pub + "/" + name);
+            ASSERT_EQ(0, mkdir(open.c_str(), 0777));
+            ASSERT_EQ(0, chmod(open.c_str(), 0777));
+            ASSERT_EQ(0, chmod(secret.c_str(), 0600));  // each run counts on its own
+            struct stat theirs;
+            ASSERT_EQ(0, lstat(open.c_str(), &theirs));
+            int ready[2];
+            ASSERT_EQ(0, pipe(ready));
+            pid_t swapper = fork();
+            ASSERT_GE(swapper, 0);
+            if (swapper == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+                    setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+                    _exit(2);
+                // The bait is exchanged with the new folder the moment it
+                // is there, in one step.
+                int dir = ::open(pub.c_str(), O_PATH | O_DIRECTORY);
+                const char *bait = link ? "bait" : "open";
+                if (dir < 0 || (link && symlinkat(secret.c_str(), dir, bait) != 0) ||
+                    write(ready[1], "r", 1) != 1)
+                    _exit(3);
+                while (renameat2(dir, bait, dir, "new", RENAME_EXCHANGE) != 0)
+                    if (errno != ENOENT) _exit(4);
+                _exit(0);
+            }
+            close(ready[1]);
+            char byte;
+            ASSERT_EQ(1, read(ready[0], &byte, 1));
+            close(ready[0]);
+            Updates up;
+            if (TR_instMkdir(made.c_str(), 06777, up.fp()) != 0) {
+                // What stands there is not the folder made: said, not settled.
+                swappedFirst++;
+                EXPECT_EQ(std::vector<std::string>{"-1 Mkdir stating " + made}, up.lines());
+            }
+            // The swap comes once the folder is there; a swapper still
+            // waiting long after is ended.
+            int status = -1;
+            for (int ms = 0; waitpid(swapper, &status, WNOHANG) == 0; ms++) {
+                if (ms == 60000) {
+                    kill(swapper, SIGKILL);
+                    waitpid(swapper, &status, 0);
+                }
+                usleep(1000);
+            }
+            EXPECT_EQ(0, status) << "run " << n;
+            EXPECT_EQ(0600u, modeOf(secret)) << "run " << n;
+            struct stat now;
+            int found = 0;
+            for (const std::string &at : {made, open}) {
+                if (lstat(at.c_str(), &now) == 0 && now.st_ino == theirs.st_ino) {
+                    found++;
+                    EXPECT_EQ(0777u, now.st_mode & 07777) << "run " << n;
+                }
+            }
+            EXPECT_EQ(1, found) << "run " << n;
+        }
+        std::printf("%s: swapped before the folder was settled in %d of %d runs\n",
+                    link ? "link" : "folder", swappedFirst, runs);
+    }
 }
 
 TEST(Untar, EntriesFillEqualPartsOfTheArchive)
@@ -1623,5 +1834,12 @@ TEST(Helpers, FileSizeAndTRLocation)
     chmod(loc.c_str(), 0755);
     EXPECT_EQ(loc, std::string(TR_instGetTRLocation()));
     EXPECT_EQ(0755u, modeOf(loc));  // an existing one is left as it is
+    if (geteuid() == 0) {
+        // Root's is 0700 whatever the umask.
+        const std::string other = s / "loc2";
+        setenv("TR_LOCATION", other.c_str(), 1);
+        EXPECT_EQ(0, InChild(0, 0277, [] { return TR_instGetTRLocation() != nullptr ? 0 : 1; }));
+        EXPECT_EQ(0700u, modeOf(other));
+    }
     unsetenv("TR_LOCATION");
 }

@@ -129,14 +129,24 @@ TEST(FolderWalk, MissingFoldersAreMadeWithTheirLines)
     std::string base = s / "base";
     mkdir(base.c_str(), 0755);
     trinst::GuardBelow({base});
+    // The folders on the way to a file are made for every user to pass
+    // (root's whatever the umask); the folder a path names takes the walk's
+    // mode (root's whole).
+    const bool root = geteuid() == 0;
+    umask(027);
     Updates up;
     trinst::Folder folder;
-    ASSERT_TRUE(folder.openParent((base + "/new/deep/f").c_str(), trinst::Walk::Creating(0750, up.fp())));
+    ASSERT_TRUE(folder.openParent((base + "/new/deep/f").c_str(), trinst::Walk::Creating(0700, up.fp())));
     EXPECT_EQ("f", folder.leaf);
     EXPECT_EQ((std::vector<std::string>{"+1 mkdir " + base + "/new", "+1 mkdir " + base + "/new/deep"}),
               up.lines());
+    EXPECT_TRUE(folder.openFolder((base + "/new/deep/named").c_str(), trinst::Walk::Creating(01777)));
+    EXPECT_TRUE(folder.openFolder((base + "/way/named").c_str(), trinst::Walk::Creating(0700)));
     umask(022);
-    EXPECT_EQ(0750u, modeOf(base + "/new/deep"));
+    EXPECT_EQ(root ? 0755u : 0750u, modeOf(base + "/new/deep"));
+    EXPECT_EQ(root ? 01777u : 0750u, modeOf(base + "/new/deep/named"));
+    EXPECT_EQ(root ? 0755u : 0750u, modeOf(base + "/way"));
+    EXPECT_EQ(0700u, modeOf(base + "/way/named"));
     trinst::GuardBelow({});
 }
 

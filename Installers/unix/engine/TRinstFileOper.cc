@@ -175,7 +175,8 @@ int TR_instMkdir(const char *path, int permissions, FILE *update)
         return -1;
     }
     // Every prefix of the path, one folder at a time: each one that exists
-    // is entered, each one that is missing is made.
+    // is entered, each one that is missing is made (the path itself with
+    // the permission bits).
     trinst::Folder folder;
     if (folder.openFolder(path, trinst::Walk::Creating((mode_t)permissions, update))) return 0;
     switch (folder.status) {
@@ -295,7 +296,12 @@ char *TR_instGetTRLocation(void)
     }
     // An existing directory keeps its mode; any other failure shows when the
     // caller uses the directory.
-    (void)mkdir(location, 0700);
+    trinst::Folder parent;
+    bool made;
+    if (parent.openParent(location)) {
+        const int folder = trinst::MakeFolderAt(parent.fd, parent.leaf.c_str(), 0700, &made);
+        if (folder >= 0) close(folder);
+    }
     return location;
 }
 

@@ -53,9 +53,11 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
  * with rmdir, everything else with unlink); a line per entry. Always 0. */
 int DeleteUntar(TR_InstTar *tar, const char *directory, FILE *update);
 
-/* Creates path and every missing parent with the permission bits; a
- * "+1 mkdir" line for each directory it made. 0, or -1 on failure (a NULL,
- * empty or over-long path; a prefix that is not a directory). */
+/* Creates path with the permission bits and every missing parent with
+ * 0755, as trinst::MakeFolderAt makes them (for root the bits whole,
+ * whatever the umask); an existing directory keeps its mode. A "+1 mkdir"
+ * line for each directory it made. 0, or -1 on failure (a NULL, empty or
+ * over-long path; a prefix that is not a directory). */
 int TR_instMkdir(const char *path, int permissions, FILE *update);
 
 /* Makes the link name (relative to directory, whose missing parts of name's

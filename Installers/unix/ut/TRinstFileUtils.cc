@@ -127,6 +127,43 @@ std::string AbsolutePath(const char *path)
     return result;
 }
 
+int MakeFolderAt(int dir, const char *name, mode_t mode, bool *made)
+{
+    *made = false;
+    const bool root = geteuid() == 0;
+    // Root makes the folder private first and gives it its bits only once the
+    // descriptor is known to reach the folder made: another user who may
+    // write dir can put a link, or a folder of their choice, at the name
+    // meanwhile. Another user's tar drops the set-id and sticky bits and
+    // leaves the umask to the kernel.
+    if (mkdirat(dir, name, root ? S_IRWXU : mode & 0777) != 0)
+        return -1;
+    *made = true;
+    // Root reads any folder: its descriptor takes fchmod.
+    int fd = openat(dir, name, (root ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || !root)
+        return fd;
+    struct stat st;
+    int err = 0;
+    if (fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (st.st_uid != 0 || (st.st_mode & 077) != 0) {
+        // Not the folder made: another user's, or one others may write and
+        // so could have moved here.
+        err = EEXIST;
+    } else {
+        const mode_t wanted = (mode & 07777) | (st.st_mode & S_ISGID);
+        if ((st.st_mode & 07777) != wanted && fchmod(fd, wanted) != 0)
+            err = errno;
+    }
+    if (err != 0) {
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace trinst
 
 extern "C" {

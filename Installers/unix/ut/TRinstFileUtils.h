@@ -138,6 +138,22 @@ namespace trinst {
  * does to the working folder later moves what the path names. */
 std::string AbsolutePath(const char *path);
 
+/* The mode of a folder made on the way to the one a path names (a copy's,
+ * a link's, the prefixes of a declared folder): programs below it stay
+ * reachable by every user. */
+const mode_t kFolderOnTheWay = 0755;
+
+/* Makes the folder name in the folder dir with mode as tar -x gives an
+ * archive's folders theirs: for root the bits whole (set-id and sticky bits
+ * included) whatever the umask, set through a descriptor of the folder made
+ * and checked to be it, never by its name; for another user the permission
+ * bits less the umask, as the kernel makes them. Either way the folder keeps
+ * the set-group-ID bit it inherits from a parent that has it, and the umask
+ * stays as it is. A descriptor of the new folder for the *at calls (the
+ * caller closes it), or -1 with errno set and *made saying whether the
+ * folder was made (then it could not be examined or given its mode). */
+int MakeFolderAt(int dir, const char *name, mode_t mode, bool *made);
+
 }  // namespace trinst
 #endif
 

@@ -283,14 +283,13 @@ bool Enter(Folder &f, const std::string &text, std::string shown, std::vector<St
             }
         }
         if (next < 0 && err == ENOENT && walk.create && step.own) {
-            if (mkdirat(f.fd, name, walk.mode) != 0) {
-                f.status = WalkStatus::CantCreate;
-                f.error = errno;
-                return false;
-            }
-            next = openat(f.fd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            // The folder the path names takes the walk's mode; those on the
+            // way to it are made for every user to pass.
+            const bool named = step.end == text.find_last_not_of('/') + 1;
+            bool made;
+            next = MakeFolderAt(f.fd, name, named ? walk.mode : kFolderOnTheWay, &made);
             if (next < 0) {
-                f.status = WalkStatus::CantExamine;
+                f.status = made ? WalkStatus::CantExamine : WalkStatus::CantCreate;
                 f.error = errno;
                 return false;
             }

@@ -39,7 +39,9 @@ enum class WalkStatus {
 };
 
 // How a walk treats the folders it passes: with create, missing ones are
-// made with mode, each reported on update as "+1 mkdir <prefix>" (update
+// made as trinst::MakeFolderAt makes them (TRinstFileUtils.h), the folder
+// that openFolder's path names with mode and those on the way with
+// kFolderOnTheWay, each reported on update as "+1 mkdir <prefix>" (update
 // may be NULL); base, when given, is a folder the path lies below (the path
 // begins with it) that is taken as given where no guarded folder holds the
 // path. With from, the path is a link's target: it is walked from the open
