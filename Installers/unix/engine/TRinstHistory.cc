@@ -22,6 +22,7 @@
 #include "TRinstFileUtils.h"
 #include "TRinstFolderWalk.h"
 #include "TRinstHistoryInternal.h"
+#include "TRinstLasting.h"
 #include "strprint.h"
 #include "uiut.h"
 
@@ -145,13 +146,12 @@ struct Outcome {
     bool removed = false;  // its removal's file pass ran
     bool removalFailed = false;
 };
-// Never destroyed (as every static that an exported function reaches): a
-// module's end code runs after the program's static objects are gone.
-std::unordered_map<const TR_InstPackage *, Outcome> &outcomes =
-    *new std::unordered_map<const TR_InstPackage *, Outcome>;
+trinst::Lasting<std::unordered_map<const TR_InstPackage *, Outcome>> outcomesStore;
+std::unordered_map<const TR_InstPackage *, Outcome> &outcomes = *outcomesStore;
 
 // What the reader took from the last file it read.
-std::unordered_set<std::string> &failedInLastRun = *new std::unordered_set<std::string>;  // never destroyed, see outcomes
+trinst::Lasting<std::unordered_set<std::string>> failedInLastRunStore;
+std::unordered_set<std::string> &failedInLastRun = *failedInLastRunStore;
 bool sourceHeldNewline = false;
 
 // Ends a write: true when every line reached the file.
@@ -177,7 +177,8 @@ std::string rootOfHistory(const std::string &path, const char *product);
 
 // The reader's refusal of a file at a history's path that is not the
 // installer's own (empty: it met none).
-std::string historyRefusal;
+trinst::Lasting<std::string> historyRefusalStore;
+std::string &historyRefusal = *historyRefusalStore;
 
 // A file's owner as the installer names it: the user name, or the uid when
 // it has none.

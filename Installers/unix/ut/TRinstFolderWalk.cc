@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "TRinstFileUtils.h"
+#include "TRinstLasting.h"
 
 namespace {
 
@@ -45,9 +46,8 @@ struct Guard {
     std::vector<std::string> parts;
 };
 
-// Never destroyed (as every static that an exported function reaches): a
-// module's end code runs after the program's static objects are gone.
-std::vector<Guard> &guards = *new std::vector<Guard>;
+trinst::Lasting<std::vector<Guard>> guardsStore;
+std::vector<Guard> &guards = *guardsStore;
 
 Guard GuardOf(const std::string &folder)
 {
