@@ -5,7 +5,7 @@
 # and reads nothing freed (the sanitizer build reports any such read and
 # exits 1); so does the end a module's thread starts by calling exit in a
 # pass. A module's end code that calls exit leaves the installer's status
-# the run's.
+# the run's, runs once and loses nothing it wrote on standard output.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 
@@ -96,6 +96,21 @@ run_with done-exit5 'Function "noop" "end_caller.so" ""' END_EXIT=5
 expect_eq "done, end code exits 5: exit status" 0 "$status"
 expect_err < /dev/null
 expect_eq "done, end code exits 5: end calls" "$(calls ? ?)" "$(ends)"
+
+# The same after setup's own exit(1), with end code that leaves a line in
+# standard output's buffer and calls exit(7) in the installer and in its
+# child: the status is still 1, each end code ran once, and both lines reach
+# standard output (the child's may come after setup has ended).
+run_with failed-exit7 'Function "noop" "end_caller.so" ""
+Function "record_fail" "run_record.so" "bad"' END_EXIT=7
+expect_eq "failed, end code exits 7: exit status" 1 "$status"
+expect_eq "failed, end code exits 7: last error" "Error: during installation" "$(tail -n 1 "$SCRATCH/err")"
+expect_eq "failed, end code exits 7: end calls" "$(calls ? ?)" "$(ends)"
+exits_said() { grep -o 'end code exits 7' "$SCRATCH/out" | wc -l; }
+for i in $(seq "$HANG_SECONDS"); do [ "$(exits_said)" -ge 2 ] && break; sleep 1; done
+sleep 1  # a line said twice would follow at once
+expect_eq "failed, end code exits 7: lines on standard output" 2 "$(exits_said)"
+expect_eq "failed, end code exits 7: end calls, once each" 3 "$(wc -l < "$END_RECORD")"
 
 # A run refused at its start, as the history is not the installer's own
 # (writable by others): the reader keeps its refusal text for the caller,
