@@ -87,6 +87,10 @@ long TrustedParts(const std::string &path, const std::vector<Component> &parts, 
 
 // The kernel's own bound on the links one resolution follows.
 const int kMaxLinks = 40;
+// Names made by another process just before the walk could make them,
+// after which a walk gives up (another user removing and making one again
+// and again).
+const int kMaxMadeMeanwhile = 8;
 
 // What stands at a name that could not be entered as a folder without
 // following a link.
@@ -239,7 +243,7 @@ Start FromPath(const std::string &text, const std::vector<Component> &parts, siz
 bool Enter(Folder &f, const std::string &text, std::string shown, std::vector<Step> *pending,
            bool named, const Walk &walk)
 {
-    int links = 0;
+    int links = 0, made = 0;
     while (!pending->empty()) {
         const Step step = std::move(pending->back());
         pending->pop_back();
@@ -284,6 +288,12 @@ bool Enter(Folder &f, const std::string &text, std::string shown, std::vector<St
         }
         if (next < 0 && err == ENOENT && walk.create && step.own) {
             if (mkdirat(f.fd, name, walk.mode) != 0) {
+                // Made meanwhile by another process (two runs making one
+                // destination at once): looked at again as any name is.
+                if (errno == EEXIST && ++made < kMaxMadeMeanwhile) {
+                    pending->push_back(step);
+                    continue;
+                }
                 f.status = WalkStatus::CantCreate;
                 f.error = errno;
                 return false;
