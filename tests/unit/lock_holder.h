@@ -1,6 +1,5 @@
 // The lock of a destination held by another process, as another installer
-// holds it: the lock is a record lock of the process that takes it, which
-// that process takes again, so a test can't hold it against itself.
+// holds it.
 #ifndef LOCK_HOLDER_H
 #define LOCK_HOLDER_H
 
