@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 
 #include "TRinst.h"
 #include "TRinstFileOper_testutil.h"
+#include "TRinstFolderWalk.h"
 #include "lock_holder.h"
 #include "TRinstHistoryInternal.h"
 #include "mode_refusal.h"
@@ -840,6 +842,34 @@ TEST(History, TheDestinationLockIsHeldOnce)
         EXPECT_FALSE(other.held());
         if (free >= 0) close(free);
     }
+}
+
+// With no other run, the lock is taken or fails for its own reason at any
+// limit of descriptors, never as held by another run: below the root of a
+// run, as in setup, every folder of the path takes a descriptor to reach.
+TEST(History, FewDescriptorsNeverLookLikeAnotherRun)
+{
+    Product p;
+    trinst::GuardBelow({p.root});
+    for (int extra = 0; extra < 16; extra++) {
+        fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int lowest = dup(0);
+            if (lowest < 0) _exit(2);
+            close(lowest);
+            struct rlimit limit;
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(lowest + extra);
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+            _exit(TR_instLockDestination(p.dest.c_str()) >= 0 ? 0 : errno == EWOULDBLOCK ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WEXITSTATUS(status)) << extra << " descriptors free: said to be held";
+    }
+    trinst::GuardBelow({});
 }
 
 // The lock is the open file's that took it: another descriptor of the file

@@ -31,12 +31,15 @@ public:
             char said = TR_instLockDestination(destination.c_str()) >= 0 ? 'y' : 'n';
             if (daemon && fork() == 0) {
                 // Holds every descriptor the holder had, the lock's with them.
+                // It says what the holder got once it runs (until then it
+                // holds what the fork gave it).
+                if (write(fromHolder[1], &said, 1) != 1) _exit(1);
                 char c;
                 while (read(toHolder[0], &c, 1) > 0) {
                 }
                 _exit(0);
             }
-            if (write(fromHolder[1], &said, 1) != 1) _exit(1);
+            if (!daemon && write(fromHolder[1], &said, 1) != 1) _exit(1);
             char c;
             if (!daemon)
                 while (read(toHolder[0], &c, 1) > 0) {

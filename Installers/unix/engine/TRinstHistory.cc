@@ -138,11 +138,11 @@ int openOwnLock(int dir, const char *leaf)
 }
 
 // The lock belongs to the open file that took it, which a fork shares: the
-// descriptor that holds it is put out of reach of every process this one
-// forks from now on (a module's daemon, started by a thread of its own or
-// by its end code), so that none holds the lock once the run has ended.
-// The child's descriptor is turned into one of /dev/null, not closed, so
-// that its number names nothing else there.
+// descriptor that takes it is put out of reach of every process this one
+// forks from before it is locked on (a module's daemon, started by a thread
+// of its own or by its end code), so that none holds the lock once the run
+// has ended. The child's descriptor is turned into one of /dev/null, not
+// closed, so that its number names nothing else there.
 int forkedLock = -1;
 dev_t forkedLockDev;
 ino_t forkedLockIno;
@@ -696,19 +696,23 @@ int TR_instLockDestination(const char *destination)
         // can hold its lock and so block every run into the destination.
         struct stat held, named;
         if (TR_instSetOwnFileMode(fd, 07777, kLockMode) != 0 || fstat(fd, &held) != 0 ||
-            flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            (keepFromForks(fd, held), flock(fd, LOCK_EX | LOCK_NB) != 0)) {
             int err = errno;
             close(fd);
             if (err == EMLINK) continue;  // given a second name since: replaced next
             errno = err;
             return -1;
         }
-        if (trinst::LstatBelow(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-            named.st_ino == held.st_ino) {
-            keepFromForks(fd, held);
-            return fd;
-        }
+        bool there = trinst::LstatBelow(path.c_str(), &named) == 0;
+        if (there && named.st_dev == held.st_dev && named.st_ino == held.st_ino) return fd;
+        int err = errno;
         close(fd);
+        // A path that can't be looked at (too few descriptors) says nothing
+        // of another run.
+        if (!there && err != ENOENT) {
+            errno = err;
+            return -1;
+        }
     }
     errno = EWOULDBLOCK;  // taken and deleted under us each time: another run
     return -1;
