@@ -86,6 +86,10 @@ EOT
   status=$?
   set -e
   expect_eq "$way: first: exit status" 0 "$status"
+  # In the sanitizer build the leak check at the end notes the module's
+  # thread, which still runs.
+  sed -i '/^==[0-9]*==Running thread [0-9]* was not suspended\. False leaks are possible\.$/d' \
+    "$way.err"
   expect_eq "$way: first: errors" "" "$(cat "$way.err")"
 done
 [ -s "$SCRATCH/log-root/SmallProd/$lock_name" ] || fail "log: nothing was logged into the lock file"
