@@ -695,8 +695,9 @@ int TR_instLockDestination(const char *destination)
         // Only the installer may open it: any user who can open the file
         // can hold its lock and so block every run into the destination.
         struct stat held, named;
-        if (TR_instSetOwnFileMode(fd, 07777, kLockMode) != 0 || fstat(fd, &held) != 0 ||
-            (keepFromForks(fd, held), flock(fd, LOCK_EX | LOCK_NB) != 0)) {
+        bool ready = TR_instSetOwnFileMode(fd, 07777, kLockMode) == 0 && fstat(fd, &held) == 0;
+        if (ready) keepFromForks(fd, held);
+        if (!ready || flock(fd, LOCK_EX | LOCK_NB) != 0) {
             int err = errno;
             close(fd);
             if (err == EMLINK) continue;  // given a second name since: replaced next
