@@ -5,7 +5,7 @@
 # and reads nothing freed (the sanitizer build reports any such read and
 # exits 1); so does the end a module's thread starts by calling exit in a
 # pass. A module's end code that calls exit leaves the installer's status
-# the run's.
+# the run's, runs once and loses nothing it wrote on standard output.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 
@@ -15,12 +15,20 @@ export END_RECORD="$SCRATCH/end"
 # LINES in its package core and end_caller on the medium, in the
 # environment with ENV; d is its destination.
 run_with() {
-  local dir=$SCRATCH/$1
+  local name=$1 dir=$SCRATCH/$1
   rm -rf "$dir" "$END_RECORD"
   small_medium "$dir/medium" "$2"
   shift 2
   cp "$FIXTURE_BUILD_DIR/modules/end_caller.so" "$dir/medium/SetupFiles/"
   d=$dir/root/SmallProd
+  run_again "$name" "$@"
+}
+
+# run_again CASE [ENV...]: the installation of CASE once more, over what
+# the run before left.
+run_again() {
+  local dir=$SCRATCH/$1
+  shift
   set +e
   env "$@" timeout "$HANG_SECONDS" "$SETUP_BIN" -cmdline -noroot -from "$dir/medium/cdinst.dat" \
     -dest "$dir/root" > "$SCRATCH/out" 2> "$SCRATCH/err"
@@ -79,11 +87,7 @@ expect_eq "failed, end code exits 0: exit status" 1 "$status"
 expect_eq "failed, end code exits 0: last error" "Error: during installation" "$(tail -n 1 "$SCRATCH/err")"
 # Again over the history that failed run left (its failed package is read
 # at start and at the end): the same status, and nothing freed read.
-set +e
-timeout "$HANG_SECONDS" "$SETUP_BIN" -cmdline -noroot -from "$SCRATCH/failed-exit0/medium/cdinst.dat" \
-  -dest "$SCRATCH/failed-exit0/root" > "$SCRATCH/out" 2> "$SCRATCH/err"
-status=$?
-set -e
+run_again failed-exit0
 expect_eq "failed again: exit status" 1 "$status"
 expect_eq "failed again: last error" "Error: during installation" "$(tail -n 1 "$SCRATCH/err")"
 expect_eq "failed again: history" 'Failed "core"
@@ -92,3 +96,35 @@ run_with done-exit5 'Function "noop" "end_caller.so" ""' END_EXIT=5
 expect_eq "done, end code exits 5: exit status" 0 "$status"
 expect_err < /dev/null
 expect_eq "done, end code exits 5: end calls" "$(calls ? ?)" "$(ends)"
+
+# The same after setup's own exit(1), with end code that leaves a line in
+# standard output's buffer and calls exit(7) in the installer and in its
+# child: the status is still 1, each end code ran once, and both lines reach
+# standard output (the child's may come after setup has ended).
+run_with failed-exit7 'Function "noop" "end_caller.so" ""
+Function "record_fail" "run_record.so" "bad"' END_EXIT=7
+expect_eq "failed, end code exits 7: exit status" 1 "$status"
+expect_eq "failed, end code exits 7: last error" "Error: during installation" "$(tail -n 1 "$SCRATCH/err")"
+expect_eq "failed, end code exits 7: end calls" "$(calls ? ?)" "$(ends)"
+exits_said() { grep -o 'end code exits 7' "$SCRATCH/out" | wc -l; }
+for i in $(seq "$HANG_SECONDS"); do [ "$(exits_said)" -ge 2 ] && break; sleep 1; done
+sleep 1  # a line said twice would follow at once
+expect_eq "failed, end code exits 7: lines on standard output" 2 "$(exits_said)"
+expect_eq "failed, end code exits 7: end calls, once each" 3 "$(wc -l < "$END_RECORD")"
+
+# A run refused at its start, as the history is not the installer's own
+# (writable by others): the reader keeps its refusal text for the caller,
+# and the module's end code, reading the history again at the process's
+# end, finds that text still there (the sanitizer build reports a double free
+# when it is gone).
+run_with refused 'Function "noop" "end_caller.so" ""'
+expect_eq "refused: the first run" 0 "$status"
+chmod 0666 "$d/SetupFiles/.SmallProd.his"
+rm -f "$END_RECORD"
+run_again refused
+expect_eq "refused: exit status" 1 "$status"
+expect_err <<EOF
+Error: $d/SetupFiles/.SmallProd.his is not the installer's own history file: writable by group or others, owner $(id -un)
+EOF
+# No log was opened: the run ended before it.
+expect_eq "refused: end calls" "$(calls 0 | sed 's/ logopen=1 / logopen=0 /')" "$(tail -n +2 "$END_RECORD")"

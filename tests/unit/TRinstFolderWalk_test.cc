@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -147,6 +148,47 @@ TEST(FolderWalk, MissingFoldersAreMadeWithTheirLines)
     EXPECT_EQ(root ? 01777u : 0750u, modeOf(base + "/new/deep/named"));
     EXPECT_EQ(root ? 0755u : 0750u, modeOf(base + "/way"));
     EXPECT_EQ(0700u, modeOf(base + "/way/named"));
+    trinst::GuardBelow({});
+}
+
+// Walks that make the same missing folders at once (two runs into one new
+// destination) all reach them: a folder another made first is entered as
+// it stands. Four processes, started together, 100 times.
+TEST(FolderWalk, WalksMakingTheSameFoldersAtOnceAllReachThem)
+{
+    Scratch s;
+    std::string base = s / "base";
+    mkdir(base.c_str(), 0755);
+    trinst::GuardBelow({base});
+    int failed = 0;
+    for (int round = 0; round < 100; round++) {
+        std::string top = base + "/r" + std::to_string(round);
+        std::string path = top + "/a/b/c/d";
+        int go[2];
+        ASSERT_EQ(0, pipe(go));
+        fflush(nullptr);
+        std::vector<pid_t> walkers;
+        for (int i = 0; i < 4; i++) {
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                close(go[1]);
+                char c;
+                if (read(go[0], &c, 1) != 0) _exit(3);
+                trinst::Folder folder;
+                _exit(folder.openFolder(path.c_str(), trinst::Walk::Creating(0755)) ? 0 : 1);
+            }
+            walkers.push_back(pid);
+        }
+        close(go[0]);
+        close(go[1]);  // all go
+        for (pid_t pid : walkers) {
+            int status = 0;
+            ASSERT_EQ(pid, waitpid(pid, &status, 0));
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failed++;
+        }
+    }
+    EXPECT_EQ(0, failed) << "walks that could not make a folder another one made";
     trinst::GuardBelow({});
 }
 

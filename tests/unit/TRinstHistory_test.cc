@@ -7,18 +7,25 @@
 #include <signal.h>
 #include <stdio.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "TRinst.h"
 #include "TRinstFileOper_testutil.h"
+#include "TRinstFolderWalk.h"
 #include "lock_holder.h"
 #include "TRinstHistoryInternal.h"
 #include "mode_refusal.h"
@@ -835,27 +842,336 @@ TEST(History, TheDestinationLockIsHeldOnce)
         EXPECT_FALSE(other.held());
         if (free >= 0) close(free);
     }
+}
 
-    // Reached only as a regular file: a planted link is refused.
-    std::string victim = p.scratch / "victim";
-    writeFile(victim, "keep\n");
+// With no other run, the lock is taken or fails for its own reason at any
+// limit of descriptors, never as held by another run: below the root of a
+// run, as in setup, every folder of the path takes a descriptor to reach.
+TEST(History, FewDescriptorsNeverLookLikeAnotherRun)
+{
+    Product p;
+    trinst::GuardBelow({p.root});
+    for (int extra = 0; extra < 16; extra++) {
+        fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int lowest = dup(0);
+            if (lowest < 0) _exit(2);
+            close(lowest);
+            struct rlimit limit;
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(lowest + extra);
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+            _exit(TR_instLockDestination(p.dest.c_str()) >= 0 ? 0 : errno == EWOULDBLOCK ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WEXITSTATUS(status)) << extra << " descriptors free: said to be held";
+    }
+    trinst::GuardBelow({});
+}
+
+// The lock is the open file's that took it: another descriptor of the file
+// that the holder opens and closes (a log of the lock file's name, a
+// module's thread) leaves it held, and the holder itself is refused a
+// second one.
+TEST(History, ClosingAnotherDescriptorOfTheLockFileKeepsTheLock)
+{
+    Product p;
+    int held = TR_instLockDestination(p.dest.c_str());
+    ASSERT_GE(held, 0);
     std::string lock = p.historyPath() + ".lock";
-    ASSERT_EQ(0, unlink(lock.c_str()));
-    ASSERT_EQ(0, symlink(victim.c_str(), lock.c_str()));
+    int other = open(lock.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(0, close(other));
+    errno = 0;
     EXPECT_EQ(-1, TR_instLockDestination(p.dest.c_str()));
-    EXPECT_EQ(ELOOP, errno);
-    EXPECT_EQ("keep\n", readFile(victim));
+    EXPECT_EQ(EWOULDBLOCK, errno);
+    {
+        opstest::LockHolder second(p.dest);
+        EXPECT_FALSE(second.held()) << "a close of another descriptor released the lock";
+    }
+    close(held);
+    opstest::LockHolder after(p.dest);
+    EXPECT_TRUE(after.held());
+}
 
-    // A hard link to another file: the lock is taken on it, but its mode is
-    // that other file's too and stays as it was.
-    ASSERT_EQ(0, unlink(lock.c_str()));
-    ASSERT_EQ(0, chmod(victim.c_str(), 0644));
-    ASSERT_EQ(0, link(victim.c_str(), lock.c_str()));
-    int linked = TR_instLockDestination(p.dest.c_str());
-    EXPECT_GE(linked, 0);
-    close(linked);
-    EXPECT_EQ(0644u, opstest::modeOf(victim));
+namespace {
+
+// A process of the other user that holds what stands at path: a file opened
+// and locked both ways (flock and a record lock), a FIFO opened to read.
+// Ends with release().
+class TheirHold {
+public:
+    explicit TheirHold(const std::string &path)
+    {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(release_) != 0) return;
+        fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(release_[1]);
+            if (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0) _exit(3);
+            struct stat st;
+            if (lstat(path.c_str(), &st) != 0) _exit(4);
+            int fd = open(path.c_str(), S_ISFIFO(st.st_mode) ? O_RDONLY | O_NONBLOCK : O_RDWR);
+            struct flock whole = {};
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            if (fd < 0 || (S_ISREG(st.st_mode) &&
+                           (flock(fd, LOCK_EX | LOCK_NB) != 0 || fcntl(fd, F_SETLK, &whole) != 0)))
+                _exit(5);
+            if (write(ready[1], "y", 1) != 1) _exit(6);
+            char c;
+            while (read(release_[0], &c, 1) > 0) {
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release_[0]);
+        char c = 'n';
+        held_ = pid_ > 0 && read(ready[0], &c, 1) == 1 && c == 'y';
+        close(ready[0]);
+    }
+    ~TheirHold() { release(); }
+    bool held() const { return held_; }
+    void release()
+    {
+        if (release_[1] >= 0) close(release_[1]);
+        release_[1] = -1;
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_[2] = {-1, -1};
+    bool held_ = false;
+};
+
+// Whether the inotify descriptor in has an event waiting.
+bool eventWaiting(int in)
+{
+    alignas(struct inotify_event) char buf[4096];
+    return read(in, buf, sizeof buf) > 0;
+}
+
+}  // namespace
+
+// What stands at the lock path and is not the installer's own regular file
+// with one name is removed unopened and a new file made in its place, so
+// that nobody else can hold the lock a run takes, or make a run take it on
+// a file of theirs or through a link: another user's file, which they hold
+// locked both ways; a link to a file of root's; a second name of root's
+// file; another user's FIFO, which they hold open to read. A folder there
+// fails the lock and stays.
+TEST(History, WhatStandsAtTheLockPathIsReplacedUnopened)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives files away";
+    enum Kind { TheirFile, LinkToRoots, SecondName, TheirFifo, TheirFolder };
+    const struct {
+        const char *what;
+        Kind kind;
+    } cases[] = {
+        {"another user's file, locked by them", TheirFile},
+        {"a link to root's file", LinkToRoots},
+        {"a second name of root's file", SecondName},
+        {"another user's FIFO, open to read", TheirFifo},
+        {"another user's folder", TheirFolder},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Product p;
+        ASSERT_EQ(0, chmod(p.scratch.path().c_str(), 0755));  // reachable by that user
+        const std::string lock = p.historyPath() + ".lock", victim = p.scratch / "victim";
+        writeFile(victim, "keep\n", 0644);
+        ASSERT_EQ(0, mkdir((p.dest + "SetupFiles").c_str(), 0755));
+        switch (c.kind) {
+        case TheirFile:
+            writeFile(lock, "theirs\n", 0644);
+            ASSERT_EQ(0, chown(lock.c_str(), kOtherUser, kOtherUser));
+            break;
+        case LinkToRoots:
+            ASSERT_EQ(0, symlink(victim.c_str(), lock.c_str()));
+            break;
+        case SecondName:
+            ASSERT_EQ(0, link(victim.c_str(), lock.c_str()));
+            break;
+        case TheirFifo:
+            ASSERT_EQ(0, mkfifo(lock.c_str(), 0644));
+            ASSERT_EQ(0, chown(lock.c_str(), kOtherUser, kOtherUser));
+            break;
+        case TheirFolder:
+            ASSERT_EQ(0, mkdir(lock.c_str(), 0755));
+            writeFile(lock + "/inside", "theirs\n");
+            ASSERT_EQ(0, chown(lock.c_str(), kOtherUser, kOtherUser));
+            break;
+        }
+        TheirHold hold(lock);
+        if (c.kind == TheirFile || c.kind == TheirFifo) {
+            ASSERT_TRUE(hold.held());
+        }
+        // What stood there, reached without opening it, and every open of it
+        // or write into it from now on (its removal changes its link count:
+        // its mode and owner are compared instead).
+        int was = open(lock.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        ASSERT_GE(was, 0);
+        struct stat before;
+        ASSERT_EQ(0, fstat(was, &before));
+        int in = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(in, 0);
+        ASSERT_GE(inotify_add_watch(in, lock.c_str(), IN_OPEN | IN_MODIFY | IN_DONT_FOLLOW), 0);
+        ASSERT_GE(inotify_add_watch(in, victim.c_str(), IN_OPEN | IN_MODIFY), 0);
+
+        errno = 0;
+        int fd = TR_instLockDestination(p.dest.c_str());
+        const int err = errno;
+        EXPECT_FALSE(eventWaiting(in)) << "what stood there was opened or written";
+        struct stat after, held, named;
+        ASSERT_EQ(0, fstat(was, &after));
+        EXPECT_EQ(before.st_mode, after.st_mode);
+        EXPECT_EQ(before.st_uid, after.st_uid);
+        EXPECT_EQ("keep\n", readFile(victim));
+        EXPECT_EQ(0644u, opstest::modeOf(victim));
+        close(in);
+        close(was);
+        if (c.kind == TheirFolder) {
+            EXPECT_EQ(-1, fd);
+            EXPECT_EQ(EISDIR, err);
+            EXPECT_EQ("theirs\n", readFile(lock + "/inside"));
+            continue;
+        }
+        EXPECT_GE(fd, 0) << strerror(err);
+        if (fd < 0) continue;
+        ASSERT_EQ(0, fstat(fd, &held));
+        ASSERT_EQ(0, lstat(lock.c_str(), &named));
+        EXPECT_TRUE(S_ISREG(held.st_mode));
+        EXPECT_EQ(0600u, held.st_mode & 07777);
+        EXPECT_EQ(0u, held.st_uid);
+        EXPECT_EQ(1u, held.st_nlink);
+        EXPECT_EQ(held.st_ino, named.st_ino) << "the path names another file";
+        EXPECT_NE(before.st_ino, held.st_ino);
+        opstest::LockHolder other(p.dest);
+        EXPECT_FALSE(other.held());
+        close(fd);
+    }
+}
+
+// The other user owns SetupFiles and puts at the lock path, again and again
+// as fast as they can, a link to a file of root's, a FIFO they hold open, a
+// file of theirs they hold locked, and a folder, while root takes the lock
+// 100 times: root never locks or changes anything of theirs or root's file
+// through the link, and each lock it gets is on a new file of its own; a
+// folder there is the one thing that fails it.
+TEST(History, AnotherUserSwappingTheLockPathNeverHasTheLockTakenOnTheirs)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives files away";
+    Product p;
+    ASSERT_EQ(0, chmod(p.scratch.path().c_str(), 0755));
+    const std::string setupFiles = p.dest + "SetupFiles", lock = p.historyPath() + ".lock";
+    const std::string victim = p.scratch / "victim", theirs = p.scratch / "theirs";
+    writeFile(victim, "keep\n", 0644);
+    ASSERT_EQ(0, mkdir(setupFiles.c_str(), 0755));
+    ASSERT_EQ(0, mkdir(theirs.c_str(), 0755));
+    ASSERT_EQ(0, chown(setupFiles.c_str(), kOtherUser, kOtherUser));
+    ASSERT_EQ(0, chown(theirs.c_str(), kOtherUser, kOtherUser));
+    struct stat victimBefore;
+    ASSERT_EQ(0, stat(victim.c_str(), &victimBefore));
+    // How many times the swapper has put something at the path.
+    void *shared = mmap(nullptr, sizeof(std::atomic<unsigned long>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(MAP_FAILED, shared);
+    auto *swaps = new (shared) std::atomic<unsigned long>(0);
+    int stop[2];
+    ASSERT_EQ(0, pipe(stop));
+    fflush(nullptr);
+    pid_t swapper = fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        // Made in their own folder, then renamed to the lock path: only
+        // root can open what stands there. Exits 7 when one of their files
+        // changed mode on the way.
+        close(stop[1]);
+        if (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0) _exit(3);
+        alarm(300);
+        fcntl(stop[0], F_SETFL, O_NONBLOCK);
+        const std::string made = theirs + "/made";
+        int holding = -1;
+        char c;
+        for (unsigned long n = 0; read(stop[0], &c, 1) < 0 && errno == EAGAIN; n++) {
+            struct stat st;
+            if (holding >= 0 && fstat(holding, &st) == 0 && (st.st_mode & 07777) != 0644)
+                _exit(7);
+            if (holding >= 0) close(holding);
+            holding = -1;
+            if (unlink(lock.c_str()) != 0) rmdir(lock.c_str());
+            switch (n % 4) {
+            case 0:
+                (void)symlink(victim.c_str(), made.c_str());
+                break;
+            case 1:
+                if (mkfifo(made.c_str(), 0644) == 0)
+                    holding = open(made.c_str(), O_RDONLY | O_NONBLOCK);
+                break;
+            case 2:
+                holding = open(made.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+                if (holding >= 0) flock(holding, LOCK_EX);
+                break;
+            case 3:
+                (void)mkdir(made.c_str(), 0755);
+                break;
+            }
+            (void)rename(made.c_str(), lock.c_str());
+            ++*swaps;
+        }
+        _exit(0);
+    }
+    close(stop[0]);
+    // Each attempt comes after one more swap at least, each kind put there
+    // twice before the first.
+    auto swapsPast = [&](unsigned long count) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (*swaps <= count && std::chrono::steady_clock::now() < until) sched_yield();
+        return *swaps > count;
+    };
+    ASSERT_TRUE(swapsPast(8)) << "the swapper did not start";
+    int taken = 0, folder = 0, contended = 0;
+    for (int i = 0; i < 100; i++) {
+        ASSERT_TRUE(swapsPast(*swaps)) << "the swapper stopped";
+        errno = 0;
+        int fd = TR_instLockDestination(p.dest.c_str());
+        if (fd < 0) {
+            if (errno == EISDIR) folder++;
+            else if (errno == EWOULDBLOCK) contended++;
+            else ADD_FAILURE() << "run " << i << ": " << strerror(errno);
+            continue;
+        }
+        taken++;
+        struct stat held;
+        ASSERT_EQ(0, fstat(fd, &held));
+        EXPECT_TRUE(S_ISREG(held.st_mode)) << "run " << i;
+        EXPECT_EQ(0u, held.st_uid) << "run " << i;
+        EXPECT_EQ(0600u, held.st_mode & 07777) << "run " << i;
+        // Its one name, unless they have removed it since (the folder is
+        // theirs).
+        EXPECT_LE(held.st_nlink, 1u) << "run " << i;
+        EXPECT_NE(victimBefore.st_ino, held.st_ino) << "run " << i;
+        close(fd);
+    }
+    close(stop[1]);
+    int status = 0;
+    ASSERT_EQ(swapper, waitpid(swapper, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "a file of theirs changed mode";
     EXPECT_EQ("keep\n", readFile(victim));
+    EXPECT_EQ(0644u, opstest::modeOf(victim));
+    EXPECT_EQ(100, taken + folder + contended);
+    EXPECT_GT(taken, 0);
+    EXPECT_GT(folder, 0) << "no attempt met what they put there";
+    munmap(shared, sizeof(std::atomic<unsigned long>));
+    std::printf("lock taken %d, a folder there %d, swapped away each time %d\n", taken, folder,
+                contended);
 }
 
 // Only the installer can hold the lock: made 0600, and set so when found

@@ -1,6 +1,5 @@
 // The lock of a destination held by another process, as another installer
-// holds it: the lock is a record lock of the process that takes it, which
-// that process takes again, so a test can't hold it against itself.
+// holds it.
 #ifndef LOCK_HOLDER_H
 #define LOCK_HOLDER_H
 
@@ -32,12 +31,15 @@ public:
             char said = TR_instLockDestination(destination.c_str()) >= 0 ? 'y' : 'n';
             if (daemon && fork() == 0) {
                 // Holds every descriptor the holder had, the lock's with them.
+                // It says what the holder got once it runs (until then it
+                // holds what the fork gave it).
+                if (write(fromHolder[1], &said, 1) != 1) _exit(1);
                 char c;
                 while (read(toHolder[0], &c, 1) > 0) {
                 }
                 _exit(0);
             }
-            if (write(fromHolder[1], &said, 1) != 1) _exit(1);
+            if (!daemon && write(fromHolder[1], &said, 1) != 1) _exit(1);
             char c;
             if (!daemon)
                 while (read(toHolder[0], &c, 1) > 0) {

@@ -15,15 +15,15 @@
 #include "Progresscr.h"
 #include "TRinstCommandLine.h"
 #include "TRinstGraphicalRun.h"
+#include "TRinstLasting.h"
 #include "TRinstUIUtils.h"
 #include "uiut.h"
 
 namespace {
 
 // What was shown last: the current file and the percentage drawn.
-// Never destroyed (as every static that an exported function reaches): a
-// module's end code runs after the program's static objects are gone.
-std::string &oldDest = *new std::string;
+trinst::Lasting<std::string> oldDestStore;
+std::string &oldDest = *oldDestStore;
 int oldPercent = 0;
 
 // The current-file line: whole up to 60 characters, otherwise "..." and

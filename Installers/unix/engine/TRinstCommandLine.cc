@@ -31,6 +31,7 @@
 #include "TRinstGraphicalRun.h"
 #include "TRinstHistory.h"
 #include "TRinstHistoryInternal.h"
+#include "TRinstLasting.h"
 #include "TRinstLogfile.h"
 #include "TRinstPass.h"
 #include "TRinstProcess.h"
@@ -56,7 +57,8 @@ int sRemoveAll = 0;
 // end of the run (the end of the process in a graphical run).
 int runLock = -1;
 // The run's destination and removeAll, for the end of a graphical run.
-std::string &runDestination = *new std::string;  // never destroyed, see runEndLine
+trinst::Lasting<std::string> runDestinationStore;
+std::string &runDestination = *runDestinationStore;
 // The line with which the child's own end closes the run, after its history
 // step: "# Run ended ", a word drawn for the run before the fork, a blank
 // and the child's account of the run: 0 when nothing failed, 1 when
@@ -68,7 +70,8 @@ std::string &runDestination = *new std::string;  // never destroyed, see runEndL
 // run finished.
 // Never destroyed (as every static that an exported function reaches): a
 // module's end code runs after the program's static objects are gone.
-std::string &runEndLine = *new std::string;
+trinst::Lasting<std::string> runEndLineStore;
+std::string &runEndLine = *runEndLineStore;
 TR_InstConfigList *g_ConfigToInstall = nullptr;
 // The controlling terminal of a command-line run (-1 without one), and
 // whether the run took it at its start: a question that a module's command

@@ -18,6 +18,7 @@
 #include "TRinstFileOperInternal.h"
 #include "TRinstFileUtils.h"
 #include "TRinstFolderWalk.h"
+#include "TRinstLasting.h"
 #include "TRinstModule.h"
 #include "TRinstUIUtils.h"
 #include "uiut.h"
@@ -26,9 +27,8 @@ namespace {
 
 // The destination's setup program, fixed on first use for the rest of the
 // process: the destination a removal pass works in does not change.
-// Never destroyed (as every static that an exported function reaches): a
-// module's end code runs after the program's static objects are gone.
-std::string &szSetupName = *new std::string;
+trinst::Lasting<std::string> szSetupNameStore;
+std::string &szSetupName = *szSetupNameStore;
 int iSetupBuilt = 0;
 
 // Missing sources answered Continue, until TR_instTakeSkippedSources, and

@@ -5,9 +5,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include "TRinstFileUtils.h"
 #include "TRinstFolderWalk.h"
 #include "TRinstHistoryInternal.h"
+#include "TRinstLasting.h"
 #include "strprint.h"
 #include "uiut.h"
 
@@ -94,6 +97,80 @@ int unlinkIfThere(const std::string &path)
     return trinst::UnlinkBelow(path.c_str(), 0) == 0 || errno == ENOENT ? 0 : -1;
 }
 
+// The lock file at leaf of the folder dir, opened to be locked (not to be
+// written): the installer's own regular file with one name, or a new one.
+// Anything else there (a link, a FIFO, another user's file or one with a
+// second name) is never opened, so that nobody else can hold the lock a run
+// takes: it is removed, and kLockReplaced says to look again. -1 with errno
+// set when it can't be had (EISDIR for a folder there).
+const int kLockReplaced = -2;
+int openOwnLock(int dir, const char *leaf)
+{
+    // O_PATH reaches what is there without opening it; the file is opened
+    // through that descriptor only once it is known to be the installer's.
+    int at = openat(dir, leaf, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (at < 0) {
+        if (errno != ENOENT) return -1;
+        int fd = openat(dir, leaf, O_RDONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, kLockMode);
+        return fd >= 0 || errno != EEXIST ? fd : kLockReplaced;
+    }
+    struct stat st;
+    int err = fstat(at, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (err == 0 && st.st_nlink == 0) {
+        // Deleted since (remove all at its end): whatever is at the name now
+        // may be another run's new lock, which is never removed.
+        close(at);
+        return kLockReplaced;
+    }
+    if (err == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1) {
+        char name[64];
+        snprintf(name, sizeof name, "/proc/self/fd/%d", at);
+        int fd = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        err = fd < 0 ? errno : 0;
+        close(at);
+        errno = err;
+        return fd;
+    }
+    close(at);
+    if (err == 0 && unlinkat(dir, leaf, 0) != 0 && errno != ENOENT) err = errno;
+    errno = err;
+    return err == 0 ? kLockReplaced : -1;
+}
+
+// The lock belongs to the open file that took it, which a fork shares: the
+// descriptor that takes it is put out of reach of every process this one
+// forks from before it is locked on (a module's daemon, started by a thread
+// of its own or by its end code), so that none holds the lock once the run
+// has ended. The child's descriptor is turned into one of /dev/null, not
+// closed, so that its number names nothing else there.
+int forkedLock = -1;
+dev_t forkedLockDev;
+ino_t forkedLockIno;
+
+void dropLockInChild()
+{
+    struct stat st;
+    if (forkedLock < 0 || fstat(forkedLock, &st) != 0 || st.st_dev != forkedLockDev ||
+        st.st_ino != forkedLockIno)
+        return;
+    int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null >= 0 && dup3(null, forkedLock, O_CLOEXEC) >= 0) {
+        close(null);
+        return;
+    }
+    if (null >= 0) close(null);
+    close(forkedLock);
+}
+
+void keepFromForks(int fd, const struct stat &held)
+{
+    static bool registered = false;
+    if (!registered) registered = pthread_atfork(nullptr, nullptr, dropLockInChild) == 0;
+    forkedLockDev = held.st_dev;
+    forkedLockIno = held.st_ino;
+    forkedLock = fd;
+}
+
 // The mode the history that replaces the one at the destination is made
 // with: an administrator's narrower mode (0600, 0640) stays, group and
 // others never get write, and nothing is wider than a new history (the
@@ -145,13 +222,12 @@ struct Outcome {
     bool removed = false;  // its removal's file pass ran
     bool removalFailed = false;
 };
-// Never destroyed (as every static that an exported function reaches): a
-// module's end code runs after the program's static objects are gone.
-std::unordered_map<const TR_InstPackage *, Outcome> &outcomes =
-    *new std::unordered_map<const TR_InstPackage *, Outcome>;
+trinst::Lasting<std::unordered_map<const TR_InstPackage *, Outcome>> outcomesStore;
+std::unordered_map<const TR_InstPackage *, Outcome> &outcomes = *outcomesStore;
 
 // What the reader took from the last file it read.
-std::unordered_set<std::string> &failedInLastRun = *new std::unordered_set<std::string>;  // never destroyed, see outcomes
+trinst::Lasting<std::unordered_set<std::string>> failedInLastRunStore;
+std::unordered_set<std::string> &failedInLastRun = *failedInLastRunStore;
 bool sourceHeldNewline = false;
 
 // Ends a write: true when every line reached the file.
@@ -177,7 +253,8 @@ std::string rootOfHistory(const std::string &path, const char *product);
 
 // The reader's refusal of a file at a history's path that is not the
 // installer's own (empty: it met none).
-std::string historyRefusal;
+trinst::Lasting<std::string> historyRefusalStore;
+std::string &historyRefusal = *historyRefusalStore;
 
 // A file's owner as the installer names it: the user name, or the uid when
 // it has none.
@@ -597,17 +674,6 @@ void TR_instDiscardHistoryFile(const char *destination)
 
 int TR_instLockDestination(const char *destination)
 {
-    // A record lock is the process's own: a fork (a module's daemon, the
-    // installer child) does not take it along, so nothing the run started
-    // holds it once setup has ended. The process loses it on closing any
-    // descriptor of the file: nothing but this function opens the file,
-    // and a failed attempt here holds no lock to lose.
-    auto lockWhole = [](int fd) {
-        struct flock whole = {};
-        whole.l_type = F_WRLCK;
-        whole.l_whence = SEEK_SET;
-        return fcntl(fd, F_SETLK, &whole) == 0;
-    };
     std::string path = besideHistory(destination, kLockEnding);
     if (path.empty()) {
         errno = EINVAL;
@@ -618,23 +684,33 @@ int TR_instLockDestination(const char *destination)
     // on the file that went is no lock, and is taken again on the file that
     // is at the path now.
     for (int attempt = 0; attempt < kLockAttempts; attempt++) {
+        trinst::Folder folder;
+        if (!folder.openParent(path.c_str())) {
+            errno = folder.error;
+            return -1;
+        }
+        int fd = openOwnLock(folder.fd, folder.leaf.c_str());
+        if (fd == kLockReplaced) continue;
+        if (fd < 0) return -1;
         // Only the installer may open it: any user who can open the file
         // can hold its lock and so block every run into the destination.
-        // A file that a hard link names elsewhere too keeps its mode, which
-        // is that other file's.
-        int fd = TR_instOpenForWrite(path.c_str(), O_WRONLY | O_CREAT, kLockMode, 0);
-        if (fd < 0) return -1;
         struct stat held, named;
-        int err = 0;
-        if (fstat(fd, &held) != 0 ||
-            (TR_instSetOwnFileMode(fd, 07777, kLockMode) != 0 && errno != EMLINK) ||
-            !lockWhole(fd))
-            err = errno == EACCES ? EWOULDBLOCK : errno;
-        else if (trinst::LstatBelow(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-                 named.st_ino == held.st_ino)
-            return fd;
+        bool ready = TR_instSetOwnFileMode(fd, 07777, kLockMode) == 0 && fstat(fd, &held) == 0;
+        if (ready) keepFromForks(fd, held);
+        if (!ready || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            int err = errno;
+            close(fd);
+            if (err == EMLINK) continue;  // given a second name since: replaced next
+            errno = err;
+            return -1;
+        }
+        bool there = trinst::LstatBelow(path.c_str(), &named) == 0;
+        if (there && named.st_dev == held.st_dev && named.st_ino == held.st_ino) return fd;
+        int err = errno;
         close(fd);
-        if (err != 0) {
+        // A path that can't be looked at (too few descriptors) says nothing
+        // of another run.
+        if (!there && err != ENOENT) {
             errno = err;
             return -1;
         }

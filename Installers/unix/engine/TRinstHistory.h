@@ -53,13 +53,17 @@ int TR_instCommitHistoryFile(const char *destination, int removeAll);
 void TR_instDiscardHistoryFile(const char *destination);
 
 /* Takes the lock of the destination for a run: DEST/SetupFiles/NAME.lock
- * (SetupFiles made when missing; only a regular file, never through a link;
- * mode 0600, set so when found otherwise, so that no other user can open
- * it), locked exclusively without waiting by a record lock of the calling
- * process, which no child it forks holds. The descriptor, which the caller
- * closes to release the lock (closing any other descriptor of the file
- * would release it too), or -1 with errno set: EWOULDBLOCK while another
- * process holds it. The process that holds it takes it again. */
+ * (SetupFiles made when missing; the installer's own regular file with one
+ * name, mode 0600, set so when found otherwise, so that no other user can
+ * open it; anything else there, a link, a FIFO, another user's file or one
+ * with a second name, is removed unopened and a new file made), locked
+ * exclusively without waiting by a lock of the open file (flock), which no
+ * other descriptor of the file releases. The descriptor is close-on-exec,
+ * and no process the caller forks from then on holds the lock (its copy of
+ * the descriptor there names /dev/null); the caller closes it to release
+ * the lock. The descriptor, or -1 with errno set: EWOULDBLOCK while
+ * another open file holds the lock (another run, or this process itself),
+ * EISDIR for a folder at the path. */
 int TR_instLockDestination(const char *destination);
 
 /* Deletes the lock file of the destination (remove all, at its end, while

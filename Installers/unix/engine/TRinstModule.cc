@@ -113,11 +113,13 @@ void NoteProgramStatus(int status, void *)
         programStatus = status;
 }
 
-// A further exit inside exit: the handlers still to run run, and the
-// process ends with this status.
+// The process ends here with the noted status. exit is not to be called
+// again inside an exit handler, so this ends as exit would at its last
+// step: the standard streams flushed, then _exit.
 void RestoreProgramStatus(int, void *)
 {
-    std::exit(programStatus);
+    std::fflush(nullptr);
+    _exit(programStatus);
 }
 
 // The program's own end code runs before the modules' (it is the first

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "TRcfunc.h"
+#include "TRinstLasting.h"
 #include "TRinstRecords.h"
 
 namespace {
@@ -64,10 +65,8 @@ struct ConfigIndex {
     }
 };
 
-// Never destroyed: a module's unload code, which runs as the process ends,
-// after the program's own static objects are gone, may look a
-// configuration up.
-ConfigIndex &configIndex = *new ConfigIndex;
+trinst::Lasting<ConfigIndex> configIndexStore;
+ConfigIndex &configIndex = *configIndexStore;
 
 TR_InstConfigList *findConfig(int id)
 {

@@ -8,6 +8,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "TRinstLasting.h"
+
 namespace {
 
 // The special characters, escape letters and modifier letters as the
@@ -62,11 +64,12 @@ std::vector<wchar_t> doMbstowcs(const char *text)
 }
 
 // Scratch buffers of the reader, grown and never shrunk.
-// Never destroyed (as every static that an exported function reaches): a
-// module's end code runs after the program's static objects are gone.
-std::vector<wchar_t> &wideScratch = *new std::vector<wchar_t>;
-std::vector<char> &textBuffer = *new std::vector<char>;
-std::vector<char> &tagBuffer = *new std::vector<char>;
+trinst::Lasting<std::vector<wchar_t>> wideScratchStore;
+std::vector<wchar_t> &wideScratch = *wideScratchStore;
+trinst::Lasting<std::vector<char>> textBufferStore;
+std::vector<char> &textBuffer = *textBufferStore;
+trinst::Lasting<std::vector<char>> tagBufferStore;
+std::vector<char> &tagBuffer = *tagBufferStore;
 
 // Multibyte form of a wide text into buf (four bytes a character); the
 // empty text when the locale can't represent it.

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "TRinstFileUtils.h"
+#include "TRinstLasting.h"
 
 namespace {
 
@@ -45,9 +46,8 @@ struct Guard {
     std::vector<std::string> parts;
 };
 
-// Never destroyed (as every static that an exported function reaches): a
-// module's end code runs after the program's static objects are gone.
-std::vector<Guard> &guards = *new std::vector<Guard>;
+trinst::Lasting<std::vector<Guard>> guardsStore;
+std::vector<Guard> &guards = *guardsStore;
 
 Guard GuardOf(const std::string &folder)
 {
@@ -87,6 +87,10 @@ long TrustedParts(const std::string &path, const std::vector<Component> &parts, 
 
 // The kernel's own bound on the links one resolution follows.
 const int kMaxLinks = 40;
+// Names made by another process just before the walk could make them,
+// after which a walk gives up (another user removing and making one again
+// and again).
+const int kMaxMadeMeanwhile = 8;
 
 // What stands at a name that could not be entered as a folder without
 // following a link.
@@ -239,7 +243,7 @@ Start FromPath(const std::string &text, const std::vector<Component> &parts, siz
 bool Enter(Folder &f, const std::string &text, std::string shown, std::vector<Step> *pending,
            bool named, const Walk &walk)
 {
-    int links = 0;
+    int links = 0, made = 0;
     while (!pending->empty()) {
         const Step step = std::move(pending->back());
         pending->pop_back();
@@ -286,10 +290,16 @@ bool Enter(Folder &f, const std::string &text, std::string shown, std::vector<St
             // The folder the path names takes the walk's mode; those on the
             // way to it are made for every user to pass.
             const bool named = step.end == text.find_last_not_of('/') + 1;
-            bool made;
-            next = MakeFolderAt(f.fd, name, named ? walk.mode : kFolderOnTheWay, &made);
+            bool madeHere;
+            next = MakeFolderAt(f.fd, name, named ? walk.mode : kFolderOnTheWay, &madeHere);
+            // Made meanwhile by another process (two runs making one
+            // destination at once): looked at again as any name is.
+            if (next < 0 && !madeHere && errno == EEXIST && ++made < kMaxMadeMeanwhile) {
+                pending->push_back(step);
+                continue;
+            }
             if (next < 0) {
-                f.status = made ? WalkStatus::CantExamine : WalkStatus::CantCreate;
+                f.status = madeHere ? WalkStatus::CantExamine : WalkStatus::CantCreate;
                 f.error = errno;
                 return false;
             }

@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "TRinstLasting.h"
 #include "bxutils.h"
 #include "strprint.h"
 
@@ -39,9 +40,8 @@ Widget MessageBox = nullptr;
 // shells that answer a Close are numbered in the order they are given it,
 // and a running loop holds off the Close of every shell numbered before
 // its own.
-// Never destroyed (as every static that an exported function reaches): a
-// module's end code runs after the program's static objects are gone.
-std::unordered_map<Widget, unsigned long> &closeNumbers = *new std::unordered_map<Widget, unsigned long>;
+trinst::Lasting<std::unordered_map<Widget, unsigned long>> closeNumbersStore;
+std::unordered_map<Widget, unsigned long> &closeNumbers = *closeNumbersStore;
 unsigned long shellsNumbered = 0;
 unsigned long closeHeldBelow = 0;
 
@@ -175,7 +175,8 @@ XtLanguageProc toolkitLanguageProc = nullptr;
 // language, and be read back as written.
 String languageProc(Display *dpy, String language, XtPointer closure)
 {
-    static std::string &chosen = *new std::string;  // never destroyed, see closeNumbers
+    static trinst::Lasting<std::string> chosenStore;
+    std::string &chosen = *chosenStore;
     String set = toolkitLanguageProc(dpy, language, closure);
     // The toolkit copies the answer at once; the library's own text would
     // change with the next setlocale.
