@@ -1497,6 +1497,27 @@ TEST(DeleteUntar, RemovesEntriesLastFirst)
     EXPECT_TRUE(exists(dir + "busy/other"));
 }
 
+// The entries go in the order of their paths, a folder after what it holds,
+// whatever the order of the list; their lines still name them from the last
+// listed to the first.
+TEST(DeleteUntar, AFolderGoesAfterWhatItHoldsWhateverTheListsOrder)
+{
+    Scratch s;
+    const std::string dir = s / "x/";
+    run("mkdir -p '" + dir + "d/e' && echo f > '" + dir + "d/f' && echo g > '" + dir + "d/e/g'");
+    std::vector<std::string> names = {"d/e/g", "d", "d/f", "d/e"};
+    std::vector<char *> files;
+    for (std::string &n : names) files.push_back(&n[0]);
+    int sizes[] = {1, 2, 3, 4};
+    TR_InstTar tar = {nullptr, 4, sizes, files.data()};
+    Updates up;
+    EXPECT_EQ(0, DeleteUntar(&tar, dir.c_str(), up.fp()));
+    EXPECT_EQ((std::vector<std::string>{"+4 " + dir + "d/e", "+3 " + dir + "d/f", "+2 " + dir + "d",
+                                        "+1 " + dir + "d/e/g"}),
+              up.lines());
+    EXPECT_EQ("", listing(dir));
+}
+
 TEST(Links, SoftLinkReplacesAndCreatesTheDirectoryPart)
 {
     Medium m;
