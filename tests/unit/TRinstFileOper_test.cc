@@ -685,13 +685,14 @@ TEST(Untar, ArchiveWithoutListedEntriesReportsNothing)
 
 // A listed entry that stands read-only is made owner-writable before the
 // extraction, below a relative extraction directory as below an absolute one.
+// The archive lacks one of them: it fails and puts nothing in place, so the
+// step shows on both.
 TEST(Untar, ReadOnlyListedEntriesAreMadeWritableFirst)
 {
     for (bool relative : {false, true}) {
         SCOPED_TRACE(relative ? "relative" : "absolute");
         Medium m;
         Archive a(m, "one.tar", {10}, false);
-        // A listed entry that the archive does not replace shows the step itself.
         std::string keep = m.dest + "keep";
         writeFile(keep, "old", 0444);
         std::string replaced = m.dest + "f0";
@@ -707,14 +708,16 @@ TEST(Untar, ReadOnlyListedEntriesAreMadeWritableFirst)
         ASSERT_EQ(0, chdir(m.scratch.path().c_str()));
         const std::string dest = relative ? "root/Prod/" : m.dest;
         Updates up;
-        EXPECT_EQ(0, TR_instUntar(&a.tar, m.src.c_str(), dest.c_str(), 0, 0, up.fp(),
+        EXPECT_EQ(1, TR_instUntar(&a.tar, m.src.c_str(), dest.c_str(), 0, 0, up.fp(),
                                   TR_INST_INSTALL_MODE));
         EXPECT_EQ(m.scratch.path(), cwd());
         ASSERT_EQ(0, chdir(before.c_str()));
         EXPECT_EQ(0644u, modeOf(keep));
-        EXPECT_EQ(std::string(10, 'a'), readFile(replaced));
+        EXPECT_EQ(0644u, modeOf(replaced));
+        EXPECT_EQ("old", readFile(replaced));
         EXPECT_EQ((std::vector<std::string>{"+10 " + a.path + " " + dest + "f0",
-                                            "+3 " + a.path + " " + dest + "keep"}),
+                                            "+3 " + a.path + " " + dest + "keep",
+                                            "-1 Untar couldn't find " + dest + "keep in " + a.path}),
                   up.lines());
     }
 }
@@ -1227,7 +1230,9 @@ TEST(Untar, TheDecompressorsFailureFailsTheArchive)
 // An archive that ends before entries it lists, cut at an entry's end or
 // nothing but its two end blocks (tar is content with either), plain or
 // compressed, fails with one line naming the first listed entry that is not
-// there and how many more are missing; what it held is in place.
+// there and how many more are missing, and puts nothing in place, over an
+// earlier installation of the whole archive too (whose files stay as they
+// were).
 TEST(Untar, AnArchiveThatEndsBeforeItsListedEntriesFails)
 {
     struct Case {
@@ -1235,42 +1240,154 @@ TEST(Untar, AnArchiveThatEndsBeforeItsListedEntriesFails)
         const char *make;  // shell commands that make t.tar or t.tar.bz2 from whole.tar
         const char *archive;
         std::string missing;  // what the line says after the path of the extraction folder
-        int held;             // how many of f1..f4 are in place
     } cases[] = {
-        {"whole", "cp whole.tar t.tar", "t.tar", "", 4},
+        {"whole", "cp whole.tar t.tar", "t.tar", ""},
         {"cut after two entries", "head -c 2048 whole.tar > t.tar", "t.tar",
-         "./f3 in %s, nor 1 more of its entries", 2},  // named as listed
+         "./f3 in %s, nor 1 more of its entries"},  // named as listed
         {"cut after three, compressed", "head -c 3072 whole.tar | bzip2 > t.tar.bz2", "t.tar.bz2",
-         "f4 in %s", 3},
+         "f4 in %s"},
         {"only the end blocks", "head -c 1024 /dev/zero > t.tar", "t.tar",
-         "f1 in %s, nor 3 more of its entries", 0},
+         "f1 in %s, nor 3 more of its entries"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Medium m;
-        MadeArchive whole(m, "whole.tar", "for i in 1 2 3 4; do echo $i > f$i; done",
-                          "f1 f2 f3 f4", {"f1", "f2", "./f3", "f4"});
-        run("cd '" + m.src + "' && " + c.make);
-        std::string name = c.archive;
-        TR_InstTar tar = whole.tar;
-        tar.pTarFile = &name[0];
-        Updates up;
-        const bool zipped = name.find(".bz2") != std::string::npos;
-        EXPECT_EQ(c.missing.empty() ? 0 : 1, TR_instUntar(&tar, m.src.c_str(), m.dest.c_str(), 0,
-                                                          zipped, up.fp(), TR_INST_INSTALL_MODE));
-        std::vector<std::string> errors;
-        for (const std::string &line : up.lines())
-            if (line[0] == '-') errors.push_back(line);
-        std::vector<std::string> expected;
-        if (!c.missing.empty()) {
-            std::string said = c.missing;
-            said.replace(said.find("%s"), 2, m.src + "/" + name);
-            expected.push_back("-1 Untar couldn't find " + m.dest + said);
+        for (bool earlier : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (earlier ? ", over an earlier installation" : ""));
+            Medium m;
+            MadeArchive whole(m, "whole.tar", "for i in 1 2 3 4; do echo $i > f$i; done",
+                              "f1 f2 f3 f4", {"f1", "f2", "./f3", "f4"});
+            run("cd '" + m.src + "' && " + c.make);
+            if (earlier) run("cd '" + m.dest + "' && for i in 1 2 3 4; do echo old > f$i; done");
+            std::string name = c.archive;
+            TR_InstTar tar = whole.tar;
+            tar.pTarFile = &name[0];
+            Updates up;
+            const bool zipped = name.find(".bz2") != std::string::npos;
+            EXPECT_EQ(c.missing.empty() ? 0 : 1,
+                      TR_instUntar(&tar, m.src.c_str(), m.dest.c_str(), 0, zipped, up.fp(),
+                                   TR_INST_INSTALL_MODE));
+            std::vector<std::string> errors;
+            for (const std::string &line : up.lines())
+                if (line[0] == '-') errors.push_back(line);
+            std::vector<std::string> expected;
+            if (!c.missing.empty()) {
+                std::string said = c.missing;
+                said.replace(said.find("%s"), 2, m.src + "/" + name);
+                expected.push_back("-1 Untar couldn't find " + m.dest + said);
+            }
+            EXPECT_EQ(expected, errors);
+            EXPECT_EQ(earlier || c.missing.empty() ? "f1\nf2\nf3\nf4\n" : "", listing(m.dest));
+            for (int i = 1; i <= 4 && (earlier || c.missing.empty()); i++)
+                EXPECT_EQ(c.missing.empty() ? std::to_string(i) + "\n" : "old\n",
+                          readFile(m.dest + "f" + std::to_string(i)))
+                    << i;
         }
-        EXPECT_EQ(expected, errors);
-        for (int i = 1; i <= 4; i++)
-            EXPECT_EQ(i <= c.held, exists(m.dest + "f" + std::to_string(i))) << i;
     }
+}
+
+// The check of an archive's listed entries counts as missing only what is
+// not there ("no such file", "not a folder"); any other answer of the look
+// (a link of another user in the way, no permission to search a folder, too
+// many open files) is no answer either: the check fails with a line that
+// names the first entry it met and the error.
+TEST(Untar, TheCheckOfListedEntriesCallsNoErrorSuccess)
+{
+    SKIP_UNLESS_ROOT();
+    Scratch s;
+    const std::string top = s / "top", outside = s / "outside";
+    run("chmod 0755 '" + s.path() + "' && mkdir -p '" + top + "/d/a/b/c/e' '" + top + "/closed' '" +
+        outside + "' && echo f > '" + top + "/f' && echo g > '" + top + "/d/g' && echo x > '" + top +
+        "/d/a/b/c/e/x' && echo x > '" + top + "/closed/x' && echo x > '" + outside +
+        "/x' && chmod 0700 '" + top + "/closed'");
+    ASSERT_EQ(0, symlink(outside.c_str(), (top + "/byother").c_str()));
+    ASSERT_EQ(0, lchown((top + "/byother").c_str(), kOtherUser, kOtherUser));
+    GuardedRoot guard(top);
+    const std::string from = "the.tar";  // as the lines name the archive
+    struct Case {
+        const char *name;
+        std::vector<std::string> listed;
+        bool otherUser;  // looks as another user
+        bool fewFiles;   // with one descriptor to spare
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"all there", {"f", "d", "./d//g", "d/a/b/c/e/x", ""}, false, false, {}},
+        {"missing, and below a file", {"f", "gone", "f/x", "d/none/x"}, false, false,
+         {"-1 Untar couldn't find " + top + "/gone in the.tar, nor 2 more of its entries"}},
+        {"a link of another user", {"f", "byother/x"}, false, false,
+         {"-1 Untar couldn't look for " + top + "/byother/x in the.tar: Not following " + top +
+          "/byother: a link that another user made"}},
+        {"a folder it may not search", {"gone", "d/g", "closed/x"}, true, false,
+         {"-1 Untar couldn't find " + top + "/gone in the.tar",
+          "-1 Untar couldn't look for " + top + "/closed/x in the.tar: Permission denied"}},
+        {"too many open files", {"f", "d/a/b/c/e/x"}, false, true,
+         {"-1 Untar couldn't look for " + top + "/d/a/b/c/e/x in the.tar: Too many open files"}},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int said[2];
+        ASSERT_EQ(0, pipe(said));
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(said[0]);
+            if (c.otherUser && !BecomeOtherUser()) _exit(3);
+            std::vector<char *> files;
+            for (std::string &n : c.listed) files.push_back(&n[0]);
+            TR_InstTar tar = {nullptr, (int)files.size(), nullptr, files.data()};
+            Updates up;
+            trinst::Folder folder;
+            if (!folder.openFolder(top.c_str())) _exit(3);
+            const struct rlimit few = {(rlim_t)folder.fd + 2, (rlim_t)folder.fd + 2};
+            if (c.fewFiles && (close_range(folder.fd + 1, ~0U, 0) != 0 ||
+                               setrlimit(RLIMIT_NOFILE, &few) != 0))
+                _exit(3);
+            const bool there = trinst::ListedEntriesInPlace(&tar, folder.fd, top.c_str(), from,
+                                                            up.fp());
+            const std::string lines = up.text();
+            if (write(said[1], lines.data(), lines.size()) != (ssize_t)lines.size()) _exit(3);
+            _exit(there ? 0 : 1);
+        }
+        close(said[1]);
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = read(said[0], buf, sizeof buf)) > 0;) text.append(buf, (size_t)n);
+        close(said[0]);
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(3, WEXITSTATUS(status));
+        EXPECT_EQ(c.lines.empty() ? 0 : 1, WEXITSTATUS(status));
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        EXPECT_EQ(c.lines, lines);
+    }
+}
+
+// A listed entry that the check can't look for fails the archive as a
+// missing one does, and nothing of it goes in place: here the archive's own
+// link leads through a link of another user.
+TEST(Untar, AListedEntryBehindARefusedLinkFailsTheArchive)
+{
+    SKIP_UNLESS_ROOT();
+    Medium m;
+    GuardedRoot guard(m.root);
+    const std::string outside = m.scratch / "outside";
+    run("mkdir -p '" + outside + "/nested' && echo x > '" + outside + "/nested/x'");
+    ASSERT_EQ(0, symlink((outside + "/nested").c_str(), (outside + "/byother").c_str()));
+    ASSERT_EQ(0, lchown((outside + "/byother").c_str(), kOtherUser, kOtherUser));
+    MadeArchive a(m, "lib.tar", "ln -s '" + outside + "/byother' lib && echo t > tool", "lib tool",
+                  {"tool", "lib/x"});
+    Updates up;
+    EXPECT_EQ(1, TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                              TR_INST_INSTALL_MODE));
+    std::vector<std::string> errors;
+    for (const std::string &line : up.lines())
+        if (line[0] == '-') errors.push_back(line);
+    EXPECT_EQ(std::vector<std::string>{"-1 Untar couldn't look for " + m.dest + "lib/x in " + a.path +
+                                       ": Not following " + outside +
+                                       "/byother: a link that another user made"},
+              errors);
+    EXPECT_EQ("", listing(m.dest));
 }
 
 // Entries that a folder keeps out (one that nobody may change) give one

@@ -232,37 +232,56 @@ void makeEntriesWritable(const TR_InstTar *tar, int dest, const char *directory,
                           tar->ppFiles[i], archive.c_str());
 }
 
+}  // namespace
 
-// Whether every listed entry is in place after the move: tar is content
-// with an archive that ends before entries it lists (cut at an entry's end,
-// or nothing but its end). The first one missing is named, with how many
-// more there are.
-bool listedEntriesInPlace(const TR_InstTar *tar, int dest, const char *directory,
+namespace trinst {
+
+bool ListedEntriesInPlace(const TR_InstTar *tar, int top, const char *directory,
                           const std::string &archive, FILE *update)
 {
-    int firstMissing = -1, missing = 0;
+    int firstMissing = -1, missing = 0, firstError = -1;
+    std::string error;
     auto look = [&](int i, const char *entry, int dir, const std::string &leaf,
-                    const trinst::FoldersBelow &walk) {
+                    const FoldersBelow &walk) {
         if (entry == nullptr) return;
         struct stat st;
-        const int err = dir < 0 ? walk.error
-                        : leaf.empty() || fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
-                            ? 0
-                            : errno;
-        // The first named is the first listed.
-        if ((err == ENOENT || err == ENOTDIR) && (missing++ == 0 || i < firstMissing))
-            firstMissing = i;
+        int err = 0;
+        std::string text;
+        if (dir < 0) {
+            err = walk.status == WalkStatus::NotAFolder ? ENOTDIR : walk.error != 0 ? walk.error : EIO;
+            if (walk.status == WalkStatus::Refused) text = RefusalText(walk.at);
+        } else if (!leaf.empty() && fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            err = errno;
+        }
+        if (err == 0) return;
+        if (text.empty() && (err == ENOENT || err == ENOTDIR)) {
+            missing++;
+            if (firstMissing < 0 || i < firstMissing) firstMissing = i;
+        } else if (firstError < 0 || i < firstError) {
+            firstError = i;
+            error = text.empty() ? strerror(err) : text;
+        }
     };
-    eachListedEntry(tar, dest, directory, false, look);
-    if (missing == 0) return true;
-    const std::string first = trinst::JoinPath(directory, tar->ppFiles[firstMissing]);
-    if (missing == 1)
-        TR_instSendUpdate(update, "-1 Untar couldn't find %s in %s\n", first.c_str(), archive.c_str());
-    else
-        TR_instSendUpdate(update, "-1 Untar couldn't find %s in %s, nor %d more of its entries\n",
-                          first.c_str(), archive.c_str(), missing - 1);
-    return false;
+    eachListedEntry(tar, top, directory, false, look);
+    if (missing > 0) {
+        const std::string first = JoinPath(directory, tar->ppFiles[firstMissing]);
+        if (missing == 1)
+            TR_instSendUpdate(update, "-1 Untar couldn't find %s in %s\n", first.c_str(),
+                              archive.c_str());
+        else
+            TR_instSendUpdate(update, "-1 Untar couldn't find %s in %s, nor %d more of its entries\n",
+                              first.c_str(), archive.c_str(), missing - 1);
+    }
+    if (firstError >= 0)
+        TR_instSendUpdate(update, "-1 Untar couldn't look for %s in %s: %s\n",
+                          JoinPath(directory, tar->ppFiles[firstError]).c_str(), archive.c_str(),
+                          error.c_str());
+    return missing == 0 && firstError < 0;
 }
+
+}  // namespace trinst
+
+namespace {
 
 // The progress lines of the entries from to to, handed over together: the
 // parent reads them in one go rather than one wake-up a line (thousands of
@@ -397,8 +416,12 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
     // tar stopped reading at the archive's end, before its file's end.
     if (n > 0) reportEntries(tar, reported + 1, n - 1, archive, extractDirectory, update);
     if (failed) return 1;
-    if (!staging.moveInto(extraction.folders(), extractDirectory, update)) return 1;
-    return listedEntriesInPlace(tar, dest.fd, extractDirectory, archive, update) ? 0 : 1;
+    // tar is content with an archive that ends before entries it lists (cut
+    // at an entry's end, or nothing but its end): such an archive puts
+    // nothing in place, as a damaged one does.
+    if (!trinst::ListedEntriesInPlace(tar, staging.work(), extractDirectory, archive, update))
+        return 1;
+    return staging.moveInto(extraction.folders(), extractDirectory, update) ? 0 : 1;
 }
 
 int DeleteUntar(TR_InstTar *tar, const char *directory, FILE *update)
