@@ -1614,13 +1614,14 @@ TEST(Untar, TheMoveNeedsFewDescriptorsWhateverTheArchivesSizeOrDepth)
     EXPECT_EQ(readFile(m.scratch / "tars"), readFile(m.scratch / "ours"));
 }
 
-// Where an archive's FIFOs and devices go onto another file system (a tmpfs
-// that a link of root leads to) into a folder that another user may write,
-// that user watches the folder and swaps each name the move makes there for
-// a link to a file of root's outside it, run after run: the move sets mode
-// and times only on the node it made, never through the link, and a run
-// either puts the archive's own nodes in place or fails with an error line.
-TEST(Untar, ANodeOnAnotherFileSystemIsSetOnlyThroughWhatWasMade)
+// Where an archive's FIFOs, devices, files and links go onto another file
+// system (a tmpfs that a link of root leads to) into a folder that another
+// user may write, that user watches the folder and swaps each name the move
+// makes there for a link to a file of root's outside it, run after run: the
+// move sets mode and times only on what it made, never through the link,
+// and a run either puts the archive's own entries in place or fails with an
+// error line.
+TEST(Untar, AnEntryCopiedToAnotherFileSystemIsSetOnlyThroughWhatWasMade)
 {
     if (geteuid() != 0) GTEST_SKIP() << "needs root for a private mount and devices";
     Medium m;
@@ -1628,8 +1629,9 @@ TEST(Untar, ANodeOnAnotherFileSystemIsSetOnlyThroughWhatWasMade)
     const int nodes = 25;
     MadeArchive a(m, "nodes.tar",
                   "mkdir lib && for i in $(seq " + std::to_string(nodes) +
-                      "); do mkfifo lib/p$i && mknod lib/c$i c 1 3; done && chmod 4755 lib/*",
-                  "lib/p* lib/c*");
+                      "); do mkfifo lib/p$i && mknod lib/c$i c 1 3 && echo $i > lib/r$i && "
+                      "ln -s t$i lib/s$i; done && chmod 4755 lib/p* lib/c* lib/r*",
+                  "lib/p* lib/c* lib/r* lib/s*");
     const std::string other = m.scratch / "other", victim = m.scratch / "victim";
     const std::string report = m.scratch / "report";
     writeFile(victim, "root's\n", 0644);
@@ -1680,17 +1682,31 @@ TEST(Untar, ANodeOnAnotherFileSystemIsSetOnlyThroughWhatWasMade)
             if (result != 0) {
                 failed++;
                 silent += up.text().find("-1 ") == std::string::npos;
-                continue;
             }
+            // What stands at an entry's name (of this run or an earlier one:
+            // a run that failed may have left some out) is the archive's; a
+            // run that succeeded left none out.
             for (int n = 1; n <= nodes; n++) {
-                struct stat fifo = {}, dev = {};
-                const std::string at = other + "/";
-                if (lstat((at + "p" + std::to_string(n)).c_str(), &fifo) != 0 ||
-                    !S_ISFIFO(fifo.st_mode) || (fifo.st_mode & 07777) != 04755 ||
-                    lstat((at + "c" + std::to_string(n)).c_str(), &dev) != 0 ||
-                    !S_ISCHR(dev.st_mode) || dev.st_rdev != makedev(1, 3) ||
-                    (dev.st_mode & 07777) != 04755)
-                    wrong++;
+                const std::string at = other + "/", i = std::to_string(n);
+                auto archives = [&](const char *kind) {
+                    const std::string path = at + kind + i;
+                    struct stat st = {};
+                    char target[16] = {};
+                    if (lstat(path.c_str(), &st) != 0) return result != 0;
+                    switch (*kind) {
+                    case 'p': return S_ISFIFO(st.st_mode) && (st.st_mode & 07777) == 04755;
+                    case 'c':
+                        return S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3) &&
+                               (st.st_mode & 07777) == 04755;
+                    case 'r':
+                        return S_ISREG(st.st_mode) && (st.st_mode & 07777) == 04755 &&
+                               readFile(path) == i + "\n";
+                    default:
+                        return readlink(path.c_str(), target, sizeof target - 1) > 0 &&
+                               target == "t" + i;
+                    }
+                };
+                for (const char *kind : {"p", "c", "r", "s"}) wrong += !archives(kind);
             }
         }
         kill(racer, SIGKILL);
@@ -1708,7 +1724,7 @@ TEST(Untar, ANodeOnAnotherFileSystemIsSetOnlyThroughWhatWasMade)
     ASSERT_EQ(4, sscanf(readFile(report).c_str(), "%d %d %d %d", &changed, &failed, &silent, &wrong));
     EXPECT_EQ(0, changed) << "runs that changed root's file";
     EXPECT_EQ(0, silent) << "runs that failed without an error line";
-    EXPECT_EQ(0, wrong) << "nodes not the archive's in runs that succeeded";
+    EXPECT_EQ(0, wrong) << "names that hold no entry of the archive, or none after a run that succeeded";
     std::printf("runs failed: %d of 100\n", failed);
 }
 

@@ -513,8 +513,12 @@ int Mover::copyFile(int from, int to, const std::string &rel, const char *name,
     if (made && !holds)
         err = EAGAIN;  // the name holds something else by now
     if (holds && renameOver(to, temp.c_str(), to, name, &err)) {
-        if (fstatat(to, name, &there, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(there, copy))
-            return EAGAIN;  // what went into place is not what was made
+        // What went into place is not what was made: it stays nowhere a
+        // later step of the run could take it for the archive's.
+        if (fstatat(to, name, &there, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(there, copy)) {
+            (void)unlinkat(to, name, 0);
+            return EAGAIN;
+        }
         if (S_ISREG(st.st_mode) && st.st_nlink > 1 && first == copied_.end())
             copied_[key] = {rel, copy.st_dev, copy.st_ino};
         return 0;
