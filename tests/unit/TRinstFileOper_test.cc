@@ -7,19 +7,26 @@
 #include <signal.h>
 #include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -195,6 +202,34 @@ int InChild(uid_t user, mode_t mask, const std::function<int()> &what)
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// In a forked process: goes on as the other user, for good, and ends with
+// the process that forked it (a change of user clears an earlier wish).
+bool BecomeOtherUser()
+{
+    return setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
+           setresuid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
+           prctl(PR_SET_PDEATHSIG, SIGKILL) == 0;
+}
+
+// In a forked process: a mount namespace of its own, with a tmpfs (mount
+// options as given) at the folder at.
+bool PrivateTmpfs(const std::string &at, const char *options)
+{
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", at.c_str(), "tmpfs", 0, options) == 0;
+}
+
+// A process of the test's own, killed and waited for at the end of the scope.
+struct KilledAtEnd {
+    pid_t pid;
+    ~KilledAtEnd()
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
 
 }  // namespace
 
@@ -861,13 +896,14 @@ TEST(Untar, ArchiveWithoutListedEntriesReportsNothing)
 
 // A listed entry that stands read-only is made owner-writable before the
 // extraction, below a relative extraction directory as below an absolute one.
+// The archive lacks one of them: it fails and puts nothing in place, so the
+// step shows on both.
 TEST(Untar, ReadOnlyListedEntriesAreMadeWritableFirst)
 {
     for (bool relative : {false, true}) {
         SCOPED_TRACE(relative ? "relative" : "absolute");
         Medium m;
         Archive a(m, "one.tar", {10}, false);
-        // A listed entry that the archive does not replace shows the step itself.
         std::string keep = m.dest + "keep";
         writeFile(keep, "old", 0444);
         std::string replaced = m.dest + "f0";
@@ -883,14 +919,16 @@ TEST(Untar, ReadOnlyListedEntriesAreMadeWritableFirst)
         ASSERT_EQ(0, chdir(m.scratch.path().c_str()));
         const std::string dest = relative ? "root/Prod/" : m.dest;
         Updates up;
-        EXPECT_EQ(0, TR_instUntar(&a.tar, m.src.c_str(), dest.c_str(), 0, 0, up.fp(),
+        EXPECT_EQ(1, TR_instUntar(&a.tar, m.src.c_str(), dest.c_str(), 0, 0, up.fp(),
                                   TR_INST_INSTALL_MODE));
         EXPECT_EQ(m.scratch.path(), cwd());
         ASSERT_EQ(0, chdir(before.c_str()));
         EXPECT_EQ(0644u, modeOf(keep));
-        EXPECT_EQ(std::string(10, 'a'), readFile(replaced));
+        EXPECT_EQ(0644u, modeOf(replaced));
+        EXPECT_EQ("old", readFile(replaced));
         EXPECT_EQ((std::vector<std::string>{"+10 " + a.path + " " + dest + "f0",
-                                            "+3 " + a.path + " " + dest + "keep"}),
+                                            "+3 " + a.path + " " + dest + "keep",
+                                            "-1 Untar couldn't find " + dest + "keep in " + a.path}),
                   up.lines());
     }
 }
@@ -1403,7 +1441,9 @@ TEST(Untar, TheDecompressorsFailureFailsTheArchive)
 // An archive that ends before entries it lists, cut at an entry's end or
 // nothing but its two end blocks (tar is content with either), plain or
 // compressed, fails with one line naming the first listed entry that is not
-// there and how many more are missing; what it held is in place.
+// there and how many more are missing, and puts nothing in place, over an
+// earlier installation of the whole archive too (whose files stay as they
+// were).
 TEST(Untar, AnArchiveThatEndsBeforeItsListedEntriesFails)
 {
     struct Case {
@@ -1411,42 +1451,154 @@ TEST(Untar, AnArchiveThatEndsBeforeItsListedEntriesFails)
         const char *make;  // shell commands that make t.tar or t.tar.bz2 from whole.tar
         const char *archive;
         std::string missing;  // what the line says after the path of the extraction folder
-        int held;             // how many of f1..f4 are in place
     } cases[] = {
-        {"whole", "cp whole.tar t.tar", "t.tar", "", 4},
+        {"whole", "cp whole.tar t.tar", "t.tar", ""},
         {"cut after two entries", "head -c 2048 whole.tar > t.tar", "t.tar",
-         "./f3 in %s, nor 1 more of its entries", 2},  // named as listed
+         "./f3 in %s, nor 1 more of its entries"},  // named as listed
         {"cut after three, compressed", "head -c 3072 whole.tar | bzip2 > t.tar.bz2", "t.tar.bz2",
-         "f4 in %s", 3},
+         "f4 in %s"},
         {"only the end blocks", "head -c 1024 /dev/zero > t.tar", "t.tar",
-         "f1 in %s, nor 3 more of its entries", 0},
+         "f1 in %s, nor 3 more of its entries"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Medium m;
-        MadeArchive whole(m, "whole.tar", "for i in 1 2 3 4; do echo $i > f$i; done",
-                          "f1 f2 f3 f4", {"f1", "f2", "./f3", "f4"});
-        run("cd '" + m.src + "' && " + c.make);
-        std::string name = c.archive;
-        TR_InstTar tar = whole.tar;
-        tar.pTarFile = &name[0];
-        Updates up;
-        const bool zipped = name.find(".bz2") != std::string::npos;
-        EXPECT_EQ(c.missing.empty() ? 0 : 1, TR_instUntar(&tar, m.src.c_str(), m.dest.c_str(), 0,
-                                                          zipped, up.fp(), TR_INST_INSTALL_MODE));
-        std::vector<std::string> errors;
-        for (const std::string &line : up.lines())
-            if (line[0] == '-') errors.push_back(line);
-        std::vector<std::string> expected;
-        if (!c.missing.empty()) {
-            std::string said = c.missing;
-            said.replace(said.find("%s"), 2, m.src + "/" + name);
-            expected.push_back("-1 Untar couldn't find " + m.dest + said);
+        for (bool earlier : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (earlier ? ", over an earlier installation" : ""));
+            Medium m;
+            MadeArchive whole(m, "whole.tar", "for i in 1 2 3 4; do echo $i > f$i; done",
+                              "f1 f2 f3 f4", {"f1", "f2", "./f3", "f4"});
+            run("cd '" + m.src + "' && " + c.make);
+            if (earlier) run("cd '" + m.dest + "' && for i in 1 2 3 4; do echo old > f$i; done");
+            std::string name = c.archive;
+            TR_InstTar tar = whole.tar;
+            tar.pTarFile = &name[0];
+            Updates up;
+            const bool zipped = name.find(".bz2") != std::string::npos;
+            EXPECT_EQ(c.missing.empty() ? 0 : 1,
+                      TR_instUntar(&tar, m.src.c_str(), m.dest.c_str(), 0, zipped, up.fp(),
+                                   TR_INST_INSTALL_MODE));
+            std::vector<std::string> errors;
+            for (const std::string &line : up.lines())
+                if (line[0] == '-') errors.push_back(line);
+            std::vector<std::string> expected;
+            if (!c.missing.empty()) {
+                std::string said = c.missing;
+                said.replace(said.find("%s"), 2, m.src + "/" + name);
+                expected.push_back("-1 Untar couldn't find " + m.dest + said);
+            }
+            EXPECT_EQ(expected, errors);
+            EXPECT_EQ(earlier || c.missing.empty() ? "f1\nf2\nf3\nf4\n" : "", listing(m.dest));
+            for (int i = 1; i <= 4 && (earlier || c.missing.empty()); i++)
+                EXPECT_EQ(c.missing.empty() ? std::to_string(i) + "\n" : "old\n",
+                          readFile(m.dest + "f" + std::to_string(i)))
+                    << i;
         }
-        EXPECT_EQ(expected, errors);
-        for (int i = 1; i <= 4; i++)
-            EXPECT_EQ(i <= c.held, exists(m.dest + "f" + std::to_string(i))) << i;
     }
+}
+
+// The check of an archive's listed entries counts as missing only what is
+// not there ("no such file", "not a folder"); any other answer of the look
+// (a link of another user in the way, no permission to search a folder, too
+// many open files) is no answer either: the check fails with a line that
+// names the first entry it met and the error.
+TEST(Untar, TheCheckOfListedEntriesCallsNoErrorSuccess)
+{
+    SKIP_UNLESS_ROOT();
+    Scratch s;
+    const std::string top = s / "top", outside = s / "outside";
+    run("chmod 0755 '" + s.path() + "' && mkdir -p '" + top + "/d/a/b/c/e' '" + top + "/closed' '" +
+        outside + "' && echo f > '" + top + "/f' && echo g > '" + top + "/d/g' && echo x > '" + top +
+        "/d/a/b/c/e/x' && echo x > '" + top + "/closed/x' && echo x > '" + outside +
+        "/x' && chmod 0700 '" + top + "/closed'");
+    ASSERT_EQ(0, symlink(outside.c_str(), (top + "/byother").c_str()));
+    ASSERT_EQ(0, lchown((top + "/byother").c_str(), kOtherUser, kOtherUser));
+    GuardedRoot guard(top);
+    const std::string from = "the.tar";  // as the lines name the archive
+    struct Case {
+        const char *name;
+        std::vector<std::string> listed;
+        bool otherUser;  // looks as another user
+        bool fewFiles;   // with one descriptor to spare
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"all there", {"f", "d", "./d//g", "d/a/b/c/e/x", ""}, false, false, {}},
+        {"missing, and below a file", {"f", "gone", "f/x", "d/none/x"}, false, false,
+         {"-1 Untar couldn't find " + top + "/gone in the.tar, nor 2 more of its entries"}},
+        {"a link of another user", {"f", "byother/x"}, false, false,
+         {"-1 Untar couldn't look for " + top + "/byother/x in the.tar: Not following " + top +
+          "/byother: a link that another user made"}},
+        {"a folder it may not search", {"gone", "d/g", "closed/x"}, true, false,
+         {"-1 Untar couldn't find " + top + "/gone in the.tar",
+          "-1 Untar couldn't look for " + top + "/closed/x in the.tar: Permission denied"}},
+        {"too many open files", {"f", "d/a/b/c/e/x"}, false, true,
+         {"-1 Untar couldn't look for " + top + "/d/a/b/c/e/x in the.tar: Too many open files"}},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int said[2];
+        ASSERT_EQ(0, pipe(said));
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(said[0]);
+            if (c.otherUser && !BecomeOtherUser()) _exit(3);
+            std::vector<char *> files;
+            for (std::string &n : c.listed) files.push_back(&n[0]);
+            TR_InstTar tar = {nullptr, (int)files.size(), nullptr, files.data()};
+            Updates up;
+            trinst::Folder folder;
+            if (!folder.openFolder(top.c_str())) _exit(3);
+            const struct rlimit few = {(rlim_t)folder.fd + 2, (rlim_t)folder.fd + 2};
+            if (c.fewFiles && (close_range(folder.fd + 1, ~0U, 0) != 0 ||
+                               setrlimit(RLIMIT_NOFILE, &few) != 0))
+                _exit(3);
+            const bool there = trinst::ListedEntriesInPlace(&tar, folder.fd, top.c_str(), from,
+                                                            up.fp());
+            const std::string lines = up.text();
+            if (write(said[1], lines.data(), lines.size()) != (ssize_t)lines.size()) _exit(3);
+            _exit(there ? 0 : 1);
+        }
+        close(said[1]);
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = read(said[0], buf, sizeof buf)) > 0;) text.append(buf, (size_t)n);
+        close(said[0]);
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(3, WEXITSTATUS(status));
+        EXPECT_EQ(c.lines.empty() ? 0 : 1, WEXITSTATUS(status));
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        EXPECT_EQ(c.lines, lines);
+    }
+}
+
+// A listed entry that the check can't look for fails the archive as a
+// missing one does, and nothing of it goes in place: here the archive's own
+// link leads through a link of another user.
+TEST(Untar, AListedEntryBehindARefusedLinkFailsTheArchive)
+{
+    SKIP_UNLESS_ROOT();
+    Medium m;
+    GuardedRoot guard(m.root);
+    const std::string outside = m.scratch / "outside";
+    run("mkdir -p '" + outside + "/nested' && echo x > '" + outside + "/nested/x'");
+    ASSERT_EQ(0, symlink((outside + "/nested").c_str(), (outside + "/byother").c_str()));
+    ASSERT_EQ(0, lchown((outside + "/byother").c_str(), kOtherUser, kOtherUser));
+    MadeArchive a(m, "lib.tar", "ln -s '" + outside + "/byother' lib && echo t > tool", "lib tool",
+                  {"tool", "lib/x"});
+    Updates up;
+    EXPECT_EQ(1, TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                              TR_INST_INSTALL_MODE));
+    std::vector<std::string> errors;
+    for (const std::string &line : up.lines())
+        if (line[0] == '-') errors.push_back(line);
+    EXPECT_EQ(std::vector<std::string>{"-1 Untar couldn't look for " + m.dest + "lib/x in " + a.path +
+                                       ": Not following " + outside +
+                                       "/byother: a link that another user made"},
+              errors);
+    EXPECT_EQ("", listing(m.dest));
 }
 
 // Entries that a folder keeps out (one that nobody may change) give one
@@ -1540,9 +1692,7 @@ TEST(Untar, EntriesOnAnotherFileSystemAsTarLeavesThem)
     if (pid == 0) {
         // In a mount namespace of its own: a tmpfs at other, where lib of
         // both folders leads.
-        bool ready = unshare(CLONE_NEWNS) == 0 &&
-                     mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                     mount("tmpfs", other.c_str(), "tmpfs", 0, "size=4m") == 0 &&
+        bool ready = PrivateTmpfs(other, "size=4m") &&
                      mkdir((other + "/ours").c_str(), 0755) == 0 &&
                      mkdir((other + "/tars").c_str(), 0755) == 0 &&
                      symlink((other + "/ours").c_str(), (m.dest + "lib").c_str()) == 0 &&
@@ -1638,9 +1788,7 @@ TEST(Untar, TheMoveNeedsFewDescriptorsWhateverTheArchivesSizeOrDepth)
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        bool ready = unshare(CLONE_NEWNS) == 0 &&
-                     mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                     mount("tmpfs", other.c_str(), "tmpfs", 0, "size=64m") == 0 &&
+        bool ready = PrivateTmpfs(other, "size=64m") &&
                      mkdir((other + "/ours").c_str(), 0755) == 0 &&
                      mkdir((other + "/tars").c_str(), 0755) == 0 &&
                      symlink((other + "/ours").c_str(), (m.dest + "lib").c_str()) == 0 &&
@@ -1677,6 +1825,343 @@ TEST(Untar, TheMoveNeedsFewDescriptorsWhateverTheArchivesSizeOrDepth)
     EXPECT_EQ(readFile(m.scratch / "tars"), readFile(m.scratch / "ours"));
 }
 
+// Where an archive's FIFOs, devices, files and links go onto another file
+// system (a tmpfs that a link of root leads to) into a folder that another
+// user may write, that user watches the folder and swaps each name the move
+// makes there for a link to a file of root's outside it, run after run: the
+// move sets mode and times only on what it made, never through the link,
+// and a run either puts the archive's own entries in place or fails with an
+// error line.
+TEST(Untar, AnEntryCopiedToAnotherFileSystemIsSetOnlyThroughWhatWasMade)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a private mount and devices";
+    Medium m;
+    GuardedRoot guard(m.root);
+    const int nodes = 25;
+    MadeArchive a(m, "nodes.tar",
+                  "mkdir lib && for i in $(seq " + std::to_string(nodes) +
+                      "); do mkfifo lib/p$i && mknod lib/c$i c 1 3 && echo $i > lib/r$i && "
+                      "ln -s t$i lib/s$i; done && chmod 4755 lib/p* lib/c* lib/r*",
+                  "lib/p* lib/c* lib/r* lib/s*");
+    const std::string other = m.scratch / "other", victim = m.scratch / "victim";
+    const std::string report = m.scratch / "report";
+    writeFile(victim, "root's\n", 0644);
+    run("mkdir -p '" + other + "'");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        bool ready = PrivateTmpfs(other, "size=4m,mode=0777") &&
+                     symlink(other.c_str(), (m.dest + "lib").c_str()) == 0;
+        if (!ready) _exit(2);
+        int sync[2];
+        if (pipe(sync) != 0) _exit(3);
+        pid_t racer = fork();
+        if (racer == 0) {
+            int in = inotify_init1(IN_CLOEXEC);
+            int dir = open(other.c_str(), O_PATH | O_DIRECTORY);
+            if (in < 0 || dir < 0 || inotify_add_watch(in, other.c_str(), IN_CREATE) < 0 ||
+                !BecomeOtherUser() || write(sync[1], "r", 1) != 1)
+                _exit(3);
+            alignas(struct inotify_event) char buf[4096];
+            for (;;) {
+                ssize_t got = read(in, buf, sizeof buf);
+                if (got <= 0) _exit(4);
+                for (char *at = buf; at < buf + got;) {
+                    auto *ev = reinterpret_cast<struct inotify_event *>(at);
+                    at += sizeof *ev + ev->len;
+                    if (ev->len == 0 || strncmp(ev->name, ".untar-", 7) != 0) continue;
+                    (void)unlinkat(dir, ".bait", 0);
+                    if (symlinkat(victim.c_str(), dir, ".bait") == 0)
+                        (void)renameat2(dir, ".bait", dir, ev->name, RENAME_EXCHANGE);
+                }
+            }
+        }
+        char byte = 0;
+        close(sync[1]);
+        if (racer < 0 || read(sync[0], &byte, 1) != 1) _exit(3);
+        int changed = 0, failed = 0, silent = 0, wrong = 0;
+        for (int i = 0; i < 100; i++) {
+            Updates up;
+            const int result = TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                                            TR_INST_INSTALL_MODE);
+            struct stat st = {};
+            if (lstat(victim.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+                (st.st_mode & 07777) != 0644 || readFile(victim) != "root's\n") {
+                changed++;
+                chmod(victim.c_str(), 0644);
+            }
+            if (result != 0) {
+                failed++;
+                silent += up.text().find("-1 ") == std::string::npos;
+            }
+            // What stands at an entry's name (of this run or an earlier one:
+            // a run that failed may have left some out) is the archive's; a
+            // run that succeeded left none out.
+            for (int n = 1; n <= nodes; n++) {
+                const std::string at = other + "/", i = std::to_string(n);
+                auto archives = [&](const char *kind) {
+                    const std::string path = at + kind + i;
+                    struct stat st = {};
+                    char target[16] = {};
+                    if (lstat(path.c_str(), &st) != 0) return result != 0;
+                    switch (*kind) {
+                    case 'p': return S_ISFIFO(st.st_mode) && (st.st_mode & 07777) == 04755;
+                    case 'c':
+                        return S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3) &&
+                               (st.st_mode & 07777) == 04755;
+                    case 'r':
+                        return S_ISREG(st.st_mode) && (st.st_mode & 07777) == 04755 &&
+                               readFile(path) == i + "\n";
+                    default:
+                        return readlink(path.c_str(), target, sizeof target - 1) > 0 &&
+                               target == "t" + i;
+                    }
+                };
+                for (const char *kind : {"p", "c", "r", "s"}) wrong += !archives(kind);
+            }
+        }
+        kill(racer, SIGKILL);
+        waitpid(racer, nullptr, 0);
+        writeFile(report, std::to_string(changed) + " " + std::to_string(failed) + " " +
+                              std::to_string(silent) + " " + std::to_string(wrong));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no private mount of a tmpfs here";
+    ASSERT_EQ(0, WEXITSTATUS(status)) << "the other user could not watch the folder";
+    int changed = -1, failed = -1, silent = -1, wrong = -1;
+    ASSERT_EQ(4, sscanf(readFile(report).c_str(), "%d %d %d %d", &changed, &failed, &silent, &wrong));
+    EXPECT_EQ(0, changed) << "runs that changed root's file";
+    EXPECT_EQ(0, silent) << "runs that failed without an error line";
+    EXPECT_EQ(0, wrong) << "names that hold no entry of the archive, or none after a run that succeeded";
+    std::printf("runs failed: %d of 100\n", failed);
+}
+
+// Another user who may write the folders of an earlier installation keeps
+// swapping one of them with a link of root's beside it (one that an earlier
+// installation left, to a folder of root's outside), while an archive that
+// holds those folders goes into them, run after run, each level of 20 in
+// turn: the move enters the folder it opened, never root's folder through
+// the link, at the levels it comes back to after closing them as well.
+TEST(Untar, AFolderSwappedForALinkOfRootsIsNeverEntered)
+{
+    SKIP_UNLESS_ROOT();
+    Medium m;
+    GuardedRoot guard(m.root);
+    const int depth = 20;
+    MadeArchive a(m, "pub.tar",
+                  "p=pub; for i in $(seq " + std::to_string(depth) +
+                      "); do p=$p/d$i; mkdir -p $p; for f in a b c; do echo $f > $p/$f; done; "
+                      "done && find pub/d1 -type d -exec chmod 0777 {} +",
+                  "$(find pub/d1)");
+    const std::string secret = m.scratch / "secret", pub = m.dest + "pub";
+    run("chmod 0755 '" + m.scratch.path() + "' && mkdir -m 0700 '" + secret + "' && touch -d " +
+        kOldTime + " '" + secret + "'");
+    auto folderAbove = [&](int level) {
+        std::string folder = pub;
+        for (int i = 1; i < level; i++) folder += "/d" + std::to_string(i);
+        return folder;
+    };
+    // Their folders, each with root's link beside it.
+    auto earlier = [&] {
+        run("rm -rf '" + pub + "' && mkdir -m 0777 '" + pub + "'");
+        for (int i = 1; i <= depth; i++) {
+            const std::string above = folderAbove(i), n = std::to_string(i);
+            EXPECT_EQ(0, symlink(secret.c_str(), (above + "/l" + n).c_str()));
+            EXPECT_EQ(0, mkdir((above + "/d" + n).c_str(), 0755));
+            EXPECT_EQ(0, chown((above + "/d" + n).c_str(), kOtherUser, kOtherUser));
+        }
+    };
+    // The level the other user is to swap (0: none) and the one it swaps.
+    auto *want = static_cast<std::atomic<int> *>(mmap(nullptr, 2 * sizeof(std::atomic<int>),
+                                                      PROT_READ | PROT_WRITE,
+                                                      MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(MAP_FAILED, (void *)want);
+    std::atomic<int> *swapping = want + 1;
+    new (want) std::atomic<int>(0);
+    new (swapping) std::atomic<int>(-1);
+    pid_t racer = fork();
+    ASSERT_GE(racer, 0);
+    if (racer == 0) {
+        if (!BecomeOtherUser()) _exit(2);
+        for (;;) {
+            const int level = want->load();
+            int dir = level > 0 ? open(folderAbove(level).c_str(), O_PATH | O_DIRECTORY) : -1;
+            swapping->store(dir >= 0 ? level : 0);
+            const std::string n = std::to_string(level), d = "d" + n, l = "l" + n;
+            while (want->load() == level) {
+                if (dir < 0)
+                    usleep(1000);
+                else
+                    (void)renameat2(dir, d.c_str(), dir, l.c_str(), RENAME_EXCHANGE);
+            }
+            if (dir >= 0) close(dir);
+        }
+    }
+    KilledAtEnd ended{racer};
+    auto await = [&](int level) {
+        for (int wait = 0; wait < 60000 && swapping->load() != level; wait++) usleep(1000);
+        return swapping->load() == level;
+    };
+    int failed = 0;
+    std::vector<int> reached;  // the levels at which root's folder was written or changed
+    for (int i = 0; i < 100; i++) {
+        SCOPED_TRACE(i);
+        const int level = 1 + i % depth;
+        want->store(0);
+        ASSERT_TRUE(await(0)) << "the other user did not stop";
+        earlier();
+        want->store(level);
+        ASSERT_TRUE(await(level)) << "the other user could not reach level " << level;
+        Updates up;
+        if (TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                         TR_INST_INSTALL_MODE) != 0) {
+            failed++;
+            EXPECT_NE(std::string::npos, up.text().find("-1 ")) << up.text();
+        }
+        struct stat st = {};
+        ASSERT_EQ(0, stat(secret.c_str(), &st));
+        if ((st.st_mode & 07777) != 0700 || st.st_mtime != 978307200 || listing(secret) != "") {
+            reached.push_back(level);
+            run("find '" + secret + "' -mindepth 1 -delete && chmod 0700 '" + secret +
+                "' && touch -d " + kOldTime + " '" + secret + "'");
+        }
+    }
+    EXPECT_EQ(std::vector<int>{}, reached) << "runs that reached root's folder";
+    std::printf("runs failed: %d of 100\n", failed);
+}
+
+// The opens (open, openat, openat2) that work makes in a process of its
+// own, counted as strace counts them (the processes it starts are not
+// counted), and the highest descriptor one of them gave: the lowest free
+// one is given, so that is about how many were open at the worst.
+struct Opens {
+    long count = 0;
+    long highest = -1;
+    int status = -1;  // work's exit status
+};
+
+Opens OpensOf(const std::function<int()> &work)
+{
+    Opens opens;
+    pid_t pid = fork();
+    if (pid < 0) return opens;
+    if (pid == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(120);
+        raise(SIGSTOP);
+        _exit(work());
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return opens;
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, (void *)(long)(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    int deliver = 0;
+    bool opening = false;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, (void *)(long)deliver) != 0) break;
+        deliver = 0;
+        if (waitpid(pid, &status, 0) != pid) break;
+        if (WIFEXITED(status)) {
+            opens.status = WEXITSTATUS(status);
+            break;
+        }
+        if (WIFSIGNALED(status)) break;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            deliver = WSTOPSIG(status);
+            continue;
+        }
+        struct __ptrace_syscall_info info = {};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, (void *)sizeof info, &info) <= 0) continue;
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+            const long nr = (long)info.entry.nr;
+            opening = nr == SYS_open || nr == SYS_openat || nr == SYS_openat2;
+            if (opening) opens.count++;
+        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && opening && !info.exit.is_error) {
+            opens.highest = std::max<long>(opens.highest, info.exit.rval);
+        }
+    }
+    return opens;
+}
+
+// Every loop over an archive's listed entries (made writable, checked in the
+// private folder, removed) takes them in the order of their paths, and they
+// and the move walk with a few folders open: a tree 400 folders deep with a
+// file in each, listed in tar's order (each entry one level below the last),
+// reversed or shuffled, is installed into an empty folder, installed again
+// over itself and removed under a limit of a few dozen open files, each
+// folder opened a few times (made writable, checked, placed, read, given its
+// mode, and reached again on the way up in each tree).
+TEST(Untar, ListedEntriesTakeFewOpensAndDescriptorsWhateverTheirOrder)
+{
+    Medium m;
+    const int depth = 400;
+    std::vector<std::string> tarsOrder;
+    std::string members, folder;
+    for (int i = 0; i < depth; i++) {
+        folder += i > 0 ? "/d" : "d";
+        tarsOrder.push_back(folder);
+        tarsOrder.push_back(folder + "/f");
+    }
+    for (const std::string &e : tarsOrder) members += e + "\n";
+    writeFile(m.scratch / "members", members);
+    MadeArchive a(m, "deep.tar",
+                  "p=.; for i in $(seq " + std::to_string(depth) + "); do p=$p/d; mkdir $p; "
+                  "echo $i > $p/f; done",
+                  "-T '" + m.scratch / "members'", tarsOrder);
+    std::vector<std::string> reversed(tarsOrder.rbegin(), tarsOrder.rend());
+    std::vector<std::string> shuffled = tarsOrder;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(38));
+    const struct {
+        const char *name;
+        std::vector<std::string> &listed;
+    } orders[] = {{"tar's", tarsOrder}, {"reversed", reversed}, {"shuffled", shuffled}};
+    const long entries = (long)tarsOrder.size();
+    for (const auto &order : orders) {
+        SCOPED_TRACE(order.name);
+        std::vector<char *> files;
+        for (std::string &n : order.listed) files.push_back(&n[0]);
+        TR_InstTar tar = a.tar;
+        tar.ppFiles = files.data();
+        // A few dozen descriptors besides the standard three, whatever the
+        // depth; none of the test's own stays open.
+        const struct rlimit few = {3 + 32, 3 + 32};
+        auto limited = [&] {
+            return close_range(3, ~0U, 0) == 0 && setrlimit(RLIMIT_NOFILE, &few) == 0;
+        };
+        auto install = [&] {
+            if (!limited()) return 2;
+            Updates up;
+            const int result = TR_instUntar(&tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                                            TR_INST_INSTALL_MODE);
+            if (result != 0) fprintf(stderr, "%s", up.text().c_str());
+            return result;
+        };
+        for (const char *when : {"into an empty folder", "over itself"}) {
+            const Opens opens = OpensOf(install);
+            EXPECT_EQ(0, opens.status) << when;
+            std::printf("%s order, %s: %ld opens for %ld listed entries, descriptors up to %ld\n",
+                        order.name, when, opens.count, entries, opens.highest);
+            EXPECT_LE(opens.count, 5 * entries) << when;
+            EXPECT_LT(opens.highest, 32) << when;
+        }
+        EXPECT_EQ("400\n", readFile(m.dest + folder + "/f"));
+        const Opens removal = OpensOf([&] {
+            if (!limited()) return 2;
+            Updates up;
+            const int result = DeleteUntar(&tar, m.dest.c_str(), up.fp());
+            if (result != 0) fprintf(stderr, "%s", up.text().c_str());
+            return result;
+        });
+        EXPECT_EQ(0, removal.status);
+        std::printf("%s order, removal: %ld opens for %ld listed entries, descriptors up to %ld\n",
+                    order.name, removal.count, entries, removal.highest);
+        EXPECT_LE(removal.count, 5 * entries);
+        EXPECT_LT(removal.highest, 32);
+        EXPECT_EQ("", listing(m.dest));
+    }
+}
+
 TEST(DeleteUntar, RemovesEntriesLastFirst)
 {
     Scratch s;
@@ -1706,6 +2191,27 @@ TEST(DeleteUntar, RemovesEntriesLastFirst)
     EXPECT_FALSE(exists(dir + "d"));
     EXPECT_FALSE(exists(dir + "link"));  // the link itself, not its target
     EXPECT_TRUE(exists(dir + "busy/other"));
+}
+
+// The entries go in the order of their paths, a folder after what it holds,
+// whatever the order of the list; their lines still name them from the last
+// listed to the first.
+TEST(DeleteUntar, AFolderGoesAfterWhatItHoldsWhateverTheListsOrder)
+{
+    Scratch s;
+    const std::string dir = s / "x/";
+    run("mkdir -p '" + dir + "d/e' && echo f > '" + dir + "d/f' && echo g > '" + dir + "d/e/g'");
+    std::vector<std::string> names = {"d/e/g", "d", "d/f", "d/e"};
+    std::vector<char *> files;
+    for (std::string &n : names) files.push_back(&n[0]);
+    int sizes[] = {1, 2, 3, 4};
+    TR_InstTar tar = {nullptr, 4, sizes, files.data()};
+    Updates up;
+    EXPECT_EQ(0, DeleteUntar(&tar, dir.c_str(), up.fp()));
+    EXPECT_EQ((std::vector<std::string>{"+4 " + dir + "d/e", "+3 " + dir + "d/f", "+2 " + dir + "d",
+                                        "+1 " + dir + "d/e/g"}),
+              up.lines());
+    EXPECT_EQ("", listing(dir));
 }
 
 TEST(Links, SoftLinkReplacesAndCreatesTheDirectoryPart)

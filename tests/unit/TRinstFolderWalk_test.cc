@@ -29,6 +29,11 @@ namespace {
 
 const uid_t kOtherUser = 65534;  // nobody
 
+void run(const std::string &command)
+{
+    if (system(command.c_str()) != 0) ADD_FAILURE() << command;
+}
+
 // A guarded folder B with a plain folder, links of root (the running user)
 // and of another user to folders outside it, links of root whose targets
 // pass through a link of another user, and a file.
@@ -240,11 +245,12 @@ TEST(FolderWalk, FoldersBelowAReachedFolder)
         ASSERT_EQ(0, lstat(c.file.c_str(), &real));
         EXPECT_EQ(real.st_ino, reached.st_ino);
     }
-    // own/sub gone and made anew: forgotten, it is the new one that is reached.
+    // own/sub gone and made anew once the walk has left it: it is the new
+    // one that is reached.
+    std::string leaf;
+    ASSERT_GE(below.openParent("file", &leaf), 0);
     ASSERT_EQ(0, system(("rm -r '" + t.base + "/own/sub' && mkdir '" + t.base + "/own/sub' && "
                          "echo new > '" + t.base + "/own/sub/s.txt'").c_str()));
-    below.forget("own/sub");
-    std::string leaf;
     int fd = below.openParent("own/sub/s.txt", &leaf);
     ASSERT_GE(fd, 0);
     struct stat reached, real;
@@ -285,6 +291,80 @@ TEST(FolderWalk, FoldersBelowStayFewWhateverTheDepth)
         int open = 0;
         for (int d = 0; d < 1024; d++) open += fcntl(d, F_GETFD) >= 0;
         EXPECT_LT(open, 40);
+    }
+}
+
+// A folder that the walk closed on the way down (20 deep: more than stay
+// open) is reached again on the way up through the ".." of the one below
+// it, or by name where that ".." leads elsewhere, and counts only while it
+// is the folder that was entered: wherever it was moved, never one put at
+// its name. One whose next folder was reached through a link of root's
+// stays open meanwhile.
+TEST(FolderWalk, AFolderReachedAgainIsTheOneEntered)
+{
+    struct Case {
+        const char *name;
+        const char *change;  // shell commands run in the top folder at depth 13
+        int lost;            // the level that is no longer the one entered, 0 for none
+        int link;            // the level that is a link of root's, 0 for none
+    } cases[] = {
+        {"nothing changes", "true", 0, 0},
+        {"the folder below moves elsewhere", "mv $p13 away", 0, 0},
+        {"the folder above moves with it", "mv $p12 away", 0, 0},
+        {"the folder above is put elsewhere and another one at its name",
+         "mv $p13 away && mv $p12 old && mkdir $p12", 12, 0},
+        {"the folder above a link moves", "mv $p9 moved", 0, 10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        const std::string base = s / "base";
+        std::string folders, paths = "cd '" + base + "'";
+        for (int i = 1; i <= 20; i++) {
+            folders += (i > 1 ? "/d" : "d") + std::to_string(i);
+            paths += " && p" + std::to_string(i) + "=" + folders;
+        }
+        run("mkdir -p '" + base + "/" + folders + "'");
+        if (c.link > 0)
+            run(paths + " && mv $p" + std::to_string(c.link) +
+                " elsewhere && ln -s \"$PWD/elsewhere\" $p" + std::to_string(c.link));
+        trinst::GuardBelow({base});
+        trinst::Folder top;
+        ASSERT_TRUE(top.openFolder(base.c_str()));
+        trinst::FoldersBelow walk(top.fd, base);
+        std::vector<ino_t> entered = {0};
+        for (int i = 1; i <= 20; i++) {
+            ASSERT_TRUE(walk.enter("d" + std::to_string(i))) << i;
+            struct stat st;
+            ASSERT_EQ(0, fstat(walk.folder(), &st));
+            entered.push_back(st.st_ino);
+        }
+        while (walk.depth() > 13) ASSERT_TRUE(walk.leave());
+        run(paths + " && " + c.change);
+        for (int level = 12; level >= 1; level--) {
+            SCOPED_TRACE(level);
+            EXPECT_EQ(level != c.lost, walk.leave());
+            ASSERT_EQ((size_t)level, walk.depth());
+            if (level == c.lost) {
+                EXPECT_EQ(-1, walk.folder());
+                continue;
+            }
+            struct stat st;
+            ASSERT_EQ(0, fstat(walk.folder(), &st));
+            EXPECT_EQ(entered[level], st.st_ino);
+        }
+        // A path of the folders as they stand now goes into the new one.
+        if (c.lost > 0) {
+            std::string leaf;
+            std::string rel = folders.substr(0, folders.find("/d" + std::to_string(c.lost + 1)));
+            ASSERT_GE(walk.openParent(rel + "/x", &leaf), 0);
+            struct stat st, now;
+            ASSERT_EQ(0, fstat(walk.folder(), &st));
+            ASSERT_EQ(0, stat((base + "/" + rel).c_str(), &now));
+            EXPECT_EQ(now.st_ino, st.st_ino);
+            EXPECT_NE(entered[c.lost], st.st_ino);
+        }
+        trinst::GuardBelow({});
     }
 }
 

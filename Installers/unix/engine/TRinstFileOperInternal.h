@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "TRcfunc.h"
 #include "TRinstFolderWalk.h"
 
 namespace trinst {
@@ -30,6 +31,15 @@ int skippedSourcesSoFar();
 // tar after fed of size bytes: the entries are taken to fill equal parts of
 // the archive in list order, so all of them are fed with the last byte.
 int lastEntryFed(int count, long long fed, long long size);
+
+// Whether every listed entry of tar stands below the folder top, which
+// directory names in the lines: the first one missing is named, with how
+// many more there are ("no such file" or "not a folder"); any other error
+// of the look (a walk refused, too many open files, no permission) is no
+// answer either, and fails with a line naming the first entry it met and
+// the error.
+bool ListedEntriesInPlace(const TR_InstTar *tar, int top, const char *directory,
+                          const std::string &archive, FILE *update);
 
 // What became of a path whose removal was tried.
 enum class Removal {

@@ -97,29 +97,18 @@ bool Refuses(int to, int err)
     return faccessat(to, ".", W_OK | X_OK, AT_EACCESS) != 0 && FolderWide(errno);
 }
 
-// How many folder levels of the move keep their two descriptors open; a
-// level deeper than that is entered again when the move comes back to it,
-// so an archive of any depth needs no more.
-const size_t kOpenLevels = 16;
-
 // The move of what tar left in a staged folder into the folder it was
-// extracted for, folder by folder, one level of the tree after another.
+// extracted for, folder by folder, one level of the tree after another:
+// the staged tree and the destination are walked side by side, each as one
+// walk of a bounded number of open folders.
 class Mover {
 public:
-    Mover(int from, int to, const std::string &destPath, const trinst::TarFolders &folders,
+    Mover(int staged, int dest, const std::string &destPath, const trinst::TarFolders &folders,
           FILE *update)
         : destPath_(destPath), checked_(trinst::Guarded(destPath.c_str())), folders_(folders),
-          update_(update)
+          update_(update), destTop_(dest),
+          staged_(staged, destPath, trinst::FoldersBelow::Links::AsEntries), dest_(dest, destPath)
     {
-        Level top;
-        top.from = from;
-        top.to = to;
-        levels_.push_back(std::move(top));
-    }
-    ~Mover()
-    {
-        while (levels_.size() > 1)
-            pop();
     }
     Mover(const Mover &) = delete;
     Mover &operator=(const Mover &) = delete;
@@ -129,16 +118,21 @@ public:
     bool run();
 
 private:
-    // A folder of the move: the staged one and its place in the destination,
-    // the names the staged one held and how far the move got through them.
+    // A folder of the move: the staged one (its place in the destination at
+    // rel), the names it held and how far the move got through them.
     struct Level {
-        std::string name, rel;
+        std::string rel;
         struct stat st = {};      // the staged folder's
         bool made = false;        // made anew by the move, on another file system
         bool stopped = false;     // the rest of it is left out; the line was written
         std::vector<std::string> names;
         size_t next = 0;
-        int from = -1, to = -1;   // -1 while closed (the top's are not ours)
+    };
+    // A folder of the destination the move goes into: opened (O_PATH), made
+    // by the move, reached through a link.
+    struct Entered {
+        int fd = -1;
+        bool made = false, throughLink = false;
     };
     enum class Outcome { Placed, Enter, Failed };
     // A file copied to another file system that has more names: where its
@@ -149,19 +143,16 @@ private:
         ino_t ino;
     };
 
-    bool open(size_t depth);
-    void close(Level &level);
     void pop();
     void place(const std::string &name);
-    Outcome placeFolder(const Level &at, const std::string &rel, const char *name,
-                        const struct stat &st, int *entered, bool *made, int *err);
-    void enter(const std::string &rel, const char *name, const struct stat &st, int to,
-               bool made);
-    int placeFile(const Level &at, const std::string &rel, const char *name);
+    Outcome placeFolder(const std::string &rel, const char *name, const struct stat &st,
+                        Entered *entered, int *err);
+    void enter(const std::string &rel, const char *name, const struct stat &st,
+               const Entered &entered);
+    int placeFile(const std::string &rel, const char *name);
     int copyFile(int from, int to, const std::string &rel, const char *name,
                  const struct stat &st);
     bool linkCopy(const Copy &copy, int to, const char *temp);
-    int reach(const std::string &rel, int *err);
     bool renameOver(int from, const char *name, int to, const char *target, int *err);
     void stop(Level &level, const std::string &rel, int err);
     std::string pathOf(const std::string &rel) const { return trinst::JoinPath(destPath_, rel); }
@@ -172,6 +163,8 @@ private:
     const trinst::TarFolders &folders_;
     FILE *update_;
     bool ok_ = true;
+    int destTop_;
+    trinst::FoldersBelow staged_, dest_;  // where the move stands in each tree
     std::vector<Level> levels_;  // the top first, then each folder entered
     std::map<std::pair<dev_t, ino_t>, Copy> copied_;  // by the staged file
 };
@@ -179,17 +172,31 @@ private:
 bool Mover::run()
 {
     // A user other than root moves nothing out of a folder it can't write.
-    Level &top = levels_.front();
-    if (geteuid() != 0 && fstat(top.from, &top.st) == 0 &&
-        (top.st.st_mode & S_IRWXU) != S_IRWXU)
-        (void)fchmod(top.from, top.st.st_mode | S_IRWXU);
-    if (!trinst::FolderNames(top.from, &top.names)) {
+    Level top;
+    const int staged = staged_.folder();
+    if (geteuid() != 0 && fstat(staged, &top.st) == 0 && (top.st.st_mode & S_IRWXU) != S_IRWXU)
+        (void)fchmod(staged, top.st.st_mode | S_IRWXU);
+    if (!trinst::FolderNames(staged, &top.names)) {
         fail("", errno);
         return false;
     }
+    levels_.push_back(std::move(top));
     while (!levels_.empty()) {
         Level &level = levels_.back();
-        if (level.stopped || !open(levels_.size() - 1)) {
+        // A folder the move came back to that is no longer the one it
+        // entered takes nothing more.
+        if (!level.stopped && (staged_.folder() < 0 || dest_.folder() < 0)) {
+            const bool owed = level.next < level.names.size() || level.made ||
+                              folders_.holds(level.rel);
+            if (owed) {
+                TR_instSendUpdate(update_, "-1 Untar couldn't put entries into %s: %s\n",
+                                  pathOf(level.rel).c_str(),
+                                  strerror(dest_.folder() < 0 ? dest_.error : staged_.error));
+                ok_ = false;
+            }
+            level.stopped = true;
+        }
+        if (level.stopped) {
             pop();
         } else if (level.next < level.names.size()) {
             place(level.names[level.next++]);
@@ -197,7 +204,7 @@ bool Mover::run()
             // tar gives a folder of the archive its mode and times, and leaves
             // one it only passed through as it was.
             if (levels_.size() > 1 && (level.made || folders_.holds(level.rel)) &&
-                !trinst::SetStatOf(level.to, level.st))
+                !trinst::SetStatOf(dest_.folder(), level.st))
                 fail(level.rel, errno);
             pop();
         }
@@ -205,80 +212,29 @@ bool Mover::run()
     return ok_;
 }
 
-// The level depth open: where the move came back to a level it closed on
-// the way down, that level is entered again, from the deepest one still
-// open (the top, as they close from it on), the ones between as well and
-// those too far above closing again. false (the line written, the levels
-// below stopped) when one can't be entered again.
-bool Mover::open(size_t depth)
-{
-    if (depth == 0 || levels_[depth].to >= 0)
-        return true;
-    size_t i = depth;
-    while (i > 1 && levels_[i - 1].to < 0)
-        i--;
-    for (; i <= depth; i++) {
-        Level &level = levels_[i];
-        const Level &above = levels_[i - 1];
-        trinst::WalkStatus status = trinst::WalkStatus::Failed;
-        std::string at;
-        level.from = openat(above.from, level.name.c_str(), kReadFolder);
-        int err = errno;
-        if (level.from >= 0) {
-            level.to = trinst::EnterFolderAt(above.to, pathOf(above.rel), level.name.c_str(),
-                                             &status, &at, checked_);
-            err = errno;
-        }
-        if (level.to < 0) {
-            close(level);
-            if (status == trinst::WalkStatus::Refused) {
-                trinst::SendRefusal(update_, at);
-                ok_ = false;
-            } else {
-                fail(level.rel, err);
-            }
-            for (size_t j = i; j <= depth; j++)
-                levels_[j].stopped = true;
-            return false;
-        }
-        if (i > kOpenLevels)
-            close(levels_[i - kOpenLevels]);
-    }
-    return true;
-}
-
-void Mover::close(Level &level)
-{
-    if (level.from >= 0)
-        ::close(level.from);
-    if (level.to >= 0)
-        ::close(level.to);
-    level.from = level.to = -1;
-}
-
 void Mover::pop()
 {
-    if (levels_.size() > 1)
-        close(levels_.back());
     levels_.pop_back();
+    if (levels_.empty())
+        return;
+    (void)staged_.leave();
+    (void)dest_.leave();
 }
 
 void Mover::place(const std::string &name)
 {
-    Level &at = levels_.back();
-    const std::string rel = trinst::JoinPath(at.rel, name);
+    const std::string rel = trinst::JoinPath(levels_.back().rel, name);
     struct stat st;
     int err = 0;
-    if (fstatat(at.from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(staged_.folder(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         err = errno;
     } else if (!S_ISDIR(st.st_mode)) {
-        err = placeFile(at, rel, name.c_str());
+        err = placeFile(rel, name.c_str());
     } else {
-        int entered = -1;
-        bool made = false;
-        const Outcome outcome = placeFolder(at, rel, name.c_str(), st, &entered, &made, &err);
+        Entered entered;
+        const Outcome outcome = placeFolder(rel, name.c_str(), st, &entered, &err);
         if (outcome == Outcome::Enter)
-            enter(rel, name.c_str(), st, entered, made);  // at is no more
+            enter(rel, name.c_str(), st, entered);
         if (outcome != Outcome::Failed)
             return;
     }
@@ -286,62 +242,98 @@ void Mover::place(const std::string &name)
         stop(levels_.back(), rel, err);
 }
 
-// What a folder of the archive does to what stands at its place in the
-// folder at, as tar -x does: where nothing stands, the staged folder goes in
-// whole (on another file system a new one is made, to be filled); a folder
-// there is entered; a link of root or the running user there gives way to
-// the folder when the archive holds the folder itself, and is followed by
-// the walk's rule when the archive only passes through it (a link that
-// leads to no folder gives way); another user's link is refused by the walk
-// as anywhere; anything else gives way. Enter leaves the folder reached in
-// entered.
-Mover::Outcome Mover::placeFolder(const Level &at, const std::string &rel, const char *name,
-                                  const struct stat &st, int *entered, bool *made, int *err)
+// Whether the folder opened as fd is the one the move just made: the
+// runner's and empty. Another user who may write the folder can put one of
+// their own there, which then counts as one that stood there (tar enters it
+// alike), or an empty one of root's from the same folder, which they could
+// have removed as well.
+bool MadeByUs(int fd)
 {
+    struct stat st;
+    std::vector<std::string> names;
+    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           trinst::FolderNames(fd, &names) && names.empty();
+}
+
+// What a folder of the archive does to what stands at its place in the
+// destination, as tar -x does: where nothing stands, the staged folder goes
+// in whole (on another file system a new one is made, to be filled); a
+// folder there is entered; a link of root or the running user there gives
+// way to the folder when the archive holds the folder itself, and is
+// followed by the walk's rule when the archive only passes through it (a
+// link that leads to no folder gives way); another user's link is refused
+// as anywhere; anything else gives way. What stands there is opened first,
+// without following it, and decided on as opened: a folder is entered
+// through that descriptor, a link is read through it, and nothing is looked
+// up by the name again. Enter leaves the folder reached in entered.
+Mover::Outcome Mover::placeFolder(const std::string &rel, const char *name, const struct stat &st,
+                                  Entered *entered, int *err)
+{
+    const int from = staged_.folder(), to = dest_.folder();
     // What gives way goes (a folder put there meanwhile stays, to be looked
     // at again); a name that changes under the move is looked at again, a
     // few times.
     auto giveWay = [&] {
-        *err = unlinkat(at.to, name, 0) != 0 && errno != ENOENT && errno != EISDIR ? errno : 0;
+        *err = unlinkat(to, name, 0) != 0 && errno != ENOENT && errno != EISDIR ? errno : 0;
         return *err == 0;
     };
     for (int tries = 0; tries < kTries; tries++) {
-        struct stat there;
-        const bool stands = fstatat(at.to, name, &there, AT_SYMLINK_NOFOLLOW) == 0;
-        if (!stands && errno != ENOENT) {
-            *err = errno;
-            return Outcome::Failed;
-        }
-        const bool link = stands && S_ISLNK(there.st_mode);
-        const bool ours = !checked_ || trinst::TrustedOwner(there.st_uid);
-        if (stands && (link ? ours && folders_.holds(rel) : !S_ISDIR(there.st_mode))) {
-            if (!giveWay())
+        *entered = Entered();
+        int there = openat(to, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (there < 0) {
+            if (errno != ENOENT) {
+                *err = errno;
                 return Outcome::Failed;
-            continue;
-        }
-        if (!stands) {
-            if (RenameFolder(at.from, name, at.to, st) == 0)
+            }
+            if (RenameFolder(from, name, to, st) == 0)
                 return Outcome::Placed;
             *err = errno;
             if (*err == EEXIST || *err == ENOTEMPTY || *err == ENOTDIR)
                 continue;  // something came meanwhile
             if (*err != EXDEV)
                 return Outcome::Failed;
-            if (mkdirat(at.to, name, 0700) != 0) {
+            if (mkdirat(to, name, 0700) != 0) {
                 *err = errno;
                 if (*err == EEXIST)
                     continue;
                 return Outcome::Failed;
             }
-            *made = true;
+            entered->fd = openat(to, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (entered->fd < 0)
+                continue;  // it went again: look again
+            entered->made = MadeByUs(entered->fd);
+            return Outcome::Enter;
         }
-        // A folder, one just made, or a link the archive passes through.
+        struct stat seen;
+        if (fstat(there, &seen) != 0) {
+            *err = errno;
+            ::close(there);
+            return Outcome::Failed;
+        }
+        if (S_ISDIR(seen.st_mode)) {
+            entered->fd = there;
+            return Outcome::Enter;
+        }
+        if (!S_ISLNK(seen.st_mode) ||
+            ((!checked_ || trinst::TrustedOwner(seen.st_uid)) && folders_.holds(rel))) {
+            ::close(there);
+            if (!giveWay())
+                return Outcome::Failed;
+            continue;
+        }
+        // A link the archive passes through: followed by the walk's rule
+        // (another user's refused), as read through what was opened.
         trinst::WalkStatus status;
         std::string stoppedAt;
-        *entered = trinst::EnterFolderAt(at.to, pathOf(at.rel), name, &status, &stoppedAt, checked_);
-        if (*entered >= 0)
-            return Outcome::Enter;
+        const std::string &parentRel = levels_.back().rel;
+        entered->fd = trinst::FollowLinkAt(to, pathOf(parentRel), name, there, &status,
+                                           &stoppedAt, checked_);
         *err = errno;
+        ::close(there);
+        if (entered->fd >= 0) {
+            entered->throughLink = true;
+            return Outcome::Enter;
+        }
         if (status == trinst::WalkStatus::Refused) {
             trinst::SendRefusal(update_, stoppedAt);
             ok_ = false;
@@ -350,9 +342,8 @@ Mover::Outcome Mover::placeFolder(const Level &at, const std::string &rel, const
         }
         if (*err != ENOENT && *err != ENOTDIR)
             return Outcome::Failed;
-        if (link && !giveWay())  // a link that leads to no folder
+        if (!giveWay())  // a link that leads to no folder
             return Outcome::Failed;
-        *made = false;
     }
     *err = EAGAIN;  // it kept changing
     return Outcome::Failed;
@@ -360,45 +351,48 @@ Mover::Outcome Mover::placeFolder(const Level &at, const std::string &rel, const
 
 // Goes down into the folder entered (at rel) to fill it with what the
 // staged folder name holds.
-void Mover::enter(const std::string &rel, const char *name, const struct stat &st, int to,
-                  bool made)
+void Mover::enter(const std::string &rel, const char *name, const struct stat &st,
+                  const Entered &entered)
 {
-    Level level;
-    level.name = name;
-    level.rel = rel;
-    level.st = st;
-    level.made = made;
-    level.to = to;
-    const Level &at = levels_.back();
     // A user other than root reads and empties only a folder it may read
     // and write: tar gave it the archive's mode.
     if (geteuid() != 0 && (st.st_mode & S_IRWXU) != S_IRWXU)
-        (void)fchmodat(at.from, name, (st.st_mode & 07777) | S_IRWXU, 0);
-    level.from = openat(at.from, name, kReadFolder);
-    if (level.from < 0 || !trinst::FolderNames(level.from, &level.names)) {
+        (void)trinst::ChmodAt(staged_.folder(), name, 0, S_IRWXU);
+    Level level;
+    level.rel = rel;
+    level.st = st;
+    level.made = entered.made;
+    if (!staged_.enter(name) || !trinst::FolderNames(staged_.folder(), &level.names)) {
         const int err = errno;
-        close(level);
+        if (staged_.depth() == levels_.size())
+            (void)staged_.leave();
+        ::close(entered.fd);
+        fail(rel, err);
+        return;
+    }
+    if (!dest_.enterOpened(name, entered.fd, entered.throughLink)) {
+        const int err = dest_.error;
+        (void)staged_.leave();
         fail(rel, err);
         return;
     }
     levels_.push_back(std::move(level));
-    if (levels_.size() > kOpenLevels + 1)
-        close(levels_[levels_.size() - 1 - kOpenLevels]);
 }
 
-// Puts the staged file, link or device name in its place in at; 0, or the
-// error that kept it out.
-int Mover::placeFile(const Level &at, const std::string &rel, const char *name)
+// Puts the staged file, link or device name in its place; 0, or the error
+// that kept it out.
+int Mover::placeFile(const std::string &rel, const char *name)
 {
+    const int from = staged_.folder(), to = dest_.folder();
     int err = 0;
-    if (renameOver(at.from, name, at.to, name, &err))
+    if (renameOver(from, name, to, name, &err))
         return 0;
     if (err != EXDEV)
         return err;
     struct stat st;
-    if (fstatat(at.from, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstatat(from, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
-    return copyFile(at.from, at.to, rel, name, st);
+    return copyFile(from, to, rel, name, st);
 }
 
 // Renames over whatever stands at target but a folder that holds files (an
@@ -420,9 +414,43 @@ bool Mover::renameOver(int from, const char *name, int to, const char *target, i
     return false;
 }
 
+bool SameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The node or link just made at temp in to, opened without following it
+// and checked to be what was made (type, device number, owner, one name;
+// a link's target): another user who may write the folder can put
+// anything at that name meanwhile. Its descriptor (O_PATH), or -1.
+int OpenMade(int to, const char *temp, const struct stat &st, const char *target)
+{
+    int fd = openat(to, temp, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat made;
+    bool same = fd >= 0 && fstat(fd, &made) == 0 && (made.st_mode & S_IFMT) == (st.st_mode & S_IFMT) &&
+                made.st_uid == geteuid() && made.st_nlink == 1;
+    if (same && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)))
+        same = made.st_rdev == st.st_rdev;
+    if (same && target != nullptr) {
+        char text[PATH_MAX + 1];
+        const ssize_t n = readlinkat(fd, "", text, sizeof text);
+        same = n >= 0 && static_cast<size_t>(n) == strlen(target) &&
+               memcmp(text, target, static_cast<size_t>(n)) == 0;
+    }
+    if (!same) {
+        if (fd >= 0)
+            ::close(fd);
+        errno = EAGAIN;  // something else stands there
+        return -1;
+    }
+    return fd;
+}
+
 // A copy of the staged entry (no folder) on the file system of to, made
-// under a name of its own and renamed into place; a second name of a file
-// copied already is a link to that copy. 0, or the error.
+// under a name of its own, given its mode and times through what was made
+// (never by the name), and renamed into place only while that name still
+// holds it; a second name of a file copied already is a link to that copy.
+// 0, or the error.
 int Mover::copyFile(int from, int to, const std::string &rel, const char *name,
                     const struct stat &st)
 {
@@ -434,6 +462,8 @@ int Mover::copyFile(int from, int to, const std::string &rel, const char *name,
     bool made = false;
     int err = 0;
     if (first != copied_.end() && linkCopy(first->second, to, temp.c_str())) {
+        copy.st_dev = first->second.dev;
+        copy.st_ino = first->second.ino;
         made = true;
     } else if (S_ISREG(st.st_mode)) {
         int in = openat(from, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -457,25 +487,39 @@ int Mover::copyFile(int from, int to, const std::string &rel, const char *name,
         }
         if (in >= 0)
             ::close(in);
-    } else if (S_ISLNK(st.st_mode)) {
-        char target[PATH_MAX + 1];
-        ssize_t n = readlinkat(from, name, target, sizeof target - 1);
-        made = n >= 0;
-        if (made) {
-            target[n] = '\0';
-            made = symlinkat(target, to, temp.c_str()) == 0;
-            if (made)
-                (void)utimensat(to, temp.c_str(), times, AT_SYMLINK_NOFOLLOW);
-        }
-        err = errno;
     } else {
-        made = mknodat(to, temp.c_str(), st.st_mode, st.st_rdev) == 0 &&
-               fchmodat(to, temp.c_str(), st.st_mode & 07777, 0) == 0 &&
-               utimensat(to, temp.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+        // A link, or a node made 0600 until it is known to be the one made.
+        char target[PATH_MAX + 1];
+        const bool link = S_ISLNK(st.st_mode);
+        ssize_t n = link ? readlinkat(from, name, target, sizeof target - 1) : 0;
+        if (n >= 0) {
+            target[n] = '\0';
+            made = link ? symlinkat(target, to, temp.c_str()) == 0
+                        : mknodat(to, temp.c_str(), (st.st_mode & S_IFMT) | 0600, st.st_rdev) == 0;
+        }
+        int fd = made ? OpenMade(to, temp.c_str(), st, link ? target : nullptr) : -1;
+        char self[64];
+        snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        made = fd >= 0 && (link || chmod(self, st.st_mode & 07777) == 0) &&
+               utimensat(fd, "", times, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0 &&
+               fstat(fd, &copy) == 0;
         err = errno;
+        if (fd >= 0)
+            ::close(fd);
     }
-    if (made && renameOver(to, temp.c_str(), to, name, &err)) {
-        if (copy.st_ino != 0 && st.st_nlink > 1 && first == copied_.end())
+    struct stat there;
+    const bool holds = made && fstatat(to, temp.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       SameFile(there, copy);
+    if (made && !holds)
+        err = EAGAIN;  // the name holds something else by now
+    if (holds && renameOver(to, temp.c_str(), to, name, &err)) {
+        // What went into place is not what was made: it stays nowhere a
+        // later step of the run could take it for the archive's.
+        if (fstatat(to, name, &there, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(there, copy)) {
+            (void)unlinkat(to, name, 0);
+            return EAGAIN;
+        }
+        if (S_ISREG(st.st_mode) && st.st_nlink > 1 && first == copied_.end())
             copied_[key] = {rel, copy.st_dev, copy.st_ino};
         return 0;
     }
@@ -483,65 +527,21 @@ int Mover::copyFile(int from, int to, const std::string &rel, const char *name,
     return err != 0 ? err : EIO;
 }
 
-// The copy, reached again through the walk from the top, linked at temp in
+// The copy, reached again through a walk from the top, linked at temp in
 // to: true only when what was linked is that copy still.
 bool Mover::linkCopy(const Copy &copy, int to, const char *temp)
 {
-    const size_t slash = copy.rel.rfind('/');
-    const std::string folderRel = slash == std::string::npos ? "" : copy.rel.substr(0, slash);
-    const std::string leaf = slash == std::string::npos ? copy.rel : copy.rel.substr(slash + 1);
-    int err = 0;
-    int folder = reach(folderRel, &err);
-    if (folder < 0)
+    trinst::FoldersBelow walk(destTop_, destPath_);
+    std::string leaf;
+    const int folder = walk.openParent(copy.rel, &leaf);
+    if (folder < 0 || linkat(folder, leaf.c_str(), to, temp, 0) != 0)
         return false;
     struct stat st;
-    bool linked = linkat(folder, leaf.c_str(), to, temp, 0) == 0;
-    ::close(folder);
-    if (linked && (fstatat(to, temp, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != copy.dev ||
-                   st.st_ino != copy.ino)) {
-        (void)unlinkat(to, temp, 0);
-        linked = false;
-    }
-    return linked;
-}
-
-// The destination folder rel (relative to the top), entered by the walk's
-// rule from the deepest open level that holds it; a descriptor of the
-// caller's, or -1 with err.
-int Mover::reach(const std::string &rel, int *err)
-{
-    size_t from = 0;
-    for (size_t i = levels_.size(); i-- > 1;) {
-        const std::string &r = levels_[i].rel;
-        if (levels_[i].to >= 0 &&
-            (rel == r || (rel.size() > r.size() && rel.compare(0, r.size(), r) == 0 &&
-                          rel[r.size()] == '/'))) {
-            from = i;
-            break;
-        }
-    }
-    const std::string &base = levels_[from].rel;
-    int folder = fcntl(levels_[from].to, F_DUPFD_CLOEXEC, 0);
-    std::string at = base;
-    size_t i = base.empty() ? 0 : base.size() + 1;
-    while (folder >= 0 && i < rel.size()) {
-        size_t end = rel.find('/', i);
-        if (end == std::string::npos)
-            end = rel.size();
-        const std::string name = rel.substr(i, end - i);
-        trinst::WalkStatus status;
-        std::string stoppedAt;
-        int next = trinst::EnterFolderAt(folder, pathOf(at), name.c_str(), &status, &stoppedAt,
-                                         checked_);
-        *err = errno;
-        ::close(folder);
-        folder = next;
-        at = trinst::JoinPath(at, name);
-        i = end + 1;
-    }
-    if (folder < 0 && *err == 0)
-        *err = errno;
-    return folder;
+    if (fstatat(to, temp, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == copy.dev &&
+        st.st_ino == copy.ino)
+        return true;
+    (void)unlinkat(to, temp, 0);
+    return false;
 }
 
 // An entry of level that did not go in: its own line, or, where the folder
@@ -549,7 +549,7 @@ int Mover::reach(const std::string &rel, int *err)
 // left out.
 void Mover::stop(Level &level, const std::string &rel, int err)
 {
-    if (!FolderWide(err) || !Refuses(level.to, err)) {
+    if (!FolderWide(err) || !Refuses(dest_.folder(), err)) {
         fail(rel, err);
         return;
     }

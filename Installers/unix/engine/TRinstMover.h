@@ -18,9 +18,12 @@ namespace trinst {
 // goes in whole where nothing stands, or is entered as the folder walk
 // enters one (another user's link refused below a guarded folder) and
 // filled entry by entry; a folder the archive holds (folders) then takes
-// its mode and times. Across file systems (a link of root to another one)
-// entries are copied, hard links kept where they can be. Writes an error
-// line for each entry left out; false when there was one.
+// its mode and times. What stands at a name is opened before it is decided
+// on, and a folder is entered through what was opened. Across file systems
+// (a link of root to another one) entries are copied, hard links kept where
+// they can be, each set through what was made and put in place only as
+// that. Writes an error line for each entry left out; false when there was
+// one.
 bool MoveStaged(int from, int to, const std::string &destPath, const TarFolders &folders,
                 FILE *update);
 

@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "TRinst.h"
 #include "TRinstFileOper.h"
@@ -185,58 +187,101 @@ bool Extraction::finish(bool *waitFailed)
     return ok;
 }
 
-// Listed entries that stand read-only are made owner-writable, as they
-// always were before an extraction. A link, FIFO or device at an entry is
-// not followed or touched; nothing is reached through another user's link.
-void makeEntriesWritable(const TR_InstTar *tar, trinst::FoldersBelow &below,
-                         const std::string &archive, FILE *update)
+// Visits the listed entries of tar below the folder top (topPath names it)
+// in path order, reversed for a removal (a folder after what it holds), so
+// that one walk enters and leaves each folder once whatever the order of
+// the list: visit(i, entry, dir, leaf, walk) with entry i (NULL where the
+// list has none: walked as the top), the folder that holds it, or -1 (walk
+// says why), and its last name (empty for the top itself).
+template <typename Visit>
+void eachListedEntry(const TR_InstTar *tar, int top, const char *topPath, bool reversed,
+                     Visit visit)
 {
-    for (int i = 0; i < tar->iCount; i++) {
+    const size_t count = tar->iCount > 0 ? (size_t)tar->iCount : 0;
+    trinst::FoldersBelow walk(top, topPath);
+    for (size_t i : trinst::PathOrder(tar->ppFiles, count, reversed)) {
         const char *entry = tar->ppFiles ? tar->ppFiles[i] : nullptr;
-        if (entry == nullptr) continue;
         std::string leaf;
-        int dir = below.openParent(entry, &leaf);
-        struct stat st;
-        if (dir < 0 || leaf.empty() || fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || (st.st_mode & S_IWUSR))
-            continue;
-        if (trinst::ChmodAt(dir, leaf.c_str(), 0, S_IWUSR) != 0)
-            TR_instSendUpdate(update,
-                              "-1 Untar could not make \"%s\" writable before\n"
-                              "extracting it from \"%s\"\n",
-                              entry, archive.c_str());
+        const int dir = walk.openParent(entry != nullptr ? entry : "", &leaf);
+        visit((int)i, entry, dir, leaf, walk);
     }
 }
 
-// Whether every listed entry is in place after the move: tar is content
-// with an archive that ends before entries it lists (cut at an entry's end,
-// or nothing but its end). The first one missing is named, with how many
-// more there are.
-bool listedEntriesInPlace(const TR_InstTar *tar, int dest, const char *directory,
+// Listed entries that stand read-only are made owner-writable, as they
+// always were before an extraction. A link, FIFO or device at an entry is
+// not followed or touched; nothing is reached through another user's link.
+void makeEntriesWritable(const TR_InstTar *tar, int dest, const char *directory,
+                         const std::string &archive, FILE *update)
+{
+    std::vector<int> failed;
+    auto makeWritable = [&](int i, const char *entry, int dir, const std::string &leaf,
+                            const trinst::FoldersBelow &) {
+        struct stat st;
+        if (entry == nullptr || dir < 0 || leaf.empty() ||
+            fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || (st.st_mode & S_IWUSR))
+            return;
+        if (trinst::ChmodAt(dir, leaf.c_str(), 0, S_IWUSR) != 0) failed.push_back(i);
+    };
+    eachListedEntry(tar, dest, directory, false, makeWritable);
+    std::sort(failed.begin(), failed.end());
+    for (int i : failed)
+        TR_instSendUpdate(update,
+                          "-1 Untar could not make \"%s\" writable before\n"
+                          "extracting it from \"%s\"\n",
+                          tar->ppFiles[i], archive.c_str());
+}
+
+}  // namespace
+
+namespace trinst {
+
+bool ListedEntriesInPlace(const TR_InstTar *tar, int top, const char *directory,
                           const std::string &archive, FILE *update)
 {
-    trinst::FoldersBelow below(dest, directory);
-    std::string first;
-    int missing = 0;
-    for (int i = 0; i < tar->iCount; i++) {
-        const char *entry = tar->ppFiles ? tar->ppFiles[i] : nullptr;
-        if (entry == nullptr) continue;
-        std::string leaf;
-        int dir = below.openParent(entry, &leaf);
+    int firstMissing = -1, missing = 0, firstError = -1;
+    std::string error;
+    auto look = [&](int i, const char *entry, int dir, const std::string &leaf,
+                    const FoldersBelow &walk) {
+        if (entry == nullptr) return;
         struct stat st;
-        int err = dir < 0 ? below.error
-                  : leaf.empty() || fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0
-                                                                                              : errno;
-        if ((err == ENOENT || err == ENOTDIR) && missing++ == 0)
-            first = trinst::JoinPath(directory, entry);
+        int err = 0;
+        std::string text;
+        if (dir < 0) {
+            err = walk.status == WalkStatus::NotAFolder ? ENOTDIR : walk.error != 0 ? walk.error : EIO;
+            if (walk.status == WalkStatus::Refused) text = RefusalText(walk.at);
+        } else if (!leaf.empty() && fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            err = errno;
+        }
+        if (err == 0) return;
+        if (text.empty() && (err == ENOENT || err == ENOTDIR)) {
+            missing++;
+            if (firstMissing < 0 || i < firstMissing) firstMissing = i;
+        } else if (firstError < 0 || i < firstError) {
+            firstError = i;
+            error = text.empty() ? strerror(err) : text;
+        }
+    };
+    eachListedEntry(tar, top, directory, false, look);
+    if (missing > 0) {
+        const std::string first = JoinPath(directory, tar->ppFiles[firstMissing]);
+        if (missing == 1)
+            TR_instSendUpdate(update, "-1 Untar couldn't find %s in %s\n", first.c_str(),
+                              archive.c_str());
+        else
+            TR_instSendUpdate(update, "-1 Untar couldn't find %s in %s, nor %d more of its entries\n",
+                              first.c_str(), archive.c_str(), missing - 1);
     }
-    if (missing == 1)
-        TR_instSendUpdate(update, "-1 Untar couldn't find %s in %s\n", first.c_str(), archive.c_str());
-    else if (missing > 1)
-        TR_instSendUpdate(update, "-1 Untar couldn't find %s in %s, nor %d more of its entries\n",
-                          first.c_str(), archive.c_str(), missing - 1);
-    return missing == 0;
+    if (firstError >= 0)
+        TR_instSendUpdate(update, "-1 Untar couldn't look for %s in %s: %s\n",
+                          JoinPath(directory, tar->ppFiles[firstError]).c_str(), archive.c_str(),
+                          error.c_str());
+    return missing == 0 && firstError < 0;
 }
+
+}  // namespace trinst
+
+namespace {
 
 // The progress lines of the entries from to to, handed over together: the
 // parent reads them in one go rather than one wake-up a line (thousands of
@@ -317,10 +362,7 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
                           archive.c_str());
         return 1;
     }
-    {
-        trinst::FoldersBelow below(dest.fd, extractDirectory);
-        makeEntriesWritable(tar, below, archive, update);
-    }
+    makeEntriesWritable(tar, dest.fd, extractDirectory, archive, update);
 
     // One read and one write into the pipe per chunk.
     setvbuf(in.fp, nullptr, _IONBF, 0);
@@ -374,42 +416,48 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
     // tar stopped reading at the archive's end, before its file's end.
     if (n > 0) reportEntries(tar, reported + 1, n - 1, archive, extractDirectory, update);
     if (failed) return 1;
-    if (!staging.moveInto(extraction.folders(), extractDirectory, update)) return 1;
-    return listedEntriesInPlace(tar, dest.fd, extractDirectory, archive, update) ? 0 : 1;
+    // tar is content with an archive that ends before entries it lists (cut
+    // at an entry's end, or nothing but its end): such an archive puts
+    // nothing in place, as a damaged one does.
+    if (!trinst::ListedEntriesInPlace(tar, staging.work(), extractDirectory, archive, update))
+        return 1;
+    return staging.moveInto(extraction.folders(), extractDirectory, update) ? 0 : 1;
 }
 
 int DeleteUntar(TR_InstTar *tar, const char *directory, FILE *update)
 {
     if (tar == nullptr || directory == nullptr) return 0;
-    int failed = 0;
     // The directory is reached once, and the folders of its entries each
-    // once while the entries that lie in them follow one another; never
-    // through a link of another user.
+    // once, never through a link of another user: the entries go in path
+    // order reversed, so that a folder comes after what it holds. Their
+    // lines name them from the last listed to the first.
     trinst::Folder top;
     const bool reached = top.openFolder(directory);
-    trinst::FoldersBelow below(top.fd, directory);
-    // Last first, so that a directory listed before its files is empty when
-    // its turn comes.
-    for (int i = tar->iCount - 1; i >= 0; i--) {
+    const int count = tar->iCount > 0 ? tar->iCount : 0;
+    std::vector<trinst::RemovalOutcome> outcomes(count);
+    if (!reached) {
+        for (trinst::RemovalOutcome &outcome : outcomes)
+            outcome = trinst::Unreached(top.status, top.error, top.at);
+    } else {
+        auto remove = [&](int i, const char *, int dir, const std::string &leaf,
+                          const trinst::FoldersBelow &walk) {
+            if (dir < 0)
+                outcomes[i] = trinst::Unreached(walk.status, walk.error, walk.at);
+            else if (leaf.empty())
+                outcomes[i].removal = trinst::Removal::Kept;  // the directory itself stays
+            else
+                outcomes[i] = trinst::RemoveAt(dir, leaf.c_str(), false);
+        };
+        eachListedEntry(tar, top.fd, directory, true, remove);
+    }
+    int failed = 0;
+    for (int i = count - 1; i >= 0; i--) {
         const char *entry = tar->ppFiles && tar->ppFiles[i] ? tar->ppFiles[i] : "";
         int entrySize = tar->piSizes ? tar->piSizes[i] : 0;
         const std::string path = trinst::JoinPath(directory, entry);
-        trinst::RemovalOutcome outcome;
-        std::string leaf;
-        int dir = reached ? below.openParent(entry, &leaf) : -1;
-        if (!reached) {
-            outcome = trinst::Unreached(top.status, top.error, top.at);
-        } else if (dir < 0) {
-            outcome = trinst::Unreached(below.status, below.error, below.at);
-        } else if (leaf.empty()) {
-            outcome.removal = trinst::Removal::Kept;  // the directory itself stays
-        } else {
-            outcome = trinst::RemoveAt(dir, leaf.c_str(), false);
-            if (outcome.removal == trinst::Removal::Removed) below.forget(entry);
-        }
         TR_instSendUpdate(update, "+%d %s\n", entrySize, path.c_str());
-        trinst::ReportRemoval(update, path.c_str(), outcome);
-        if (outcome.removal == trinst::Removal::Failed) failed = 1;
+        trinst::ReportRemoval(update, path.c_str(), outcomes[i]);
+        if (outcomes[i].removal == trinst::Removal::Failed) failed = 1;
         if (TR_instDebug > 0) fprintf(stderr, "%lld\n", (long long)entrySize);
     }
     return failed;

@@ -92,33 +92,34 @@ const int kMaxLinks = 40;
 // and again).
 const int kMaxMadeMeanwhile = 8;
 
-// What stands at a name that could not be entered as a folder without
-// following a link.
+// What stands at a name of a folder of a checked path.
 enum class Found { Folder, Link, Refused, Other };
 
-// Looks at the name in dir: a folder (it was replaced meanwhile), a link of
-// the running user or root (its target in *target), a link of another user,
-// or anything else (errno says what). The owner is read from the link whose
-// target is read, so a link swapped meanwhile is not followed on the word of
-// the one that was there.
-Found LookAt(int dir, const char *name, std::string *target)
+// Opens what stands at name in dir without following it and decides on what
+// was opened: a folder (its descriptor in *folder), a link of the running
+// user or root (its target in *target), a link of another user, or anything
+// else (errno says what). Owner and target are read from the link opened,
+// so a link swapped in meanwhile is not followed on the word of the one
+// that was there.
+Found OpenAt(int dir, const char *name, int *folder, std::string *target)
 {
-    int link = openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (link < 0)
+    int fd = openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return Found::Other;
     struct stat st;
     Found found = Found::Other;
-    if (fstat(link, &st) != 0) {
+    if (fstat(fd, &st) != 0) {
         // errno stands
     } else if (S_ISDIR(st.st_mode)) {
-        found = Found::Folder;
+        *folder = fd;
+        return Found::Folder;
     } else if (!S_ISLNK(st.st_mode)) {
         errno = ENOTDIR;
     } else if (!trinst::TrustedOwner(st.st_uid)) {
         found = Found::Refused;
     } else {
         char text[PATH_MAX + 1];
-        ssize_t n = readlinkat(link, "", text, sizeof text - 1);
+        ssize_t n = readlinkat(fd, "", text, sizeof text - 1);
         if (n > 0) {
             target->assign(text, static_cast<size_t>(n));
             found = Found::Link;
@@ -127,7 +128,7 @@ Found LookAt(int dir, const char *name, std::string *target)
         }
     }
     int saved = errno;
-    close(link);
+    close(fd);
     errno = saved;
     return found;
 }
@@ -243,18 +244,20 @@ Start FromPath(const std::string &text, const std::vector<Component> &parts, siz
 bool Enter(Folder &f, const std::string &text, std::string shown, std::vector<Step> *pending,
            bool named, const Walk &walk)
 {
-    int links = 0, made = 0;
+    int made = 0;
     while (!pending->empty()) {
         const Step step = std::move(pending->back());
         pending->pop_back();
         f.at = named && step.own ? text.substr(0, step.end) : JoinPath(shown, step.name);
         const char *name = step.name.c_str();
-        int next =
-            openat(f.fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (step.checked ? O_NOFOLLOW : 0));
-        int err = errno;
-        if (next < 0 && step.checked && (err == ENOTDIR || err == ELOOP)) {
+        int next = -1;
+        int err = 0;
+        if (!step.checked) {
+            next = openat(f.fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+            err = errno;
+        } else {
             std::string target;
-            const Found found = LookAt(f.fd, name, &target);
+            const Found found = OpenAt(f.fd, name, &next, &target);
             err = errno;
             if (found == Found::Refused) {
                 f.status = WalkStatus::Refused;
@@ -262,7 +265,7 @@ bool Enter(Folder &f, const std::string &text, std::string shown, std::vector<St
                 return false;
             }
             if (found == Found::Link) {
-                if (++links > kMaxLinks) {
+                if (++f.links > kMaxLinks) {
                     f.error = ELOOP;
                     return false;
                 }
@@ -281,17 +284,13 @@ bool Enter(Folder &f, const std::string &text, std::string shown, std::vector<St
                 PushTarget(*pending, target);
                 continue;
             }
-            if (found == Found::Folder) {
-                next = openat(f.fd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                err = errno;
-            }
         }
         if (next < 0 && err == ENOENT && walk.create && step.own) {
             // The folder the path names takes the walk's mode; those on the
             // way to it are made for every user to pass.
-            const bool named = step.end == text.find_last_not_of('/') + 1;
+            const bool last = step.end == text.find_last_not_of('/') + 1;
             bool madeHere;
-            next = MakeFolderAt(f.fd, name, named ? walk.mode : kFolderOnTheWay, &madeHere);
+            next = MakeFolderAt(f.fd, name, last ? walk.mode : kFolderOnTheWay, &madeHere);
             // Made meanwhile by another process (two runs making one
             // destination at once): looked at again as any name is.
             if (next < 0 && !madeHere && errno == EEXIST && ++made < kMaxMadeMeanwhile) {
@@ -326,6 +325,7 @@ bool Folder::open(const char *path, bool whole, const Walk &walk)
     fd = -1;
     status = WalkStatus::Failed;
     error = EINVAL;
+    links = 0;
     leaf.clear();
     at.clear();
     if (path == nullptr || *path == '\0')
@@ -382,42 +382,325 @@ bool Guarded(const char *path)
     return TrustedParts(text, Components(text), nullptr) >= 0;
 }
 
-int EnterFolderAt(int dir, const std::string &dirPath, const char *name, WalkStatus *status,
-                  std::string *at, bool checked)
+namespace {
+
+// The status of an open of a folder as the kernel makes it.
+WalkStatus KernelStatus(int fd)
 {
-    at->clear();
-    if (!checked) {
-        int next = openat(dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
-        *status = next >= 0 ? WalkStatus::Ok : errno == ENOTDIR ? WalkStatus::NotAFolder
-                                                                 : WalkStatus::Failed;
-        return next;
-    }
-    // One step of a walk from dir: a trusted link there is followed by
-    // walking its target by the same rule.
+    return fd >= 0 ? WalkStatus::Ok : errno == ENOTDIR ? WalkStatus::NotAFolder : WalkStatus::Failed;
+}
+
+// The walk of text (a name, or a link's target) from the folder dir, every
+// folder of it checked: the folder's descriptor, or -1 with status, errno
+// and at set; links counts the links it followed.
+int WalkFrom(int dir, const std::string &dirPath, const char *text, WalkStatus *status,
+             std::string *at, int *links)
+{
     Folder folder;
-    if (!folder.openFolder(name, Walk::Target(dir, dirPath.c_str()))) {
+    if (!folder.openFolder(text, Walk::Target(dir, dirPath.c_str()))) {
         *status = folder.status;
         *at = folder.at;
         errno = folder.error;
         return -1;
     }
     *status = WalkStatus::Ok;
+    *links = folder.links;
     const int next = folder.fd;
     folder.fd = -1;
     return next;
 }
 
-// How many of the folders of the last path stay open, the deepest ones.
-const size_t kOpenFolders = 16;
-
-FoldersBelow::FoldersBelow(int top, std::string topPath)
-    : top_(top), topPath_(std::move(topPath)), checked_(Guarded(topPath_.c_str()))
+// One step of a walk from dir into name: through a link when one was
+// followed on the way.
+int EnterOne(int dir, const std::string &dirPath, const char *name, bool checked,
+             WalkStatus *status, std::string *at, bool *throughLink)
 {
+    at->clear();
+    *throughLink = false;
+    if (!checked) {
+        // As the kernel enters it; what stood there tells whether its ".."
+        // leads back.
+        struct stat st;
+        int next = openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (next >= 0 && fstat(next, &st) != 0) {
+            const int err = errno;
+            close(next);
+            next = -1;
+            errno = err;
+        } else if (next >= 0 && S_ISLNK(st.st_mode)) {
+            close(next);
+            next = openat(dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+            *throughLink = true;
+        } else if (next >= 0 && !S_ISDIR(st.st_mode)) {
+            close(next);
+            next = -1;
+            errno = ENOTDIR;
+        }
+        *status = KernelStatus(next);
+        return next;
+    }
+    // A walk of the one name from dir: a trusted link there is followed by
+    // walking its target by the same rule.
+    int links = 0;
+    const int next = WalkFrom(dir, dirPath, name, status, at, &links);
+    *throughLink = links > 0;
+    return next;
+}
+
+bool SameFolder(int fd, dev_t dev, ino_t ino)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+}
+
+}  // namespace
+
+int EnterFolderAt(int dir, const std::string &dirPath, const char *name, WalkStatus *status,
+                  std::string *at, bool checked)
+{
+    bool throughLink = false;
+    return EnterOne(dir, dirPath, name, checked, status, at, &throughLink);
+}
+
+int FollowLinkAt(int dir, const std::string &dirPath, const char *name, int link,
+                 WalkStatus *status, std::string *at, bool checked)
+{
+    at->clear();
+    *status = WalkStatus::Failed;
+    struct stat st;
+    if (fstat(link, &st) != 0)
+        return -1;
+    if (!S_ISLNK(st.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (checked && !TrustedOwner(st.st_uid)) {
+        *status = WalkStatus::Refused;
+        *at = JoinPath(dirPath, name);
+        errno = ELOOP;
+        return -1;
+    }
+    char text[PATH_MAX + 1];
+    const ssize_t n = readlinkat(link, "", text, sizeof text - 1);
+    if (n <= 0) {
+        if (n == 0)
+            errno = ENOENT;
+        return -1;
+    }
+    text[n] = '\0';
+    if (!checked) {
+        const int next = openat(dir, text, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        *status = KernelStatus(next);
+        return next;
+    }
+    int links = 0;
+    return WalkFrom(dir, dirPath, text, status, at, &links);
+}
+
+std::vector<size_t> PathOrder(const char *const *paths, size_t count, bool reversed)
+{
+    // Each path by the folder that holds it, then by its last name: the
+    // folders come in the order of a walk down the tree (each one's own
+    // entries before those of the folders below it), and the folder's path
+    // as its components with a byte below every other between them sorts
+    // component by component.
+    std::vector<std::pair<std::string, std::string>> keys(count);
+    for (size_t i = 0; i < count; i++) {
+        const std::string path = paths != nullptr && paths[i] != nullptr ? paths[i] : "";
+        std::string &folder = keys[i].first, &leaf = keys[i].second;
+        for (const Component &c : Components(path)) {
+            if (path.compare(c.begin, c.end - c.begin, ".") == 0)
+                continue;
+            if (!leaf.empty())
+                folder += (folder.empty() ? "" : std::string(1, '\0')) + leaf;
+            leaf.assign(path, c.begin, c.end - c.begin);
+        }
+    }
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; i++)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return reversed ? keys[b] < keys[a] : keys[a] < keys[b];
+    });
+    return order;
+}
+
+namespace {
+
+// How many of the folders of the current path stay open, the deepest ones
+// (and those whose next one was reached through a link).
+const size_t kOpenFolders = 8;
+
+}  // namespace
+
+FoldersBelow::FoldersBelow(int top, std::string topPath, Links links)
+    : links_(links), checked_(Guarded(topPath.c_str()))
+{
+    struct stat st = {};
+    (void)fstat(top, &st);
+    levels_.push_back({"", std::move(topPath), st.st_dev, st.st_ino, top, false, false});
 }
 
 FoldersBelow::~FoldersBelow()
 {
-    Close(0);
+    for (size_t i = 1; i < levels_.size(); i++)
+        if (levels_[i].fd >= 0)
+            close(levels_[i].fd);
+}
+
+void FoldersBelow::fail(WalkStatus why, int err, const std::string &where)
+{
+    status = why;
+    error = err;
+    if (at.empty())
+        at = where;
+    errno = err;
+}
+
+int FoldersBelow::step(const Level &from, const std::string &name, bool *throughLink)
+{
+    *throughLink = false;
+    if (links_ == Links::AsEntries) {
+        at.clear();
+        int next = openat(from.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        status = next >= 0 ? WalkStatus::Ok
+                 : errno == ENOTDIR || errno == ELOOP ? WalkStatus::NotAFolder : WalkStatus::Failed;
+        return next;
+    }
+    return EnterOne(from.fd, from.path, name.c_str(), checked_, &status, &at, throughLink);
+}
+
+bool FoldersBelow::enter(const std::string &name)
+{
+    at.clear();
+    const Level &here = levels_.back();
+    const std::string path = JoinPath(here.path, name);
+    if (here.fd < 0) {
+        fail(WalkStatus::Failed, error != 0 ? error : ENOENT, here.path);
+        return false;
+    }
+    if (name == "..") {
+        fail(WalkStatus::NotAFolder, ENOTDIR, path);
+        return false;
+    }
+    bool throughLink = false;
+    int fd = step(here, name, &throughLink);
+    if (fd < 0) {
+        fail(status, errno, path);
+        return false;
+    }
+    return push(name, fd, throughLink);
+}
+
+bool FoldersBelow::enterOpened(const std::string &name, int fd, bool throughLink)
+{
+    at.clear();
+    return push(name, fd, throughLink);
+}
+
+bool FoldersBelow::push(const std::string &name, int fd, bool throughLink)
+{
+    struct stat st;
+    const Level &here = levels_.back();
+    const std::string path = JoinPath(here.path, name);
+    if (throughLink && linked_ >= static_cast<size_t>(kMaxLinks)) {
+        close(fd);
+        fail(WalkStatus::Failed, ELOOP, path);
+        return false;
+    }
+    if (fstat(fd, &st) != 0) {
+        const int err = errno;
+        close(fd);
+        fail(WalkStatus::Failed, err, path);
+        return false;
+    }
+    levels_.push_back({name, path, st.st_dev, st.st_ino, fd, throughLink, false});
+    linked_ += throughLink ? 1 : 0;
+    // The folder that leaves the deepest few closes, unless its ".." would
+    // not lead back to it from the next one.
+    if (levels_.size() > kOpenFolders + 1) {
+        Level &far = levels_[levels_.size() - 1 - kOpenFolders];
+        if (far.fd >= 0 && !levels_[levels_.size() - kOpenFolders].throughLink) {
+            close(far.fd);
+            far.fd = -1;
+        }
+    }
+    status = WalkStatus::Ok;
+    error = 0;
+    return true;
+}
+
+bool FoldersBelow::leave()
+{
+    if (levels_.size() < 2)
+        return false;
+    Level below = std::move(levels_.back());
+    levels_.pop_back();
+    linked_ -= below.throughLink ? 1 : 0;
+    const size_t i = levels_.size() - 1;
+    bool reached = levels_[i].fd >= 0 || reach(i, below.fd, below.throughLink);
+    if (below.fd >= 0)
+        close(below.fd);
+    return reached;
+}
+
+// The folder of level i, closed, reached again from the folder below it
+// (below, -1 when that one is lost too): through its "..", or by name from
+// the nearest open folder above; only the folder entered counts.
+bool FoldersBelow::reach(size_t i, int below, bool belowThroughLink)
+{
+    Level &level = levels_[i];
+    if (below >= 0 && !belowThroughLink) {
+        int up = openat(below, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (up >= 0 && SameFolder(up, level.dev, level.ino)) {
+            level.fd = up;
+            level.lost = false;
+            return true;
+        }
+        if (up >= 0)
+            close(up);
+    }
+    size_t j = i;
+    while (j > 1 && levels_[j - 1].fd < 0)
+        j--;
+    for (; j <= i; j++) {
+        Level &next = levels_[j];
+        bool throughLink = false;
+        at.clear();
+        int fd = step(levels_[j - 1], next.name, &throughLink);
+        int err = errno;
+        if (fd >= 0 && !SameFolder(fd, next.dev, next.ino)) {
+            close(fd);
+            fd = -1;
+            err = ENOENT;  // what stands there now is not the folder entered
+        }
+        if (fd < 0) {
+            fail(WalkStatus::Failed, err, next.path);
+            for (size_t k = j; k <= i; k++) {
+                if (levels_[k].fd >= 0)
+                    close(levels_[k].fd);
+                levels_[k].fd = -1;
+                levels_[k].lost = true;
+            }
+            return false;
+        }
+        next.fd = fd;
+        next.lost = false;
+    }
+    closeAbove();
+    return true;
+}
+
+// Closes every folder but the deepest few and those whose next one was
+// reached through a link.
+void FoldersBelow::closeAbove()
+{
+    for (size_t k = 1; k + kOpenFolders < levels_.size(); k++) {
+        if (levels_[k].fd >= 0 && !levels_[k + 1].throughLink) {
+            close(levels_[k].fd);
+            levels_[k].fd = -1;
+        }
+    }
 }
 
 int FoldersBelow::openParent(const std::string &rel, std::string *leaf)
@@ -429,8 +712,6 @@ int FoldersBelow::openParent(const std::string &rel, std::string *leaf)
         *leaf = names.back();
         names.pop_back();
     }
-    // The folders this path shares with the last one stay open; the others
-    // close, and the rest of the path is entered from the deepest kept.
     // Below the folder where the last walk stopped it stops again.
     if (!stopped_.empty() && stopped_.size() <= names.size() &&
         std::equal(stopped_.begin(), stopped_.end(), names.begin())) {
@@ -440,75 +721,29 @@ int FoldersBelow::openParent(const std::string &rel, std::string *leaf)
         errno = error;
         return -1;
     }
-    size_t kept = 0;
-    while (kept < names.size() && kept < open_.size() && open_[kept].name == names[kept])
-        kept++;
-    Close(kept);
-    // Only the deepest folders stay open (whatever the depth, a few
-    // descriptors): one closed on the way down is entered again from the
-    // one above it, as the first time.
-    for (size_t i = 0; i < names.size(); i++) {
-        if (i < open_.size() && open_[i].fd >= 0)
-            continue;
-        int fd = -1;
-        if (names[i] == "..") {
-            status = WalkStatus::NotAFolder;
-            errno = ENOTDIR;
-        } else {
-            fd = EnterFolderAt(i == 0 ? top_ : open_[i - 1].fd, pathOf(names, i),
-                               names[i].c_str(), &status, &at, checked_);
-        }
-        if (fd < 0) {
-            error = errno;
-            if (at.empty())
-                at = pathOf(names, i + 1);
-            Close(i);
+    // Up to the last folder this path shares with the one before, then down
+    // the rest of it; a folder lost on the way up is entered anew by name.
+    size_t shared = 0;
+    while (shared < names.size() && shared + 1 < levels_.size() &&
+           levels_[shared + 1].name == names[shared] && !levels_[shared + 1].lost)
+        shared++;
+    while (levels_.size() > shared + 1)
+        (void)leave();
+    while (levels_.size() > 1 && levels_.back().fd < 0)
+        (void)leave();
+    for (size_t i = depth(); i < names.size(); i++) {
+        if (!enter(names[i])) {
             stopped_.assign(names.begin(), names.begin() + static_cast<long>(i) + 1);
             stoppedStatus_ = status;
             stoppedError_ = error;
             stoppedAt_ = at;
+            errno = error;
             return -1;
-        }
-        if (i < open_.size())
-            open_[i].fd = fd;
-        else
-            open_.push_back({names[i], fd});
-        if (i >= kOpenFolders && open_[i - kOpenFolders].fd >= 0) {
-            close(open_[i - kOpenFolders].fd);
-            open_[i - kOpenFolders].fd = -1;
         }
     }
     status = WalkStatus::Ok;
     error = 0;
-    return open_.empty() ? top_ : open_.back().fd;
-}
-
-void FoldersBelow::forget(const std::string &rel)
-{
-    stopped_.clear();
-    const std::vector<std::string> names = Names(rel);
-    size_t depth = 0;
-    while (depth < names.size() && depth < open_.size() && open_[depth].name == names[depth])
-        depth++;
-    if (depth == names.size())
-        Close(depth > 0 ? depth - 1 : 0);  // rel is open: it goes, and every folder below it
-}
-
-std::string FoldersBelow::pathOf(const std::vector<std::string> &names, size_t count) const
-{
-    std::string prefix;
-    for (size_t j = 0; j < count; j++)
-        prefix += (j > 0 ? "/" : "") + names[j];
-    return prefix.empty() ? topPath_ : JoinPath(topPath_, prefix);
-}
-
-void FoldersBelow::Close(size_t keep)
-{
-    while (open_.size() > keep) {
-        if (open_.back().fd >= 0)
-            close(open_.back().fd);
-        open_.pop_back();
-    }
+    return folder();
 }
 
 std::vector<std::string> FoldersBelow::Names(const std::string &rel)

@@ -102,6 +102,8 @@ public:
     // missing).
     int error = 0;
     int fd = -1;
+    // The links the walk followed on its way.
+    int links = 0;
     std::string leaf;
     // Where the walk stopped: the path up to the link refused, or to the
     // folder that is missing, can't be made or is no folder; in a link's
@@ -126,22 +128,47 @@ bool Guarded(const char *path);
 
 // One step of a walk: the folder name in the folder dir, entered without
 // following a link of another user (one of the running user or root is
-// followed by walking its target by the same rule); with checked false (below no guarded folder), as the kernel
-// enters it. An O_PATH descriptor, or -1 with status and errno set and at
-// naming where the step stopped (in a link's target, the path through it;
-// dirPath names dir).
+// followed by walking its target by the same rule); with checked false
+// (below no guarded folder), as the kernel enters it. What stands at name
+// is opened first and decided on as it was opened. An O_PATH descriptor,
+// or -1 with status and errno set and at naming where the step stopped (in
+// a link's target, the path through it; dirPath names dir).
 int EnterFolderAt(int dir, const std::string &dirPath, const char *name, WalkStatus *status,
                   std::string *at, bool checked = true);
 
-// The folders below one folder that a walk reached, for many paths below it
-// (the entries of an archive): each folder is entered once, as the walk
-// enters it, while the paths that pass through it follow one another. Only
-// the deepest folders of the last path stay open, a few whatever its depth.
+// The step through a link that the caller opened (O_PATH | O_NOFOLLOW) as
+// link at name in dir, decided on by that descriptor alone: its owner and
+// target are read from it, never from the name again. Refused for a link
+// of another user when checked; otherwise its target is walked as
+// EnterFolderAt walks it.
+int FollowLinkAt(int dir, const std::string &dirPath, const char *name, int link,
+                 WalkStatus *status, std::string *at, bool checked = true);
+
+// The order in which to take count paths below one folder so that a walk
+// (FoldersBelow) enters each folder once and leaves it once: by the folder
+// that holds them, component by component, then by name, so that a folder
+// comes before what it holds, or with reversed after it (a removal). A null
+// path counts as empty.
+std::vector<size_t> PathOrder(const char *const *paths, size_t count, bool reversed);
+
+// A walk through the folders below one folder: the folders of the current
+// path as a stack, each entered as the walk enters a folder, of which only
+// the deepest few stay open whatever the depth. A folder closed on the way
+// down is reached again on the way up through the ".." of the one below
+// it, or by name from the nearest open one where that ".." leads elsewhere,
+// and is used only while it is the folder (device and inode) entered the
+// first time. Paths in PathOrder enter and leave each folder once: a few
+// opens for each, whatever their depth.
 class FoldersBelow {
 public:
+    // How folders are entered: by the walk's rule, or following no link at
+    // all (a tree of the installer's own, where a link is an entry like a
+    // file).
+    enum class Links { Walk, AsEntries };
+
     // top is the folder reached (not owned) at topPath, whose folders are
     // entered as a walk from topPath would enter them.
-    FoldersBelow(int top, std::string topPath);
+    FoldersBelow(int top, std::string topPath, Links links = Links::Walk);
     ~FoldersBelow();
     FoldersBelow(const FoldersBelow &) = delete;
     FoldersBelow &operator=(const FoldersBelow &) = delete;
@@ -150,30 +177,49 @@ public:
     // top), which is left in leaf; -1 with status, error and at set as
     // Folder sets them. A component ".." is refused as NotAFolder: nothing
     // below the top lies there. Paths below where the last failing path
-    // stopped fail alike without looking again.
+    // stopped fail alike without looking again. A folder of the path that
+    // is no longer the one entered is entered anew.
     int openParent(const std::string &rel, std::string *leaf);
-    // The folder rel is gone, or a folder came (a failure is not taken
-    // again): each is entered anew when a path needs it.
-    void forget(const std::string &rel);
+
+    // The folder the walk stands in (the top at first): -1 when it could not
+    // be reached again as the folder entered (status, error and at say why).
+    int folder() const { return levels_.back().fd; }
+    size_t depth() const { return levels_.size() - 1; }
+    // Goes down into the folder name of the one it stands in; false with
+    // status, error and at set.
+    bool enter(const std::string &name);
+    // Goes down into the folder name that the caller opened as fd (an
+    // O_PATH descriptor will do; owned from now on), through a link when
+    // throughLink; false (fd closed) past the links one path may follow.
+    bool enterOpened(const std::string &name, int fd, bool throughLink);
+    // Goes up to the folder above; false when that one is not the folder
+    // entered any more.
+    bool leave();
 
     WalkStatus status = WalkStatus::Failed;
     int error = 0;
     std::string at;
 
 private:
-    void Close(size_t keep);
-    // topPath and the first count names.
-    std::string pathOf(const std::vector<std::string> &names, size_t count) const;
+    struct Level {
+        std::string name, path;  // path: as the lines name the folder
+        dev_t dev;
+        ino_t ino;
+        int fd;            // -1 while closed, or once lost
+        bool throughLink;  // its ".." leads elsewhere: the one above stays open
+        bool lost;         // not the folder entered any more
+    };
+    bool push(const std::string &name, int fd, bool throughLink);
+    bool reach(size_t i, int below, bool belowThroughLink);
+    int step(const Level &from, const std::string &name, bool *throughLink);
+    void closeAbove();
+    void fail(WalkStatus why, int err, const std::string &where);
     static std::vector<std::string> Names(const std::string &rel);
 
-    int top_;
-    std::string topPath_;
+    Links links_;
     bool checked_;
-    struct Open {
-        std::string name;
-        int fd;  // -1 once closed, far above the deepest
-    };
-    std::vector<Open> open_;  // the folders of the last path, outermost first
+    size_t linked_ = 0;  // levels of the path reached through a link
+    std::vector<Level> levels_;  // the top first (its descriptor not ours)
     // Where the last walk that failed stopped (the names up to the folder it
     // could not enter), and why.
     std::vector<std::string> stopped_;
