@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installer child ends with its parent: a parent killed, terminated or
 # interrupted while the child works (or while the child is stopped) takes
-# the child with it, and with the child every command it started, and the
-# broken-off first installation leaves no history file.
+# the child with it, and with the child every command it started, however
+# it detached itself, and the broken-off first installation leaves no
+# history file.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 set -m # background jobs of their own, which take SIGINT as a terminal would
@@ -41,10 +42,11 @@ start_run() {
 }
 
 # Each run has started a command that runs on in the background (its pid in
-# "spawned") before its child waits in the module.
+# "spawned") and a daemon in a session of its own (its pid in "daemon")
+# before its child waits in the module.
 for signal in KILL TERM INT STOP-CHILD; do
   dir=$SCRATCH/$signal
-  start_run "$dir" "Function \"record_system\" \"run_record.so\" \"2 0 (sleep 60; touch $dir/late) & echo \$! > $dir/spawned\"
+  start_run "$dir" "Function \"record_system\" \"run_record.so\" \"2 0 (sleep 60; touch $dir/late) & echo \$! > $dir/spawned; (setsid sh -c 'echo \$\$ > $dir/daemon; exec sleep 600' &)\"
 Function \"record_wait\" \"run_record.so\" \"$dir/go\""
   wait_for "$dir/go.pid"
   child=$(cat "$dir/go.pid")
@@ -55,6 +57,8 @@ Function \"record_wait\" \"run_record.so\" \"$dir/go\""
   wait "$parent" 2>/dev/null || true
   ends "$signal: the installer child" "$child"
   ends "$signal: the command it started" "$(cat "$dir/spawned")"
+  wait_for "$dir/daemon"
+  ends "$signal: the daemon it started" "$(cat "$dir/daemon")"
   [ ! -e "$dir/late" ] || fail "$signal: the command went on after the parent ended"
   [ ! -e "$dir/root/SmallProd/SetupFiles/.SmallProd.his" ] ||
     fail "$signal: the broken-off run left a history file"

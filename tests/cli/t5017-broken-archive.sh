@@ -11,14 +11,14 @@
 set -m # background jobs of their own, which take SIGINT as a terminal would
 
 # The decompressor hands tar the first 3 MB of the archive and then holds
-# it there, as a slow medium would, until its process group is ended; it
-# says which group that is (the installer child's). setup finds it first on
-# its fixed PATH, in a mount namespace of the run's own.
+# it there, as a slow medium would, until it is ended; it says when it
+# holds. setup finds it first on its fixed PATH, in a mount namespace of
+# the run's own.
 mkdir -p "$SCRATCH/bin"
 cat > "$SCRATCH/bin/bunzip2" <<'EOF'
 #!/bin/sh
 bzip2 -dc > "$HOLD/stream" && head -c 3000000 "$HOLD/stream"
-ps -o pgid= -p $$ | tr -d ' ' > "$HOLD/child.new" && mv "$HOLD/child.new" "$HOLD/child"
+touch "$HOLD/holding"
 exec sleep 600
 EOF
 chmod +x "$SCRATCH/bin/bunzip2"
@@ -41,6 +41,14 @@ within() {
 private_folders() { find "$1" -name '.untar-*' | grep -v "$1/.untar-0123456789abcdef" || true; }
 none_left() { [ -z "$(private_folders "$1")" ]; }
 tar_wrote() { [ -n "$(find "$1" -path '*/.untar-*/x/doc/big' -size +1k)" ]; }
+
+# The installer child: setup's child in setup's process group.
+child_of() {
+  local p
+  for p in $(ps -o pid= --ppid "$1"); do
+    [ "$(ps -o pgid= -p "$p" | tr -d ' ')" = "$1" ] && { echo "$p"; return; }
+  done
+}
 
 # The watcher: the child's own child that leads a process group of its own.
 watcher_of() {
@@ -71,9 +79,9 @@ for way in INT TERM STOP-CHILD KILL-CHILD SEGV-CHILD; do
     exec "$@"' sh "$SCRATCH" "$SETUP_BIN" -cmdline -noroot -from "$m/cdinst.dat" -dest "$dir/root" \
     > "$dir/out" 2> "$dir/err" &
   parent=$!
-  within "$way: the decompressor did not start" test -e "$dir/child"
+  within "$way: the decompressor did not start" test -e "$dir/holding"
   within "$way: tar wrote nothing" tar_wrote "$prod"
-  child=$(cat "$dir/child")
+  child=$(child_of "$parent")
   watcher=$(watcher_of "$child")
   [ -n "$watcher" ] || fail "$way: no watcher"
   # It holds the extraction folder, the private folder, its link to the

@@ -71,7 +71,7 @@ void readAll(const std::string &text, unsigned int total)
     dup2(devNull, 1);
     TR_instProcessUpdate(nullptr, 0);  // each input is a run of its own
     installError = 0;
-    int result = TR_instReadUpdatePipe(fd, total, 0);
+    int result = TR_instReadUpdatePipe(fd, total, 0, -1);
     std::fflush(stdout);
     dup2(savedOut, 1);
     close(savedOut);

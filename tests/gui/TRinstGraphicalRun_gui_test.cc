@@ -8,7 +8,11 @@
 #include <Xm/DialogS.h>
 #include <Xm/MessageB.h>
 #include <Xm/Xm.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "Maintenancecr.h"
 #include "ProgressCB.h"
@@ -919,6 +924,99 @@ TEST(GraphicalRun, BreakingOffEndsTheCommandsTheChildStarted)
         })) << what << ": the command runs on";
         EXPECT_FALSE(exists(m.gate("late"))) << what << ": the command went on after the run";
     }
+}
+
+// A graphical run is one job of the shell: a signal that asks the whole
+// job to end (Ctrl-C, Ctrl-\, a termination, a hang-up) breaks the run off
+// and ends the process by it; what the module started goes with it, a
+// daemon of a session of its own included, and a first installation
+// records nothing.
+TEST(GraphicalRun, ASignalToTheJobBreaksTheRunOffAndEndsTheProcessByIt)
+{
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+        Medium m(kQuiet,
+                 "Package \"core\" \"\"\n"
+                 "Function \"record_system\" \"run_record.so\" "
+                 "\"2 0 setsid sh -c 'echo $$ > GATES/daemon; exec sleep 600' & "
+                 "(sleep 60; touch GATES/late) & echo $! > GATES/spawned\"\n"
+                 "Function \"record_wait\" \"run_record.so\" \"GATES/half\"\n"
+                 "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+                 "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n");
+        gui::Result r = gui::run([&m, sig] {
+            setpgid(0, 0);  // a job of its own, as a shell starts it
+            struct rlimit noCore = {0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            m.load();
+            gui::App app;
+            gui::Script s;
+            s.waitUntil("the half gate", [&m] { return m.reached("half") && exists(m.gate("daemon")); });
+            s.then([sig] { kill(0, sig); });  // to the job, as the terminal sends it
+            s.start();
+            runFromPage(app, 10);
+        });
+        SCOPED_TRACE(strsignal(sig));
+        EXPECT_EQ(r.status, 128 + sig) << r.err;
+        expectNoFailedCheck(r);
+        for (const char *started : {"daemon", "spawned"}) {
+            pid_t pid = static_cast<pid_t>(std::atoi(readFile(m.gate(started)).c_str()));
+            ASSERT_GT(pid, 0) << started;
+            EXPECT_TRUE(gui::eventually([pid] {
+                std::string state = processState(pid);
+                return state == "" || state == "Z";
+            })) << started << " runs on";
+            kill(pid, SIGKILL);
+        }
+        EXPECT_FALSE(exists(m.gate("late")));
+        EXPECT_FALSE(exists(m.history()));
+    }
+}
+
+// The child and what its modules start are in the process's own group:
+// in the foreground of a terminal, a module's command that asks there gets
+// what is typed, and the run goes on to its end.
+TEST(GraphicalRun, AModulesCommandThatAsksOnTheTerminalIsAnswered)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(0, grantpt(master));
+    ASSERT_EQ(0, unlockpt(master));
+    const std::string terminal = ptsname(master);
+    Medium m(kQuiet,
+             "Package \"core\" \"\"\n"
+             "Function \"record_system\" \"run_record.so\" "
+             "\"3 0 printf 'Accept? ' > /dev/tty; read answer < /dev/tty; "
+             "echo $answer > GATES/answer\"\n"
+             "Copy \"files/one\" \"bin/one\" 40000 0644 0 0\n"
+             "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
+             "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n");
+    // What the user types waits in the terminal until the command reads it;
+    // what the terminal shows is read away.
+    ASSERT_EQ(4, write(master, "yes\n", 4));
+    std::thread screen([master] {
+        char buf[256];
+        while (read(master, buf, sizeof buf) > 0) {
+        }
+    });
+    gui::Result r = gui::run([&m, &terminal] {
+        // A session of its own with the terminal as its controlling one,
+        // in its foreground, as a shell starts a job there.
+        setsid();
+        int fd = open(terminal.c_str(), O_RDWR);
+        if (fd < 0 || tcgetpgrp(fd) != getpgrp())
+            gui::fail("no terminal of its own");
+        m.load();
+        gui::App app;
+        gui::Script s;
+        s.answer("Setup completed successfully", "OK");
+        s.start();
+        runFromPage(app, 10);
+    });
+    screen.join();  // the terminal's last holder gone
+    close(master);
+    EXPECT_EQ(r.status, 0) << r.err;
+    expectNoFailedCheck(r);
+    EXPECT_EQ("yes\n", readFile(m.gate("answer")));
+    EXPECT_NE(std::string::npos, readFile(m.history()).find("Package \"core\" Installed"));
 }
 
 // A child that dies, is killed or can't open its display ends the pipe

@@ -36,6 +36,7 @@
 #include "TRinstFileOper_testutil.h"
 #include "TRinstFolderWalk.h"
 #include "TRinstModule.h"
+#include "TRinstProcess.h"
 #include "TRinstStaging.h"
 
 using opstest::Capture;
@@ -1352,17 +1353,18 @@ TEST(Untar, ARunBrokenOffLeavesNoPrivateFolder)
     run("mkdir -p '" + bin + "'");
     writeFile(bin + "/bunzip2", "#!/bin/sh\nbzip2 -dc | head -c 3000000\nexec sleep 600\n");
     chmod((bin + "/bunzip2").c_str(), 0755);
+    // As the run starts its child: what the child starts comes to this
+    // process as the child ends.
+    ASSERT_TRUE(trinst::AdoptOrphans());
     trinst::PrepareCleanupWait();
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        setpgid(0, 0);
         setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
         Updates up;
         _exit(TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 1, up.fp(),
                            TR_INST_INSTALL_MODE));
     }
-    setpgid(child, child);
     bool written = false;
     for (int i = 0; i < 600 && !written; i++) {
         std::error_code gone;

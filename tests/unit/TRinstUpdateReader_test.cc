@@ -148,7 +148,7 @@ TEST(ProcessUpdateOutcome, TheCompletionLineAloneFinishesNothing)
 class ReadPipe : public runtest::ScratchTest {
 protected:
     template <typename Writer>
-    int Run(unsigned int total, Writer writer, bool watch = false)
+    int Run(unsigned int total, Writer writer, bool watch = false, int interrupt = -1)
     {
         int fds[2];
         EXPECT_EQ(0, pipe(fds));
@@ -165,7 +165,7 @@ protected:
         dup2(outFd, 1);
         dup2(errFd, 2);
         TR_instProcessUpdate(nullptr, 0);
-        int result = TR_instReadUpdatePipe(fds[0], total, watch ? pid : 0);
+        int result = TR_instReadUpdatePipe(fds[0], total, watch ? pid : 0, interrupt);
         std::fflush(stdout);
         dup2(savedOut, 1);
         dup2(savedErr, 2);
@@ -305,13 +305,48 @@ TEST_F(ReadPipe, ReturnsOnceTheWriterIsGoneThoughAnotherHoldsThePipe)
     }
 }
 
+// A readable interrupt (a signal asked the process to end) ends the read
+// at once while a process the writer started holds the pipe: what the pipe
+// held was handled, and the run is to be broken off (1).
+TEST_F(ReadPipe, AnInterruptEndsTheReadAtOnce)
+{
+    int interrupt[2];
+    ASSERT_EQ(0, pipe(interrupt));
+    std::string holder = dir_ + "/holder";
+    trinst_test::EndsSpawnedGroup spawned{holder};
+    auto start = std::chrono::steady_clock::now();
+    int result = Run(100, [&](int fd, const std::string &out) {
+        close(interrupt[0]);
+        setpgid(0, 0);  // a group of its own, which the holder joins
+        pid_t pid = fork();
+        if (pid == 0) {
+            sleep(60);
+            _exit(0);
+        }
+        std::ofstream(holder) << pid;
+        Write(fd, "+10 a\n");
+        if (!Printed(out, "Status: 10.00%"))
+            return 2;
+        Write(interrupt[1], "x");
+        return 0;
+    }, false, interrupt[0]);
+    auto took = std::chrono::steady_clock::now() - start;
+    close(interrupt[0]);
+    close(interrupt[1]);
+    EXPECT_EQ(1, result);
+    EXPECT_EQ(0, writerStatus_);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(took).count(), 30);
+    EXPECT_EQ("Status: 10.00%\r", ReadText(out_));
+    EXPECT_EQ(0, TR_instUpdateCompleted());
+}
+
 TEST_F(ReadPipe, FailsOnABadDescriptor)
 {
     int fds[2];
     ASSERT_EQ(0, pipe(fds));
     close(fds[1]);
     close(fds[0]);
-    EXPECT_EQ(-1, TR_instReadUpdatePipe(fds[0], 100, 0));
+    EXPECT_EQ(-1, TR_instReadUpdatePipe(fds[0], 100, 0, -1));
 }
 
 }  // namespace

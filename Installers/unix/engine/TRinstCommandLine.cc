@@ -3,10 +3,8 @@
 #include "TRinstCommandLine.h"
 
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -61,9 +59,7 @@ trinst::Lasting<std::string> runDestinationStore;
 std::string &runDestination = *runDestinationStore;
 // The line with which the child's own end closes the run, after its history
 // step: "# Run ended ", a word drawn for the run before the fork, a blank
-// and the child's account of the run: 0 when nothing failed, 1 when
-// anything did, 2 when its history could not be written whole (a scratch
-// that holds only part of the run, which is never put in place). The
+// and the child's account of the run, the digit of a TR_instRunEnd. The
 // readers take the run as finished only on it: a module
 // runs before that end and can't know the word, so neither a line it writes
 // (an early "# Installation completed") nor its ending the child makes a
@@ -73,15 +69,13 @@ std::string &runDestination = *runDestinationStore;
 trinst::Lasting<std::string> runEndLineStore;
 std::string &runEndLine = *runEndLineStore;
 TR_InstConfigList *g_ConfigToInstall = nullptr;
-// The controlling terminal of a command-line run (-1 without one), and
-// whether the run took it at its start: a question that a module's command
-// asks there is answered, the run's group being the terminal's foreground
-// while it lasts.
-int runTerminal = -1;
-bool runTakesTerminal = false;
-// A process of the run's group that passes the terminal's interrupt on to
-// this process (see StartSentinel).
-pid_t sentinelPid = -1;
+// What this process had started itself before the run (a viewer, say):
+// no part of the run, spared when a broken-off run's processes end.
+pid_t ownChildren[64];
+int ownChildCount = 0;
+// The pipe by whose end the child learns of this process's end: the write
+// end is this process's alone, open to its end; the read end the child's.
+int lifeline[2] = {-1, -1};
 
 // The same walk as the executor's: child ids in order, at most 256, ending
 // at the first id of 0 or less; only ids above the parent's are followed,
@@ -166,15 +160,24 @@ struct Run {
     std::unordered_set<std::string> named;
 };
 
-// The child and every command it started: its process group (the child
-// leads it from the fork on), and the child itself should the group be
-// missing.
-void EndChildGroup(pid_t child)
+// What a broken-off run leaves running ends: the child (stopped or not),
+// and whatever it and its modules started, which came to this process
+// (AdoptOrphans before the fork) as their parents ended, however they
+// detached themselves. What this process started before the run stays, as
+// does the watcher that clears the run's private folders once all that is
+// gone.
+void EndRunProcesses(pid_t child)
 {
-    if (child <= 0)
-        return;
-    kill(-child, SIGKILL);
-    kill(child, SIGKILL);
+    if (child > 0) {
+        kill(child, SIGKILL);
+        (void)trinst::WaitForChild(child);  // its process id stays its own until then
+    }
+    pid_t spare[sizeof ownChildren / sizeof ownChildren[0] + 1];
+    int count = 0;
+    for (int i = 0; i < ownChildCount; i++)
+        spare[count++] = ownChildren[i];
+    spare[count++] = trinst::WatcherPid();
+    (void)trinst::EndChildrenBut(spare, count);
 }
 
 void ReleaseLock()
@@ -184,134 +187,10 @@ void ReleaseLock()
     runLock = -1;
 }
 
-// tcsetpgrp from a group in the background raises SIGTTOU, which would
-// stop this process: blocked around the call. Safe in a signal handler.
-void SetForeground(pid_t group)
+// The child's account of its run, for its end line.
+TR_instRunEnd EndAccount(bool failed, bool historyWritten)
 {
-    sigset_t ttou, old;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &ttou, &old);
-    tcsetpgrp(runTerminal, group);
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-}
-
-// Whether the terminal was handed to the run and not yet taken back.
-volatile sig_atomic_t runHasTerminal = 0;
-
-// The terminal goes to the run's group while this process's group holds
-// it (the run was started in the foreground, or brought back there); the
-// child may have taken it itself already.
-void GiveTerminalToRun()
-{
-    if (runTerminal < 0 || childPid <= 0)
-        return;
-    pid_t holder = tcgetpgrp(runTerminal);
-    if (holder != getpgrp() && holder != childPid)
-        return;
-    runHasTerminal = 1;
-    if (holder == getpgrp())
-        SetForeground(childPid);
-}
-
-// Back to this process's group from the run, whatever group of the run
-// holds it now (a command may have taken it for a group of its own). Safe
-// in a signal handler.
-void TakeTerminalBack()
-{
-    if (runTerminal >= 0 && runHasTerminal && tcgetpgrp(runTerminal) != getpgrp())
-        SetForeground(getpgrp());
-    runHasTerminal = 0;
-}
-
-const int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-struct sigaction endingBefore[sizeof kEndingSignals / sizeof kEndingSignals[0]];
-
-// A signal that ends this process while the run holds the terminal: the
-// terminal is handed back first (the child ends with its parent).
-void EndHoldingTerminal(int signalNumber)
-{
-    TakeTerminalBack();
-    signal(signalNumber, SIG_DFL);
-    raise(signalNumber);
-}
-
-// The controlling terminal, and whether the run takes it: only from a
-// process in its foreground (a run started in the background leaves the
-// terminal to whoever has it).
-void OpenRunTerminal()
-{
-    runTerminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    runTakesTerminal = runTerminal >= 0 && tcgetpgrp(runTerminal) == getpgrp();
-}
-
-// Ctrl-C and Ctrl-\ on the terminal reach its foreground group, the
-// run's, and no longer this process: a process of that group that does
-// nothing else passes them on, so that they end setup as they did before
-// (this process ends by them, the child with its parent). The child can't
-// be relied on for it: inside system() (a module's command) it ignores
-// both. It holds no descriptor, and ends with this process.
-void StartSentinel(pid_t parent)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        sigset_t interrupts;
-        sigemptyset(&interrupts);
-        sigaddset(&interrupts, SIGINT);
-        sigaddset(&interrupts, SIGQUIT);
-        sigprocmask(SIG_BLOCK, &interrupts, nullptr);
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
-            _exit(0);
-        close_range(0, ~0U, 0);
-        setpgid(0, childPid);
-        int got = 0;
-        if (sigwait(&interrupts, &got) == 0)
-            kill(parent, got);
-        _exit(0);
-    }
-    if (pid > 0) {
-        setpgid(pid, childPid);
-        sentinelPid = pid;
-    }
-}
-
-void HoldTerminalForRun()
-{
-    if (runTerminal < 0)
-        return;
-    StartSentinel(getpid());
-    struct sigaction action = {};
-    action.sa_handler = EndHoldingTerminal;
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; i++)
-        sigaction(kEndingSignals[i], &action, &endingBefore[i]);
-    if (runTakesTerminal)
-        GiveTerminalToRun();
-}
-
-// The run's end, however it ended: the terminal back to this process's
-// group, the dispositions as they were.
-void ReleaseTerminal()
-{
-    if (runTerminal < 0)
-        return;
-    TakeTerminalBack();
-    if (sentinelPid > 0) {
-        kill(sentinelPid, SIGKILL);
-        (void)trinst::WaitForChild(sentinelPid);
-        sentinelPid = -1;
-    }
-    for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; i++)
-        sigaction(kEndingSignals[i], &endingBefore[i], nullptr);
-    close(runTerminal);
-    runTerminal = -1;
-}
-
-// The end line's account: 0 nothing failed, 1 something did, 2 the history
-// is not the child's whole (TR_instIsRunEndLine gives one more).
-int EndAccount(bool failed, bool historyWritten)
-{
-    return !historyWritten ? 2 : failed ? 1 : 0;
+    return !historyWritten ? TR_RUN_HISTORY_UNWRITTEN : failed ? TR_RUN_FAILED : TR_RUN_CLEAN;
 }
 
 // Remove all takes the lock file with the installation, at the run's end
@@ -466,51 +345,6 @@ int CopySetupDescription(Run &run)
                            run.removeAll ? TR_INST_DELETE_MODE : TR_INST_INSTALL_MODE);
 }
 
-// The parent of the installer child, for the child's signal handler.
-volatile sig_atomic_t childsParent = -1;
-
-// In the child: a SIGCONT that finds the parent gone ends the child's whole
-// process group, the commands it started (tar, bunzip2, those of modules)
-// with it; only the child itself should it not lead a group of its own.
-// Every other SIGCONT resumes a run the parent held.
-void EndGroupWithParent(int)
-{
-    if (getppid() != static_cast<pid_t>(childsParent))
-        kill(getpgrp() == getpid() ? 0 : getpid(), SIGKILL);
-}
-
-// The child never outlives its parent: killed or interrupted, the parent no
-// longer follows the run, and a child stopped for a question would wait for
-// ever. The parent's death sends SIGCONT, which can be caught (the group is
-// ended in the handler) and which also wakes a child stopped for a question,
-// where any other signal would wait until it was resumed. The check after
-// the request closes the race with a parent that ended before it.
-void EndWithParent(pid_t parent)
-{
-    childsParent = parent;
-    struct sigaction action = {};
-    action.sa_handler = EndGroupWithParent;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    if (sigaction(SIGCONT, &action, nullptr) != 0 || prctl(PR_SET_PDEATHSIG, SIGCONT) != 0 ||
-        getppid() != parent)
-        _exit(1);
-    // In a group of its own, the child and its commands are in the
-    // background of a terminal: they write on it as before.
-    signal(SIGTTOU, SIG_IGN);
-}
-
-// From its end line on, the child's run is over: a parent that ends then
-// (its run recorded) takes nothing with it. A parent already gone broke the
-// run off: the child ends as it would have.
-void OutliveParent(pid_t parent)
-{
-    prctl(PR_SET_PDEATHSIG, 0);
-    signal(SIGCONT, SIG_DFL);
-    if (getppid() != parent)
-        kill(getpgrp() == getpid() ? 0 : getpid(), SIGKILL);
-}
-
 // The child of a graphical run asks about missing files in windows of its
 // own, on a display connection of its own: the parent's must not be
 // touched (both would hang), and its socket must go at once, or the
@@ -533,18 +367,15 @@ void OwnDisplay(Window progress)
     Widget parentShell = TR_instGetMainTopLevelShell();
     if (parentShell != nullptr)
         close(ConnectionNumber(XtDisplay(parentShell)));
-    EndWithParent(parent);
+    // A child without its parent would run on, and nothing would record
+    // what it installs.
+    close(lifeline[1]);
+    if (!trinst::EndWithParent(parent, lifeline[0]))
+        _exit(1);
     // The lock is the parent's: the child and whatever it starts have no
     // part in it.
     if (runLock >= 0)
         close(runLock);
-    // The run's group takes the terminal itself as well, so that it has it
-    // before anything in the run reads it, whichever process runs first.
-    if (runTerminal >= 0) {
-        if (runTakesTerminal)
-            tcsetpgrp(runTerminal, getpgrp());
-        close(runTerminal);
-    }
     std::fclose(run.readStream);
     signal(SIGCHLD, SIG_DFL);
     if (parentShell != nullptr)
@@ -607,8 +438,9 @@ void OwnDisplay(Window progress)
     // The run is recorded on this line, not on the child's end: what runs
     // after it (a module's slow unload code) is no part of the run, and
     // goes on should the parent end first.
-    OutliveParent(parent);
-    std::fprintf(update, "%s %d\n", runEndLine.c_str(), EndAccount(failed, historyWritten));
+    trinst::OutliveParent(parent, lifeline[0]);
+    std::fprintf(update, "%s %d\n", runEndLine.c_str(),
+                 static_cast<int>(EndAccount(failed, historyWritten)));
     TR_instSetUpdatePipe(nullptr);
     std::fclose(update);
     TR_instChangeResgitryPermission(run.destination.c_str());
@@ -619,35 +451,21 @@ void OwnDisplay(Window progress)
     std::exit(status == 0 ? 0 : (status & 0xff) != 0 ? status & 0xff : 1);
 }
 
-// Collects a child that is gone or killed: never one that runs on.
-void CollectChild()
-{
-    if (childPid <= 0)
-        return;
-    (void)trinst::WaitForChild(childPid);
-}
-
-// The end of a run, on the child's own end line (end: its kind, as
-// TR_instIsRunEndLine gives it; the readers have taken its account of
-// failures into installError) or the end of its pipe (0). A run broken off
-// (the child died, or the pipe ended before the child's own last line)
-// leaves the history from before: -1. So does a run whose child could not
-// write its history whole (3): its scratch holds part of the run only.
-// Otherwise the child's history is put in place, failures and all (it
-// lists what the run left installed): 0 for a clean run, 1 when anything
-// failed. The child is not waited for: what it does after its end line
-// is no part of the run.
+// The end of a run, on the child's own end line (its account, as
+// TR_instIsRunEndLine gives it; the readers have taken it into
+// installError) or without one. A run broken off (the child died, the pipe
+// ended before the child's own last line, a signal) leaves the history
+// from before: -1. So does a run whose child could not write its history
+// whole: its scratch holds part of the run only. Otherwise the child's
+// history is put in place, failures and all (it lists what the run left
+// installed): 0 for a clean run, 1 when anything failed. The child is not
+// waited for: what it does after its end line is no part of the run.
 int SettleHistory(int end)
 {
-    if (end == 0) {
+    if (end == TR_RUN_NOT_ENDED || end == TR_RUN_HISTORY_UNWRITTEN) {
         installError = 1;
         TR_instDiscardHistoryFile(runDestination.c_str());
-        return -1;
-    }
-    if (end == 3) {
-        installError = 1;
-        TR_instDiscardHistoryFile(runDestination.c_str());
-        return 1;
+        return end == TR_RUN_NOT_ENDED ? -1 : 1;
     }
     if (TR_instCommitHistoryFile(runDestination.c_str(), sRemoveAll) != 0) {
         installError = 1;
@@ -656,27 +474,30 @@ int SettleHistory(int end)
     return installError ? 1 : 0;
 }
 
+// Reads the run to its end, or breaks it off when a signal asks this
+// process to end; then ends by that signal, once the run is settled.
 int CommandLineParent(Run &run)
 {
     std::fclose(run.writeStream);
-    HoldTerminalForRun();
-    TR_instProcessUpdate(nullptr, 0);
-    bool read = TR_instReadUpdatePipe(fileno(run.readStream), s_ulTotalSize, childPid) == 0;
-    std::fclose(run.readStream);
-    int end = read ? TR_instUpdateCompleted() : 0;
-    // A run broken off takes the commands the child started with it, and
-    // the child, gone or killed, is collected.
-    if (end == 0) {
-        EndChildGroup(childPid);
-        CollectChild();
-        trinst::AwaitCleanups();  // the private folders of its archives
+    int failed;
+    {
+        trinst::EndingSignals ending;
+        TR_instProcessUpdate(nullptr, 0);
+        bool read = TR_instReadUpdatePipe(fileno(run.readStream), s_ulTotalSize, childPid,
+                                          ending.descriptor()) == 0;
+        std::fclose(run.readStream);
+        int end = read ? TR_instUpdateCompleted() : TR_RUN_NOT_ENDED;
+        if (end == TR_RUN_NOT_ENDED) {
+            EndRunProcesses(childPid);
+            trinst::AwaitCleanups();  // the private folders of its archives
+        }
+        std::putchar('\n');
+        std::fflush(stdout);
+        failed = SettleHistory(end);
+        RemoveLockOfRemoveAll();
+        ReleaseLock();
     }
-    ReleaseTerminal();
-    std::putchar('\n');
-    std::fflush(stdout);
-    int failed = SettleHistory(end);
-    RemoveLockOfRemoveAll();
-    ReleaseLock();
+    trinst::EndByCaughtSignal();
     return failed != 0 ? 1 : 0;
 }
 
@@ -902,26 +723,30 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     if (TR_instGetMainTopLevelShell() != nullptr)
         progress = TR_instProgressWindow(TR_instGetMainTopLevelShell());
     DrawRunEndLine();
-    if (TR_instGetMainTopLevelShell() == nullptr)
-        OpenRunTerminal();
+    // What the run starts stays within reach of a break-off, however it
+    // detaches itself; what this process started before is no part of it.
+    (void)trinst::AdoptOrphans();
+    ownChildCount = trinst::ListChildren(ownChildren, sizeof ownChildren / sizeof ownChildren[0]);
+    if (ownChildCount < 0)
+        ownChildCount = 0;
     // Buffered output of any stream (a module may hold one open) would
     // otherwise be written again by the child.
     std::fflush(nullptr);
     trinst::PrepareCleanupWait();
     pid_t parent = getpid();
-    pid_t pid = fork();
+    pid_t pid = pipe2(lifeline, O_CLOEXEC) == 0 ? fork() : -1;
     if (pid < 0) {
+        for (int &end : lifeline) {
+            if (end >= 0)
+                close(end);
+            end = -1;
+        }
         Refusal("Can't fork\n");
         return Abandon(run);
     }
-    // The child leads a process group of its own, which every command it
-    // starts joins, so that breaking off the run ends them all. Both sides
-    // make it, so that it exists whichever runs first.
-    if (pid == 0) {
-        setpgid(0, 0);
+    if (pid == 0)
         InstallerChild(run, parent, progress);
-    }
-    setpgid(pid, pid);
+    close(lifeline[0]);
     childPid = pid;
     return InstallerParent(run);
 }
@@ -953,37 +778,6 @@ int TR_instSettleRun(int end)
     return failed;
 }
 
-void TR_instResumeStoppedRun(pid_t child)
-{
-    siginfo_t info = {};
-    if (child <= 0 ||
-        waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED | WNOHANG | WNOWAIT) != 0 ||
-        info.si_pid != child || info.si_code != CLD_STOPPED)
-        return;
-    int stop = info.si_status;
-    if (runTerminal < 0 || (stop != SIGTSTP && stop != SIGTTIN && stop != SIGTTOU))
-        return;  // SIGSTOP, or a stop sent by someone: whoever sent it resumes it
-    // A run stopped for the terminal while this process or the run holds it
-    // (a command read it before the run had it) gets it and goes on. Ctrl-Z,
-    // or a run of a job in the background that wants the terminal, stops
-    // this process's job too, as its shell then shows it and resumes it:
-    // the run's group gets the terminal again once this process is back in
-    // the foreground. Where a stop of this kind can't stop this process (a
-    // group that no shell follows) the run only goes on.
-    pid_t holder = tcgetpgrp(runTerminal);
-    if (stop == SIGTSTP || (holder != getpgrp() && holder != child)) {
-        TakeTerminalBack();
-        struct sigaction stopping = {}, before;
-        stopping.sa_handler = SIG_DFL;
-        sigemptyset(&stopping.sa_mask);
-        sigaction(stop, &stopping, &before);
-        raise(stop);
-        sigaction(stop, &before, nullptr);
-    }
-    GiveTerminalToRun();
-    kill(-child, SIGCONT);
-}
-
 int TR_instChildEnded(pid_t child)
 {
     if (child <= 0)
@@ -999,9 +793,8 @@ void TR_instBreakOffRun(pid_t child)
     // No handler runs for the child from here on; it is collected here.
     signal(SIGCHLD, SIG_IGN);
     if (child > 0) {
-        EndChildGroup(child);  // its process id stays its own until collected
-        // Ignored SIGCHLD: the wait ends once the child is gone, as ECHILD.
-        (void)trinst::WaitForChild(child);
+        // Ignored SIGCHLD: each wait ends once its process is gone, as ECHILD.
+        EndRunProcesses(child);
         trinst::AwaitCleanups();  // the private folders of its archives
     }
     if (!runDestination.empty())
@@ -1012,10 +805,10 @@ int TR_instIsRunEndLine(const char *line)
 {
     size_t word = runEndLine.size();
     if (line == nullptr || word == 0 || std::strncmp(line, runEndLine.c_str(), word) != 0 ||
-        line[word] != ' ' || line[word + 1] < '0' || line[word + 1] > '2' ||
-        line[word + 2] != '\0')
-        return 0;
-    return line[word + 1] - '0' + 1;
+        line[word] != ' ' || line[word + 1] < '0' + TR_RUN_CLEAN ||
+        line[word + 1] > '0' + TR_RUN_HISTORY_UNWRITTEN || line[word + 2] != '\0')
+        return TR_RUN_NOT_ENDED;
+    return line[word + 1] - '0';
 }
 
 void TR_instChildHandler(int)

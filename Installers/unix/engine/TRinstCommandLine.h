@@ -46,50 +46,61 @@ int TR_instPreInstallCheck(TR_instCDinst *setup, TR_InstConfigList *config);
  * top-level shell exists): returns 0 once the child runs, the progress
  * dialog following it (TRinstGraphicalRun.h); a run that can't be started
  * shows why in a box and ends the process with status 1, since its caller's
- * dialog is gone. Never returns in the child, which leads a process group
- * of its own and ends it, with every command it started, when its parent
- * ends. */
+ * dialog is gone. Never returns in the child.
+ * The run is one job of the shell, as any command is: the child and what
+ * it starts stay in this process's group, and the terminal and the
+ * signals are as the administrator left them. An interrupt, a quit, a
+ * termination or a hang-up that was not ignored at start breaks the run
+ * off (TR_instBreakOffRun's way; a run already ended is recorded first)
+ * and then ends the process by that signal. Whatever the child and its
+ * modules started comes to this process as their parents end, and a run
+ * broken off ends it all; the child ends it, and itself, when this process
+ * ends before the child's end line. */
 int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, int removeAll);
+
+/* How a run ended, as the child's own end line tells it and both readers
+ * take it: one numbering for the writer and the readers. */
+enum TR_instRunEnd {
+    TR_RUN_NOT_ENDED = 0,         /* no end line (yet): a run broken off */
+    TR_RUN_CLEAN = 1,             /* nothing failed */
+    TR_RUN_FAILED = 2,            /* something failed */
+    TR_RUN_HISTORY_UNWRITTEN = 3  /* the child could not write its history
+                                   * whole: its scratch is never put in place */
+};
 
 /* Whether line (without its newline) is the one with which the installer
  * child's own end closes the current run, after its history step: a word
  * drawn for the run before the fork, which nothing else in the child can
- * know, and the child's account of the run. 1 for that line when the child
- * counts no failure, 2 when it counts any, 3 when it could not write its
- * history whole (its scratch is never put in place); 0 for any other line,
- * and always before a run. Only that line makes a run finished;
+ * know, and the child's account of the run. That account (a TR_instRunEnd
+ * other than TR_RUN_NOT_ENDED) for that line; TR_RUN_NOT_ENDED for any other
+ * line, and always before a run. Only that line makes a run finished;
  * "# Installation completed" alone never does. The child writes it before
  * its own end: the run is recorded on it, never on the child's exit. */
 int TR_instIsRunEndLine(const char *line);
 
 /* 1 when the installer child (its process id above 0) has ended and is not
  * yet collected, so that its process id stays its own until the run ends
- * its group and collects it; 0 while it runs, and for any other id. */
+ * it and collects it; 0 while it runs, and for any other id. */
 int TR_instChildEnded(pid_t child);
 
-/* A command-line run stopped by a stop of the terminal (Ctrl-Z, or a read
- * or write of it from the background) stops this process with the same
- * signal, its terminal taken back, so that the shell shows the stop and
- * can resume it; once resumed, the run gets the terminal again when this
- * process holds it, and goes on (SIGCONT to its group). A run stopped by
- * SIGSTOP, or not stopped, is left as it is. */
-void TR_instResumeStoppedRun(pid_t child);
-
 /* The end of a graphical run on the child's own end line, of the kind end
- * (TR_instIsRunEndLine), after which nothing the child writes counts:
+ * (a TR_instRunEnd), after which nothing the child writes counts:
  * commits its history file at once, without waiting for the child (it
  * ends in its own time; it is collected, if at all, by the process's end),
- * unless the child could not write it whole (3), which leaves the history
+ * unless the child could not write it whole, which leaves the history
  * from before; 0 for a clean run, 1 when an error was seen (installError).
  * The destination stays locked; the end of a remove all deletes its lock
  * file. */
 int TR_instSettleRun(int end);
 
 /* A run broken off (the user declined to go on, Abort, Cancel, the pipe
- * ended early): SIGCHLD ignored from now on, the child (when its process id
- * is above 0) killed with its whole process group, so that no command it
- * started runs on, and collected, and the new history discarded, so that
- * the history from before stays (none on a first installation). */
+ * ended early, a signal): SIGCHLD ignored from now on, the child (when its
+ * process id is above 0) killed and collected, and with it whatever it and
+ * its modules started, stopped or not, however they detached themselves;
+ * what this process had started before the run stays. Returns once the
+ * private folders of the run's archives are gone, the new history
+ * discarded, so that the history from before stays (none on a first
+ * installation). */
 void TR_instBreakOffRun(pid_t child);
 
 /* reset 1: iInUse of every package of the tree's suites becomes 0; reset 0:

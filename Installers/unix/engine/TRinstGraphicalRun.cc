@@ -20,6 +20,7 @@
 #include "TRinstGlobals.h"
 #include "TRinstLogfile.h"
 #include "TRinstNavigation.h"
+#include "TRinstProcess.h"
 #include "TRinstText.h"
 #include "TRinstUIUtils.h"
 #include "TRinstUpdateLines.h"
@@ -41,6 +42,10 @@ int g_fp = -1;
 XtInputId inputId = 0;
 bool watching = false;
 pid_t childPid = -1;
+// The signals that ask the process to end, noted while the run lasts so
+// that it is broken off first, and the input that hears of them.
+trinst::EndingSignals *ending = nullptr;
+XtInputId endingInput = 0;
 
 Widget Shell()
 {
@@ -122,18 +127,36 @@ void ProgressLine(const char *line)
         TR_instProgressUpdate(shown, second[0] != '\0' ? second : first);
 }
 
-// The end of a run that the child's own end closed (end: the kind of its
-// end line): the pipe is read no more and closed (a command a module left
-// running may hold it still, and nothing anyone writes on it counts), the
-// history settled at once, the closing dialogs in the event loop while the
-// child ends as it may (a module's unload code may take its time), the end
-// of the process.
+// A signal that asks the process to end: the run is broken off, and the
+// process ends by it.
+void EndingSignalCame(XtPointer, int *, XtInputId *)
+{
+    StopWatching();
+    TR_instBreakOffRun(childPid);
+    trinst::EndByCaughtSignal();
+    std::exit(1);
+}
+
+// The end of a run that the child's own end closed (end: the account of
+// its end line): the pipe is read no more and closed (a command a module
+// left running may hold it still, and nothing anyone writes on it counts),
+// the history settled at once, the closing dialogs in the event loop while
+// the child ends as it may (a module's unload code may take its time), the
+// end of the process. A signal that came meanwhile ends the process once
+// the run is recorded; from then on signals act as they did before it.
 [[noreturn]] void Completed(int end)
 {
     StopWatching();
     close(g_fp);
     g_fp = -1;
     int failed = TR_instSettleRun(end);
+    if (ending != nullptr) {
+        if (endingInput != 0)
+            XtRemoveInput(endingInput);
+        delete ending;
+        ending = nullptr;
+    }
+    trinst::EndByCaughtSignal();
     TR_instPopupAfterMoveDataDialogs(Shell());
     Box(failed ? "Setup did not complete successfully\n" : "Setup completed successfully\n");
     std::exit(failed ? 1 : 0);
@@ -200,7 +223,7 @@ void PhaseLine(const char *line)
         DebugBox("Error 1");
     } else if (int end = TR_instIsRunEndLine(line)) {
         // Not "# Installation completed", which a module may write as well.
-        if (end >= 2)
+        if (end != TR_RUN_CLEAN)
             installError = 1;
         Completed(end);
     }
@@ -315,8 +338,17 @@ XtInputId TR_instCreateProgressBar(Widget parent, int fd, pid_t child)
     XtVaSetValues(mbProgress, XmNuserData, reinterpret_cast<XtPointer>(static_cast<intptr_t>(child)),
                   nullptr);
     Watch();
-    if (child > 0)
-        XtAppAddTimeOut(XtWidgetToApplicationContext(parent), kChildLookMs, LookForChild, nullptr);
+    if (child > 0) {
+        XtAppContext app = XtWidgetToApplicationContext(parent);
+        XtAppAddTimeOut(app, kChildLookMs, LookForChild, nullptr);
+        if (ending == nullptr) {
+            ending = new trinst::EndingSignals;
+            if (ending->descriptor() >= 0)
+                endingInput = XtAppAddInput(app, ending->descriptor(),
+                                            reinterpret_cast<XtPointer>(XtInputReadMask),
+                                            EndingSignalCame, nullptr);
+        }
+    }
     return inputId;
 }
 

@@ -19,23 +19,31 @@ namespace {
 
 // Sum of the counts received in this run, wide enough for any run.
 int64_t val = 0;
-// Whether the child's own end closed the run: the kind of its end line
+// Whether the child's own end closed the run: the account of its end line
 // (TR_instIsRunEndLine), 0 before it. The run is over, and nothing that
 // comes after that line counts.
 int completed = 0;
 
-// Waits at most a second until fd is readable. 1 readable, 0 when the
+const int kPipeReadable = 1;
+const int kInterrupted = 2;
+
+// Waits at most a second until fd, or interrupt (when not -1), is
+// readable: which of them are (kPipeReadable, kInterrupted), 0 when the
 // second passed, -1 on failure; an interrupted wait is repeated.
-int WaitReadable(int fd)
+int WaitReadable(int fd, int interrupt)
 {
     for (;;) {
         fd_set readSet;
         FD_ZERO(&readSet);
         FD_SET(fd, &readSet);
+        if (interrupt >= 0)
+            FD_SET(interrupt, &readSet);
         struct timeval timeout = {1, 0};
-        int ready = select(fd + 1, &readSet, nullptr, nullptr, &timeout);
+        int ready = select((fd > interrupt ? fd : interrupt) + 1, &readSet, nullptr, nullptr,
+                           &timeout);
         if (ready >= 0)
-            return ready > 0 ? 1 : 0;
+            return (FD_ISSET(fd, &readSet) ? kPipeReadable : 0) |
+                   (interrupt >= 0 && FD_ISSET(interrupt, &readSet) ? kInterrupted : 0);
         if (errno != EINTR)
             return -1;
     }
@@ -56,7 +64,7 @@ void TR_instProcessUpdate(const char *line, unsigned int total)
         return;
     if (int end = TR_instIsRunEndLine(line)) {
         completed = end;
-        if (end >= 2)
+        if (end != TR_RUN_CLEAN)
             installError = 1;
         return;
     }
@@ -90,17 +98,24 @@ int TR_instUpdateCompleted(void)
     return completed;
 }
 
-int TR_instReadUpdatePipe(int fd, unsigned int total, pid_t child)
+int TR_instReadUpdatePipe(int fd, unsigned int total, pid_t child, int interrupt)
 {
     using Clock = std::chrono::steady_clock;
     char buf[TR_UPDATE_LINE_MAX];
     trinst::UpdateLines lines{buf, sizeof buf};
     auto handle = [total](const char *line) { TR_instProcessUpdate(line, total); };
+    auto finished = [] { return completed != 0; };
     Clock::time_point looked = Clock::now();
     for (;;) {
-        int ready = WaitReadable(fd);
+        int ready = WaitReadable(fd, interrupt);
         if (ready < 0)
             return -1;
+        // The end line may wait in the pipe already: then the run is whole.
+        if (ready & kInterrupted) {
+            if (!lines.takeWhatIsThere(fd, handle, finished))
+                return -1;
+            return completed != 0 ? 0 : 1;
+        }
         // A command the child left running may hold the pipe, silent or
         // not, after the child has gone without its end line: once a
         // second, the reader looks whether the child is there still.
@@ -108,9 +123,7 @@ int TR_instReadUpdatePipe(int fd, unsigned int total, pid_t child)
             looked = Clock::now();
             // Gone: what the pipe holds now is all it wrote.
             if (TR_instChildEnded(child))
-                return lines.takeWhatIsThere(fd, handle, [] { return completed != 0; }) ? 0 : -1;
-            // Stopped for the terminal: the run does not wait for good.
-            TR_instResumeStoppedRun(child);
+                return lines.takeWhatIsThere(fd, handle, finished) ? 0 : -1;
         }
         if (ready == 0)
             continue;

@@ -28,23 +28,26 @@ extern "C" {
  * total of 0). */
 void TR_instProcessUpdate(const char *line, unsigned int total);
 
-/* The kind of the line with which the child's own end closes the run
- * (TR_instIsRunEndLine: 1, 2 or 3) when it came since the last reset: the
- * child reached the end of its run; 0 when it did not. "# Installation
- * completed" alone, which a module may write too, is not that line. */
+/* The account of the line with which the child's own end closes the run
+ * (a TR_instRunEnd, TR_instIsRunEndLine) when it came since the last reset:
+ * the child reached the end of its run; TR_RUN_NOT_ENDED when it did not.
+ * "# Installation completed" alone, which a module may write too, is not
+ * that line. */
 int TR_instUpdateCompleted(void);
 
 /* Reads update lines from the descriptor and hands each one to
  * TR_instProcessUpdate, every complete line already read before waiting
  * again, until the child's own end line (TR_instUpdateCompleted), the end
  * of the pipe, or the end of the installer child (its process id above 0;
- * TR_instChildEnded, looked at once a second, as is a stop of the child for
- * the terminal, which TR_instResumeStoppedRun follows), after which it
- * takes what the pipe holds then: 0 in each case, without waiting for any
- * other holder of the pipe; -1 when waiting or reading fails. A longer line
- * is handled by its first TR_UPDATE_LINE_MAX - 2 characters; the rest of it
- * is dropped. The descriptor stays open. */
-int TR_instReadUpdatePipe(int fd, unsigned int total, pid_t child);
+ * TR_instChildEnded, looked at once a second), after which it takes what
+ * the pipe holds then: 0 in each case, without waiting for any other
+ * holder of the pipe. Once interrupt (a descriptor; -1 for none) is
+ * readable, it takes what the pipe holds then and returns 0 when that
+ * held the end line, else 1: the run is to be broken off. -1 when waiting
+ * or reading fails. A longer line is handled by its first
+ * TR_UPDATE_LINE_MAX - 2 characters; the rest of it is dropped. The
+ * descriptors stay open. */
+int TR_instReadUpdatePipe(int fd, unsigned int total, pid_t child, int interrupt);
 
 #ifdef __cplusplus
 }

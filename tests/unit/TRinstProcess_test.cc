@@ -1,0 +1,278 @@
+// Ending what a piece of work left running, a child that ends with its
+// parent, and the signals that ask a program to end.
+#include "TRinstProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+// The state letter of process pid (R, S, T, Z, ...); 0 when it is gone.
+char State(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
+}
+
+// Whether pid names a process that is there and no zombie.
+bool Alive(pid_t pid)
+{
+    char state = State(pid);
+    return state != 0 && state != 'Z';
+}
+
+// Waits (at most a minute, for a loaded machine) until pid is gone.
+bool Gone(pid_t pid)
+{
+    for (int i = 0; i < 6000; i++) {
+        if (!Alive(pid))
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// Runs body in a process of its own and gives its exit status, or 128 and
+// the signal that ended it.
+int InChild(const std::function<int()> &body)
+{
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(body());
+    int status = 0;
+    trinst::WaitForChild(pid, &status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Forks a process that does what start says and then sleeps far longer
+// than any wait of the tests; its process id.
+pid_t Sleeper(const std::function<void()> &start = [] {})
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        start();
+        sleep(600);
+        _exit(0);
+    }
+    return pid;
+}
+
+void Tell(int fd, pid_t pid)
+{
+    (void)!write(fd, &pid, sizeof pid);
+}
+
+// A daemon as a module may start one: a double fork, a session of its
+// own, the middle process gone.
+void StartDaemon(int fd)
+{
+    pid_t middle = fork();
+    if (middle == 0) {
+        setsid();
+        pid_t daemon = Sleeper();
+        Tell(fd, daemon);
+        _exit(0);
+    }
+    waitpid(middle, nullptr, 0);
+}
+
+// Whatever this process's children started, however they detached
+// themselves, comes to it and ends with them; the spared child stays.
+TEST(EndChildrenBut, EndsEveryDescendantButTheSpared)
+{
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    int status = InChild([&] {
+        if (!trinst::AdoptOrphans())
+            return 10;
+        std::vector<pid_t> ended;
+        ended.push_back(Sleeper());
+        ended.push_back(Sleeper([&] { StartDaemon(fds[1]); }));
+        // A chain: each one's child stays its child until it ends.
+        ended.push_back(Sleeper([&] { Tell(fds[1], Sleeper([&] { Tell(fds[1], Sleeper()); })); }));
+        pid_t stopped = Sleeper();
+        kill(stopped, SIGSTOP);
+        ended.push_back(stopped);
+        pid_t spared = Sleeper();
+        for (int i = 0; i < 3; i++) {
+            pid_t pid = 0;
+            if (read(fds[0], &pid, sizeof pid) != sizeof pid)
+                return 11;
+            ended.push_back(pid);
+        }
+        if (!trinst::EndChildrenBut(&spared, 1))
+            return 12;
+        for (pid_t pid : ended)
+            if (Alive(pid))
+                return 13;
+        if (!Alive(spared))
+            return 14;
+        std::vector<pid_t> left(8);
+        if (trinst::ListChildren(left.data(), 8) != 1 || left[0] != spared)
+            return 15;
+        kill(spared, SIGKILL);
+        waitpid(spared, nullptr, 0);
+        return 0;
+    });
+    close(fds[0]);
+    close(fds[1]);
+    EXPECT_EQ(0, status);
+}
+
+// The child ends with its parent, and every process it started with it,
+// a daemon of a session of its own included; the one that was stopped
+// when the parent ended too.
+TEST(EndWithParent, TheChildAndAllItStartedEndWithTheParent)
+{
+    for (bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "the child stopped" : "the child working");
+        int fds[2];
+        ASSERT_EQ(0, pipe(fds));
+        pid_t parent = fork();
+        if (parent == 0) {
+            close(fds[0]);
+            const pid_t self = getpid();
+            int lifeline[2];
+            if (pipe2(lifeline, O_CLOEXEC) != 0)
+                _exit(1);
+            pid_t child = fork();
+            if (child == 0) {
+                close(lifeline[1]);
+                if (!trinst::EndWithParent(self, lifeline[0]))
+                    _exit(1);
+                StartDaemon(fds[1]);
+                Tell(fds[1], Sleeper());
+                Tell(fds[1], getpid());
+                sleep(600);
+                _exit(0);
+            }
+            sleep(600);
+            _exit(0);
+        }
+        close(fds[1]);
+        std::vector<pid_t> run(3);
+        for (pid_t &pid : run)
+            ASSERT_EQ(static_cast<ssize_t>(sizeof pid), read(fds[0], &pid, sizeof pid));
+        close(fds[0]);
+        const pid_t child = run[2];
+        if (stopped) {
+            kill(child, SIGSTOP);
+            // The stop is in place before the parent goes.
+            for (int i = 0; i < 6000 && State(child) != 'T'; i++)
+                usleep(10000);
+        }
+        kill(parent, SIGKILL);
+        waitpid(parent, nullptr, 0);
+        for (pid_t pid : run)
+            EXPECT_TRUE(Gone(pid)) << pid;
+        for (pid_t pid : run)
+            kill(pid, SIGKILL);
+    }
+}
+
+// The parent's end is told by a signal no terminal or shell sends: a stop
+// and a continue of the child, as Ctrl-Z and fg give them, cut nothing
+// short of what the child does meanwhile.
+TEST(EndWithParent, AStopAndAContinueCutNoSleepShort)
+{
+    int fds[2], lifeline[2];
+    ASSERT_EQ(0, pipe(fds));
+    ASSERT_EQ(0, pipe2(lifeline, O_CLOEXEC));
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        close(lifeline[1]);
+        if (!trinst::EndWithParent(getppid(), lifeline[0]))
+            _exit(1);
+        Tell(fds[1], getpid());
+        unsigned left = sleep(3);
+        _exit(left == 0 ? 0 : 2);
+    }
+    close(fds[1]);
+    close(lifeline[0]);
+    pid_t pid = 0;
+    ASSERT_EQ(static_cast<ssize_t>(sizeof pid), read(fds[0], &pid, sizeof pid));
+    close(fds[0]);
+    usleep(300000);
+    kill(child, SIGSTOP);
+    usleep(300000);
+    kill(child, SIGCONT);
+    int status = 0;
+    trinst::WaitForChild(child, &status);
+    close(lifeline[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "the sleep was cut short";
+}
+
+bool Readable(int fd)
+{
+    struct pollfd p = {fd, POLLIN, 0};
+    return poll(&p, 1, 0) == 1;
+}
+
+// A signal that was ignored when the holder came stays ignored (nohup, a
+// script's background job); any other is noted and makes the descriptor
+// readable; the actions go back as they were, and the holder ends by the
+// signal noted, as it would have at once.
+TEST(EndingSignals, NotesWhatWasNotIgnoredAndEndsByIt)
+{
+    struct Case {
+        int ignored;  // 0: none
+        int sent;
+        int status;   // of the process, after EndByCaughtSignal
+    } cases[] = {
+        {SIGHUP, SIGHUP, 0},
+        {SIGINT, SIGINT, 0},
+        {0, SIGINT, 128 + SIGINT},
+        {0, SIGTERM, 128 + SIGTERM},
+        {SIGHUP, SIGQUIT, 128 + SIGQUIT},
+        {SIGINT, SIGHUP, 128 + SIGHUP},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.sent)) + (c.ignored ? ", one ignored" : ""));
+        int status = InChild([&] {
+            if (c.ignored)
+                signal(c.ignored, SIG_IGN);
+            struct sigaction before;
+            sigaction(c.sent, nullptr, &before);
+            {
+                trinst::EndingSignals ending;
+                if (ending.descriptor() < 0 || Readable(ending.descriptor()))
+                    return 20;
+                raise(c.sent);
+                const bool noted = c.sent != c.ignored;
+                if (Readable(ending.descriptor()) != noted)
+                    return 21;
+                if (trinst::EndingSignals::caught() != (noted ? c.sent : 0))
+                    return 22;
+            }
+            struct sigaction after;
+            sigaction(c.sent, nullptr, &after);
+            if (after.sa_handler != before.sa_handler)
+                return 23;
+            trinst::EndByCaughtSignal();
+            return 0;
+        });
+        EXPECT_EQ(c.status, status);
+    }
+}
+
+}  // namespace
