@@ -907,9 +907,13 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     // Buffered output of any stream (a module may hold one open) would
     // otherwise be written again by the child.
     std::fflush(nullptr);
-    trinst::PrepareCleanupWait();
+    trinst::StartWatcher();
     pid_t parent = getpid();
     pid_t pid = fork();
+    if (pid == 0)
+        trinst::ServedByWatcher();
+    else
+        trinst::WatchChild(pid);
     if (pid < 0) {
         Refusal("Can't fork\n");
         return Abandon(run);
