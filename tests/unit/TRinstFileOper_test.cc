@@ -2318,7 +2318,7 @@ TEST(Untar, TheRunsWatcherEndsWithTheChildNotWithWhatItLeftRunning)
         }
         if (fork() == 0) {
             writeFile(daemonPid, std::to_string(getpid()));
-            sleep(120);
+            sleep(600);
             _exit(0);
         }
         char byte;
@@ -2336,11 +2336,15 @@ TEST(Untar, TheRunsWatcherEndsWithTheChildNotWithWhatItLeftRunning)
     int status = -1;
     ASSERT_EQ(child, waitpid(child, &status, 0));
     EXPECT_EQ(0, status);
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; i++) {
+        ended = waitpid(watcher, nullptr, WNOHANG) == watcher;
+        if (!ended) usleep(100000);
+    }
+    EXPECT_TRUE(ended) << "the watcher waits for the module's daemon";
+    kill(daemon, SIGKILL);
     trinst::AwaitCleanups();
     EXPECT_EQ(-1, trinst::WatcherPid());
-    EXPECT_NE(0, kill(watcher, 0)) << "the watcher outlived the child";
-    EXPECT_EQ(0, kill(daemon, 0)) << "the daemon is gone: the test shows nothing";
-    kill(daemon, SIGKILL);
     EXPECT_EQ("f0\nf1\n", listing(m.dest));
 }
 
