@@ -2208,9 +2208,9 @@ TEST(Untar, TheCleanUpOfAPrivateFolderListsEachFolderOnce)
 
 // Where the private folder can't be made, the error line says so and why,
 // and nothing is left: with too few descriptors (at every limit from the
-// fewest the archive opens with to enough), and with no process to spare
-// for its watcher (another user's limit of none). Lines about tar are for
-// tar alone.
+// fewest the archive opens with to enough), with no process to spare for
+// its watcher (another user's limit of none), and in an installer child
+// whose watcher could not be started. Lines about tar are for tar alone.
 TEST(Untar, APrivateFolderThatCantBeMadeIsSaidSo)
 {
     SKIP_UNLESS_ROOT();
@@ -2265,6 +2265,34 @@ TEST(Untar, APrivateFolderThatCantBeMadeIsSaidSo)
     EXPECT_EQ(1, result);
     EXPECT_EQ(made + "can't start the process that watches it: Resource temporarily unavailable\n",
               readFile(out));
+    EXPECT_EQ("", listing(m.dest));
+    // An installer child whose watcher setup could not start (no descriptor
+    // for its socket) makes no folder of its own either: what a broken-off
+    // run leaves running is ended, and it with it.
+    unlink(out.c_str());
+    const int noWatcher = InChild(0, 022, [&] {
+        struct rlimit was;
+        if (close_range(3, ~0U, 0) != 0 || getrlimit(RLIMIT_NOFILE, &was) != 0) return 3;
+        const struct rlimit none = {3, was.rlim_max};
+        if (setrlimit(RLIMIT_NOFILE, &none) != 0) return 2;
+        trinst::StartWatcher();
+        if (setrlimit(RLIMIT_NOFILE, &was) != 0 || trinst::WatcherPid() != -1) return 5;
+        const pid_t child = fork();
+        if (child == 0) {
+            trinst::ServedByWatcher();
+            FILE *lines = fopen(out.c_str(), "w");
+            if (lines == nullptr) _exit(4);
+            const int done = TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, lines,
+                                          TR_INST_INSTALL_MODE);
+            _exit(fclose(lines) == 0 ? done : 4);
+        }
+        trinst::WatchChild(child);
+        int status = -1;
+        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
+                   ? WEXITSTATUS(status) : 6;
+    });
+    EXPECT_EQ(1, noWatcher);
+    EXPECT_EQ(made + "can't start the process that watches it: Too many open files\n", readFile(out));
     EXPECT_EQ("", listing(m.dest));
 }
 

@@ -400,7 +400,8 @@ struct RunWatcher {
     int socket = -1;
     pid_t pid = -1;
     pid_t served = -1;
-    bool gone = false;  // the served process met its end
+    int notStarted = 0;  // why setup could not start it
+    bool gone = false;   // the served process met its end
 };
 RunWatcher runWatcher;
 
@@ -503,18 +504,22 @@ void StartWatcher()
         close(runWatcher.socket);
     runWatcher = RunWatcher();
     int ends[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+        runWatcher.notStarted = errno;
         return;
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         close(ends[1]);
         Watch(ends[0], -1);
     }
+    runWatcher.notStarted = errno;
     close(ends[0]);
     if (pid < 0) {
         close(ends[1]);
         return;
     }
+    runWatcher.notStarted = 0;
     (void)setpgid(pid, pid);
     runWatcher.socket = ends[1];
     runWatcher.pid = pid;
@@ -543,7 +548,10 @@ void WatchChild(pid_t child)
 
 void ServedByWatcher()
 {
-    runWatcher.served = runWatcher.socket >= 0 ? getpid() : -1;
+    // Without its watcher the child makes no private folder: one of its
+    // own would be ended with the rest of what a broken-off run left.
+    runWatcher.served = getpid();
+    runWatcher.gone = runWatcher.socket < 0;
 }
 
 void AwaitCleanups()
@@ -567,9 +575,11 @@ bool Staging::make(int into, const std::string &intoPath, FILE *update, std::str
 {
     update_ = update;
     intoPath_ = intoPath;
-    const bool run = runWatcher.served == getpid() && runWatcher.socket >= 0;
+    const bool run = runWatcher.served == getpid();
     if (run && runWatcher.gone) {
-        *why = "the process that watches it is gone";
+        *why = runWatcher.notStarted != 0 ? std::string("can't start the process that watches it: ") +
+                                                strerror(runWatcher.notStarted)
+                                          : "the process that watches it is gone";
         return false;
     }
     if (run) {

@@ -77,9 +77,10 @@ private:
 // The watcher of the installer child, around its fork, in setup: started
 // just before it (its socket closes on exec), handed the child's process
 // (child, or -1 when the fork failed) in setup after it, and taken as its
-// own by the child first thing after it. It is in no process group of the
-// run's and holds nothing of setup's; it ends by itself once the child is
-// gone and the child's folders with it.
+// own by the child first thing after it (a child whose watcher could not
+// be started makes no private folder, and says why). It is in no process
+// group of the run's and holds nothing of setup's; it ends by itself once
+// the child is gone and the child's folders with it.
 void StartWatcher();
 void WatchChild(pid_t child);
 void ServedByWatcher();
