@@ -19,6 +19,21 @@ expect_eq() {
   [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
 }
 
+# alive PID: the process runs (it is neither gone nor a zombie).
+alive() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# within WHAT COMMAND...: COMMAND succeeds within a minute.
+within() {
+  local what=$1 i
+  shift
+  for i in $(seq 600); do "$@" && return 0; sleep 0.1; done
+  fail "$what"
+}
+
 # expect_file_eq EXPECTED_FILE ACTUAL_FILE: whole-file comparison with a diff
 expect_file_eq() {
   diff -u "$1" "$2" >&2 || fail "$2 differs from $1"

@@ -8,13 +8,6 @@
 . "$TESTS_DIR/cli/lib-media.sh"
 set -m # background jobs of their own, which take SIGINT as a terminal would
 
-# alive PID: the process exists and is no zombie.
-alive() {
-  local state
-  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
-  [ -n "$state" ] && [ "$state" != Z ]
-}
-
 # wait_for FILE: at most a minute (a loaded machine may be slow to start).
 wait_for() {
   local i

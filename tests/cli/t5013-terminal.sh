@@ -22,12 +22,6 @@ wait_for() {
   return 1
 }
 
-alive() {
-  local state
-  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
-  [ -n "$state" ] && [ "$state" != Z ]
-}
-
 # gone WHAT PID: the process ends within a minute (killed if not).
 gone() {
   local i

@@ -4,8 +4,9 @@
 # terminated or killed while the child was stopped (it goes as the child
 # ends), or the child was killed or crashed (it is gone when setup ends). A
 # folder of root's that only looks like a private one is never touched. The
-# process that removes the folder holds neither the update pipe nor any
-# other descriptor of the run, and ends with its work.
+# process that removes the folder, setup's own and in no group of the run's,
+# holds neither the update pipe nor any other descriptor of the run, and
+# ends with its work.
 . "$TESTS_DIR/cli/lib.sh"
 . "$TESTS_DIR/cli/lib-media.sh"
 set -m # background jobs of their own, which take SIGINT as a terminal would
@@ -23,20 +24,6 @@ exec sleep 600
 EOF
 chmod +x "$SCRATCH/bin/bunzip2"
 
-alive() {
-  local state
-  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
-  [ -n "$state" ] && [ "$state" != Z ]
-}
-
-# within WHAT COMMAND...: COMMAND succeeds within a minute.
-within() {
-  local what=$1 i
-  shift
-  for i in $(seq 600); do "$@" && return 0; sleep 0.1; done
-  fail "$what"
-}
-
 # private_folders DIR: the folders below DIR whose name is a private one's.
 private_folders() { find "$1" -name '.untar-*' | grep -v "$1/.untar-0123456789abcdef" || true; }
 none_left() { [ -z "$(private_folders "$1")" ]; }
@@ -50,11 +37,12 @@ child_of() {
   done
 }
 
-# The watcher: the child's own child that leads a process group of its own.
+# watcher_of SETUP CHILD: the watcher, setup's own child (not the
+# installer child) that leads a process group of its own.
 watcher_of() {
   local p
   for p in $(ps -o pid= --ppid "$1"); do
-    [ "$(ps -o pgid= -p "$p" | tr -d ' ')" = "$p" ] && { echo "$p"; return; }
+    [ "$p" != "$2" ] && [ "$(ps -o pgid= -p "$p" | tr -d ' ')" = "$p" ] && { echo "$p"; return; }
   done
 }
 
@@ -82,15 +70,15 @@ for way in INT TERM STOP-CHILD KILL-CHILD SEGV-CHILD; do
   within "$way: the decompressor did not start" test -e "$dir/holding"
   within "$way: tar wrote nothing" tar_wrote "$prod"
   child=$(child_of "$parent")
-  watcher=$(watcher_of "$child")
+  watcher=$(watcher_of "$parent" "$child")
   [ -n "$watcher" ] || fail "$way: no watcher"
-  # It holds the extraction folder, the private folder, its link to the
-  # child, the run's cleanup lock and /dev/null: no pipe, no lock file, no
-  # terminal.
+  # It holds the extraction folder, the private folder, its socket to the
+  # child, the folder's hold, the child's process and /dev/null: no pipe,
+  # no lock file, no terminal.
   fds=$(for fd in /proc/"$watcher"/fd/*; do readlink "$fd"; done |
     sed -e 's/:\[[0-9]*\]$//' -e 's/\.untar-[0-9a-f]*$/.untar-N/' | LC_ALL=C sort | xargs)
   expect_eq "$way: the watcher's descriptors" "/dev/null /dev/null /dev/null \
-/memfd:untar-cleanup (deleted) $prod $prod/.untar-N socket" "$fds"
+$prod $prod/.untar-N anon_inode:[pidfd] socket socket" "$fds"
   case $way in
     STOP-CHILD) kill -STOP "$child"; kill -KILL "$parent" ;;
     *-CHILD) kill "-${way%-CHILD}" "$child" ;;

@@ -1272,7 +1272,7 @@ void RacePrivateFolder(bool theirFolder)
     char byte = 0;
     ASSERT_EQ(1, read(ready[0], &byte, 1)) << "the other user could not watch the folder";
     close(ready[0]);
-    int failed = 0, swapped = 0;
+    int failed = 0, swapped = 0, taken = 0;
     const int runs = 100;
     for (int i = 0; i < runs; i++) {
         SCOPED_TRACE(i);
@@ -1284,6 +1284,11 @@ void RacePrivateFolder(bool theirFolder)
         if (result != 0) {
             failed++;
             EXPECT_NE(std::string::npos, up.text().find("-1 ")) << up.text();
+            // A swap that never lets up is said as such, not as tar's.
+            EXPECT_EQ(std::string::npos, up.text().find("can't run")) << up.text();
+            if (up.text().find(": another process took each name drawn for it\n") !=
+                std::string::npos)
+                taken++;
         } else {
             EXPECT_EQ("new\n", readFile(pub + "/lib/f")) << up.text();
         }
@@ -1318,7 +1323,8 @@ void RacePrivateFolder(bool theirFolder)
         fs::remove_all(pub + "/lib");
         ASSERT_FALSE(::testing::Test::HasFailure());
     }
-    std::printf("runs failed: %d of %d, root's folder swapped in: %d\n", failed, runs, swapped);
+    std::printf("runs failed: %d of %d (each name taken: %d), root's folder swapped in: %d\n",
+                failed, runs, taken, swapped);
 }
 
 // Another user who may write the extraction folder watches it and swaps
@@ -1356,15 +1362,17 @@ TEST(Untar, ARunBrokenOffLeavesNoPrivateFolder)
     // As the run starts its child: what the child starts comes to this
     // process as the child ends.
     ASSERT_TRUE(trinst::AdoptOrphans());
-    trinst::PrepareCleanupWait();
+    trinst::StartWatcher();
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        trinst::ServedByWatcher();
         setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
         Updates up;
         _exit(TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 1, up.fp(),
                            TR_INST_INSTALL_MODE));
     }
+    trinst::WatchChild(child);
     bool written = false;
     for (int i = 0; i < 600 && !written; i++) {
         std::error_code gone;
@@ -2042,6 +2050,7 @@ TEST(Untar, AFolderSwappedForALinkOfRootsIsNeverEntered)
 struct Opens {
     long count = 0;
     long highest = -1;
+    long listed = 0;  // bytes of folder listings read
     int status = -1;  // work's exit status
 };
 
@@ -2059,7 +2068,7 @@ Opens OpensOf(const std::function<int()> &work)
     if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return opens;
     ptrace(PTRACE_SETOPTIONS, pid, nullptr, (void *)(long)(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
     int deliver = 0;
-    bool opening = false;
+    bool opening = false, listing = false;
     for (;;) {
         if (ptrace(PTRACE_SYSCALL, pid, nullptr, (void *)(long)deliver) != 0) break;
         deliver = 0;
@@ -2078,9 +2087,11 @@ Opens OpensOf(const std::function<int()> &work)
         if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
             const long nr = (long)info.entry.nr;
             opening = nr == SYS_open || nr == SYS_openat || nr == SYS_openat2;
+            listing = nr == SYS_getdents64;
             if (opening) opens.count++;
-        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && opening && !info.exit.is_error) {
-            opens.highest = std::max<long>(opens.highest, info.exit.rval);
+        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && !info.exit.is_error) {
+            if (opening) opens.highest = std::max<long>(opens.highest, info.exit.rval);
+            if (listing) opens.listed += info.exit.rval;
         }
     }
     return opens;
@@ -2162,6 +2173,209 @@ TEST(Untar, ListedEntriesTakeFewOpensAndDescriptorsWhateverTheirOrder)
         EXPECT_LT(removal.highest, 32);
         EXPECT_EQ("", listing(m.dest));
     }
+}
+
+// The clean-up of a private folder reads each folder's names once, however
+// many folders it holds and however deep, with a few descriptors: a folder
+// of 2000 folders, each with a file, and a chain of 300. Listing a folder
+// again after each folder it removes from it reads the 2000 names 2000
+// times over.
+TEST(Untar, TheCleanUpOfAPrivateFolderListsEachFolderOnce)
+{
+    namespace fs = std::filesystem;
+    Medium m;
+    const std::string top = m.scratch / "top";
+    run("mkdir -p '" + top + "' && cd '" + top + "' && for i in $(seq 2000); do mkdir d$i && "
+        "echo $i > d$i/f; done && p=deep; for i in $(seq 300); do p=$p/a; done; mkdir -p $p && "
+        "echo x > $p/f && chmod 0500 deep/a");
+    long entries = 0, folders = 1;
+    for (const fs::directory_entry &e : fs::recursive_directory_iterator(top)) {
+        entries++;
+        if (e.is_directory()) folders++;
+    }
+    const Opens clean = OpensOf([&] {
+        int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return fd >= 0 && trinst::EmptyFolder(fd) ? 0 : 1;
+    });
+    std::printf("%ld entries in %ld folders: %ld bytes of listings read, %ld opens, descriptors "
+                "up to %ld\n", entries, folders, clean.listed, clean.count, clean.highest);
+    EXPECT_EQ(0, clean.status);
+    EXPECT_EQ("", listing(top));
+    // A listing entry takes at most 32 bytes here (names below 13 bytes),
+    // and a folder's listing its "." and ".." besides.
+    EXPECT_LE(clean.listed, 32 * (entries + 2 * folders));
+    EXPECT_LE(clean.count, 4 * folders);
+    EXPECT_LT(clean.highest, 16);
+}
+
+// Where the private folder can't be made, the error line says so and why,
+// and nothing is left: with too few descriptors (at every limit from the
+// fewest the archive opens with to enough), with no process to spare for
+// its watcher (another user's limit of none), and in an installer child
+// whose watcher could not be started. Lines about tar are for tar alone.
+TEST(Untar, APrivateFolderThatCantBeMadeIsSaidSo)
+{
+    SKIP_UNLESS_ROOT();
+    Medium m;
+    Archive a(m, "one.tar", {10}, false);
+    run("chmod -R a+rwX '" + m.scratch.path() + "'");
+    const std::string out = m.scratch / "lines";
+    // Each run in a child of its own, its lines and result in out.
+    auto untar = [&](uid_t user, const std::function<bool()> &limit) {
+        return InChild(user, 022, [&] {
+            if (close_range(3, ~0U, 0) != 0) return 3;
+            FILE *lines = fopen(out.c_str(), "w");
+            if (lines == nullptr || !limit()) return 2;
+            const int result = TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, lines,
+                                            TR_INST_INSTALL_MODE);
+            return fclose(lines) == 0 ? result : 4;
+        });
+    };
+    const std::string made = "-1 Untar couldn't make a private folder in " + m.dest + " for " +
+                             a.path + ": ";
+    int saidOfFolder = 0, succeeded = 0;
+    for (rlim_t fds = 4; fds <= 24; fds++) {
+        SCOPED_TRACE(fds);
+        const int result = untar(0, [&] {
+            const struct rlimit few = {fds, fds};
+            return setrlimit(RLIMIT_NOFILE, &few) == 0;
+        });
+        const std::string lines = readFile(out);
+        ASSERT_TRUE(result == 0 || result == 1) << result;
+        EXPECT_EQ("", listing(m.dest).find(".untar-") == std::string::npos ? "" : listing(m.dest));
+        if (result == 0) {
+            succeeded++;
+            EXPECT_EQ("+10 " + a.path + " " + m.dest + "f0\n", lines);
+            EXPECT_EQ(std::string(10, 'a'), readFile(m.dest + "f0"));
+            unlink((m.dest + "f0").c_str());
+            continue;
+        }
+        EXPECT_NE(std::string::npos, lines.find("-1 ")) << lines;
+        if (lines.rfind(made, 0) == 0) {
+            saidOfFolder++;
+            const std::string why = "Too many open files\n";
+            EXPECT_EQ(why, lines.substr(lines.size() - std::min(lines.size(), why.size())));
+        }
+    }
+    EXPECT_GT(saidOfFolder, 0);
+    EXPECT_GT(succeeded, 0);
+    unlink(out.c_str());
+    const int result = untar(kOtherUser, [] {
+        const struct rlimit none = {0, 0};
+        return setrlimit(RLIMIT_NPROC, &none) == 0;
+    });
+    EXPECT_EQ(1, result);
+    EXPECT_EQ(made + "can't start the process that watches it: Resource temporarily unavailable\n",
+              readFile(out));
+    EXPECT_EQ("", listing(m.dest));
+    // An installer child whose watcher setup could not start (no descriptor
+    // for its socket) makes no folder of its own either: what a broken-off
+    // run leaves running is ended, and it with it.
+    unlink(out.c_str());
+    const int noWatcher = InChild(0, 022, [&] {
+        struct rlimit was;
+        if (close_range(3, ~0U, 0) != 0 || getrlimit(RLIMIT_NOFILE, &was) != 0) return 3;
+        const struct rlimit none = {3, was.rlim_max};
+        if (setrlimit(RLIMIT_NOFILE, &none) != 0) return 2;
+        trinst::StartWatcher();
+        if (setrlimit(RLIMIT_NOFILE, &was) != 0 || trinst::WatcherPid() != -1) return 5;
+        const pid_t child = fork();
+        if (child == 0) {
+            trinst::ServedByWatcher();
+            FILE *lines = fopen(out.c_str(), "w");
+            if (lines == nullptr) _exit(4);
+            const int done = TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, lines,
+                                          TR_INST_INSTALL_MODE);
+            _exit(fclose(lines) == 0 ? done : 4);
+        }
+        trinst::WatchChild(child);
+        int status = -1;
+        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
+                   ? WEXITSTATUS(status) : 6;
+    });
+    EXPECT_EQ(1, noWatcher);
+    EXPECT_EQ(made + "can't start the process that watches it: Too many open files\n", readFile(out));
+    EXPECT_EQ("", listing(m.dest));
+}
+
+// Called where no run started a watcher (here, as a module in setup itself
+// would), each archive has a watcher of its own, and nothing of it is left
+// running or standing when the call returns.
+TEST(Untar, WithoutARunsWatcherNothingIsLeftRunning)
+{
+    Medium m;
+    Archive a(m, "two.tar", {10, 20}, false);
+    Archive z(m, "z.tar.bz2", {30, 40}, true);
+    const int result = InChild(0, 022, [&] {
+        for (TR_InstTar *tar : {&a.tar, &z.tar, &a.tar}) {
+            Updates up;
+            if (TR_instUntar(tar, m.src.c_str(), m.dest.c_str(), 0, tar == &z.tar, up.fp(),
+                             TR_INST_INSTALL_MODE) != 0)
+                return 1;
+            int status;
+            if (waitpid(-1, &status, WNOHANG) != -1 || errno != ECHILD) return 2;
+        }
+        return 0;
+    });
+    EXPECT_EQ(0, result);
+    EXPECT_EQ("f0\nf1\n", listing(m.dest));
+}
+
+// The watcher of a run serves the installer child for its whole life, in a
+// process group of its own, and ends once the child has: not when a
+// module's daemon that the child forked (holding every descriptor the
+// child had) ends, which may be never.
+TEST(Untar, TheRunsWatcherEndsWithTheChildNotWithWhatItLeftRunning)
+{
+    Medium m;
+    Archive a(m, "two.tar", {10, 20}, false);
+    const std::string daemonPid = m.scratch / "daemon";
+    trinst::StartWatcher();
+    const pid_t watcher = trinst::WatcherPid();
+    ASSERT_GT(watcher, 0);
+    int go[2];
+    ASSERT_EQ(0, pipe(go));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        trinst::ServedByWatcher();
+        close(go[1]);
+        int failed = 0;
+        for (int i = 0; i < 3; i++) {
+            Updates up;
+            failed |= TR_instUntar(&a.tar, m.src.c_str(), m.dest.c_str(), 0, 0, up.fp(),
+                                   TR_INST_INSTALL_MODE);
+        }
+        if (fork() == 0) {
+            writeFile(daemonPid, std::to_string(getpid()));
+            sleep(600);
+            _exit(0);
+        }
+        char byte;
+        (void)read(go[0], &byte, 1);
+        _exit(failed);
+    }
+    trinst::WatchChild(child);
+    close(go[0]);
+    for (int i = 0; i < 600 && !exists(daemonPid); i++) usleep(100000);
+    ASSERT_TRUE(exists(daemonPid));
+    const pid_t daemon = std::stoi(readFile(daemonPid));
+    EXPECT_EQ(watcher, getpgid(watcher));
+    EXPECT_EQ(0, kill(watcher, 0)) << "the watcher ended before the child";
+    close(go[1]);
+    int status = -1;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_EQ(0, status);
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; i++) {
+        ended = waitpid(watcher, nullptr, WNOHANG) == watcher;
+        if (!ended) usleep(100000);
+    }
+    EXPECT_TRUE(ended) << "the watcher waits for the module's daemon";
+    kill(daemon, SIGKILL);
+    trinst::AwaitCleanups();
+    EXPECT_EQ(-1, trinst::WatcherPid());
+    EXPECT_EQ("f0\nf1\n", listing(m.dest));
 }
 
 TEST(DeleteUntar, RemovesEntriesLastFirst)

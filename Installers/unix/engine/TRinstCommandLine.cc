@@ -732,9 +732,13 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     // Buffered output of any stream (a module may hold one open) would
     // otherwise be written again by the child.
     std::fflush(nullptr);
-    trinst::PrepareCleanupWait();
+    trinst::StartWatcher();
     pid_t parent = getpid();
     pid_t pid = pipe2(lifeline, O_CLOEXEC) == 0 ? fork() : -1;
+    if (pid == 0)
+        trinst::ServedByWatcher();
+    else
+        trinst::WatchChild(pid);
     if (pid < 0) {
         for (int &end : lifeline) {
             if (end >= 0)

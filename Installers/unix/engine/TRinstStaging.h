@@ -10,9 +10,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <map>
 #include <string>
-#include <vector>
 
 #include "TRinstTarFolders.h"
 
@@ -24,50 +22,80 @@ namespace trinst {
 // nobody else can reach what it holds. Both are reached only through the
 // descriptors of the folders made, never by name again.
 //
-// A small process of its own, the watcher, makes it and removes it when the
-// child is done with it, or dead however it ended (killed with its group by
-// a reader, on the parent's end, crashed), once the archive's commands are
-// gone too; the parent that breaks a run off waits for that.
+// A small process of its own, the watcher, makes it and removes it once
+// nothing can write in it any more: the process that asked for it is done
+// with it, or dead however it ended, and the archive's commands, which
+// hold its hold() while they run, are gone too. The installer child has
+// one watcher for its whole life, started by setup (StartWatcher); any
+// other process starts one for each folder.
 class Staging {
 public:
     Staging() = default;
-    // Removes it and all it still holds, never following a link.
+    // Removes it, as remove() does.
     ~Staging();
     Staging(const Staging &) = delete;
     Staging &operator=(const Staging &) = delete;
 
-    // Makes it in the folder into (which stays open meanwhile), and its
-    // watcher; false with errno. Processes started until it is removed hold
-    // the watcher's link: start only the archive's commands meanwhile.
-    bool make(int into);
+    // Makes it in the folder into (which stays open meanwhile; intoPath
+    // names it), lines about it going to update; false with why saying
+    // what kept it from being made.
+    bool make(int into, const std::string &intoPath, FILE *update, std::string *why);
     // The folder tar works in (open for reading).
     int work() const { return work_; }
+    // What the archive's commands hold while they may write in the folder
+    // (it closes on exec here: give it to them alone).
+    int hold() const { return hold_; }
 
     // Moves what tar left in the folder it worked in into the extraction
     // folder (destPath for the lines), as MoveStaged does, and removes the
-    // staging folder; an entry "./" gives the extraction folder its mode and
-    // times. false when an error line said something was left out.
-    bool moveInto(const TarFolders &folders, const std::string &destPath, FILE *update);
+    // private folder; an entry "./" gives the extraction folder its mode
+    // and times. false when an error line said something was left out.
+    bool moveInto(const TarFolders &folders, const std::string &destPath);
+
+    // Lets go of the folder and returns once it is gone: removed by the
+    // watcher, or, where the watcher is gone, by this process (the
+    // archive's commands have ended by then). false, with an error line,
+    // when it may still be there.
+    bool remove();
 
 private:
-    void remove();
+    bool clearItself();
 
+    FILE *update_ = nullptr;
+    std::string intoPath_;
     int into_ = -1;
     int work_ = -1;
-    int link_ = -1;  // to the watcher
-    pid_t watcher_ = -1;
+    int hold_ = -1;
+    int socket_ = -1;      // to the watcher
+    pid_t ownWatcher_ = -1;  // a watcher of this folder alone
+    unsigned id_ = 0;      // the watcher's number for it
+    std::string name_;     // in into
+    dev_t topDev_ = 0;
+    ino_t topIno_ = 0;
 };
 
-// In the parent, before the installer child is forked: the run's lock that
-// every watcher holds shared for its life.
-void PrepareCleanupWait();
-// In the parent once the child is gone: returns when every watcher of the
-// run has removed its folder.
+// The watcher of the installer child, around its fork, in setup: started
+// just before it (its socket closes on exec), handed the child's process
+// (child, or -1 when the fork failed) in setup after it, and taken as its
+// own by the child first thing after it (a child whose watcher could not
+// be started makes no private folder, and says why). It is in no process
+// group of the run's and holds nothing of setup's; it ends by itself once
+// the child is gone and the child's folders with it.
+void StartWatcher();
+void WatchChild(pid_t child);
+void ServedByWatcher();
+// In setup once the child and what it left running are gone: returns when
+// the watcher has removed every private folder of the run and ended.
 void AwaitCleanups();
-// The process that watches the run's private folders, which whatever ends
-// the processes a broken-off run left must spare; -1 when the run has none
-// of its own.
+// The run's watcher, which whatever ends the processes a broken-off run
+// left must spare; -1 when the run has none.
 pid_t WatcherPid();
+
+// The folder reached as top emptied of all it holds, each folder listed
+// once and entered through its descriptor, never following a link; a user
+// other than root first makes each folder its own to empty (tar gave them
+// the archive's mode). false when something stayed.
+bool EmptyFolder(int top);
 
 }  // namespace trinst
 

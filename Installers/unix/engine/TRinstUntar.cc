@@ -42,14 +42,17 @@ bool writeAll(int fd, const char *data, size_t size)
 }
 
 // A command run through the shell in the folder dir, its standard input in
-// and output out (-1: this process's own). The pipes' other ends close on
+// and output out (-1: this process's own), holding hold (which closes on
+// exec elsewhere) for as long as it runs. The pipes' other ends close on
 // exec; the command gets SIGPIPE's default action, whatever this process has.
-pid_t spawn(const char *command, int in, int out, int dir)
+pid_t spawn(const char *command, int in, int out, int dir, int hold)
 {
     pid_t pid = fork();
     if (pid != 0) return pid;
     signal(SIGPIPE, SIG_DFL);
-    if (dup2(in, 0) < 0 || (out >= 0 && dup2(out, 1) < 0) || fchdir(dir) != 0) _exit(127);
+    if (dup2(in, 0) < 0 || (out >= 0 && dup2(out, 1) < 0) || fchdir(dir) != 0 ||
+        fcntl(hold, F_SETFD, 0) != 0)
+        _exit(127);
     execl("/bin/sh", "sh", "-c", command, (char *)nullptr);
     _exit(127);
 }
@@ -80,7 +83,8 @@ public:
     Extraction(const Extraction &) = delete;
     Extraction &operator=(const Extraction &) = delete;
 
-    bool start(bool compressed, int dir);
+    // Starts the commands in the folder dir; each holds hold while it runs.
+    bool start(bool compressed, int dir, int hold);
     int input() const { return input_; }
     trinst::TarFolders &folders() { return folders_; }
     // Ends the input and waits for every process: true when each ended well
@@ -105,11 +109,11 @@ bool bigPipe(int fds[2])
     return true;
 }
 
-bool Extraction::start(bool compressed, int dir)
+bool Extraction::start(bool compressed, int dir, int hold)
 {
     int toTar[2];
     if (!bigPipe(toTar)) return false;
-    tar_ = spawn(TAR_OPTION, toTar[0], -1, dir);
+    tar_ = spawn(TAR_OPTION, toTar[0], -1, dir, hold);
     close(toTar[0]);
     if (tar_ < 0) {
         close(toTar[1]);
@@ -122,7 +126,7 @@ bool Extraction::start(bool compressed, int dir)
     int feed[2] = {-1, -1}, out[2] = {-1, -1};
     names_ = memfd_create("untar-folders", MFD_CLOEXEC);
     bool made = names_ >= 0 && bigPipe(feed) && bigPipe(out);
-    if (made) unzip_ = spawn(unzip_cmd, feed[0], out[1], dir);
+    if (made) unzip_ = spawn(unzip_cmd, feed[0], out[1], dir, hold);
     if (made && unzip_ > 0) reader_ = fork();
     if (reader_ == 0) {
         close(feed[0]);
@@ -356,8 +360,14 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
         return 1;
     }
     trinst::Staging staging;
+    std::string why;
+    if (!staging.make(dest.fd, extractDirectory, update, &why)) {
+        TR_instSendUpdate(update, "-1 Untar couldn't make a private folder in %s for %s: %s\n",
+                          extractDirectory, archive.c_str(), why.c_str());
+        return 1;
+    }
     Extraction extraction;
-    if (!staging.make(dest.fd) || !extraction.start(zipped, staging.work())) {
+    if (!extraction.start(zipped, staging.work(), staging.hold())) {
         TR_instSendUpdate(update, "-1 Untar can't run '%s' on file: %s\n", command.c_str(),
                           archive.c_str());
         return 1;
@@ -421,7 +431,7 @@ int TR_instUntar(TR_InstTar *tar, const char *sourceDirectory, const char *extra
     // nothing in place, as a damaged one does.
     if (!trinst::ListedEntriesInPlace(tar, staging.work(), extractDirectory, archive, update))
         return 1;
-    return staging.moveInto(extraction.folders(), extractDirectory, update) ? 0 : 1;
+    return staging.moveInto(extraction.folders(), extractDirectory) ? 0 : 1;
 }
 
 int DeleteUntar(TR_InstTar *tar, const char *directory, FILE *update)

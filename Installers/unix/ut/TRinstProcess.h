@@ -1,13 +1,14 @@
 // Small pieces of process handling that several parts of the installer
-// share: waiting for a child, holding a signal's action for a while, ending
-// what a broken-off piece of work left running, and the signals that ask a
-// program to end.
+// share: waiting for a child, closing what a child must not hold, holding
+// a signal's action for a while, ending what a broken-off piece of work
+// left running, and the signals that ask a program to end.
 #ifndef TRINSTPROCESS_H
 #define TRINSTPROCESS_H
 
 #include <signal.h>
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <optional>
 
 namespace trinst {
@@ -16,6 +17,13 @@ namespace trinst {
 // its status in status (when given). false when it can't be waited for (no
 // such child, or already collected).
 bool WaitForChild(pid_t pid, int *status = nullptr);
+
+// Closes every descriptor of the process but those that keep points to,
+// and puts /dev/null on 0, 1 and 2: a process that outlives its parent's
+// work holds nothing of it (a lock, a pipe, a terminal). A kept descriptor
+// among 0, 1 and 2 moves above them, and the variable that held it says
+// where; a negative one is no descriptor.
+void CloseAllBut(std::initializer_list<int *> keep);
 
 // The action of a signal as it was when this was made, put back when it
 // goes: code that may change it (a module's) or that needs another one for
