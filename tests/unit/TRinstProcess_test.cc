@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -179,12 +180,17 @@ TEST(EndChildrenBut, EndsEveryDescendantButTheSpared)
 }
 
 // The child ends with its parent, and every process it started with it,
-// a daemon of a session of its own included; the one that was stopped
-// when the parent ended too.
+// a daemon of a session of its own included; also when the child was
+// stopped as the parent ended, or holds every descriptor its limit lets
+// it have.
 TEST(EndWithParent, TheChildAndAllItStartedEndWithTheParent)
 {
-    for (bool stopped : {false, true}) {
-        SCOPED_TRACE(stopped ? "the child stopped" : "the child working");
+    enum Way { kWorking, kStopped, kNoDescriptorLeft };
+    for (Way way : {kWorking, kStopped, kNoDescriptorLeft}) {
+        const bool stopped = way == kStopped;
+        SCOPED_TRACE(way == kWorking ? "the child working"
+                     : stopped       ? "the child stopped"
+                                     : "no descriptor left");
         int fds[2];
         ASSERT_EQ(0, pipe(fds));
         pid_t parent = fork();
@@ -201,6 +207,12 @@ TEST(EndWithParent, TheChildAndAllItStartedEndWithTheParent)
                     _exit(1);
                 StartDaemon(fds[1]);
                 Tell(fds[1], Sleeper());
+                if (way == kNoDescriptorLeft) {
+                    struct rlimit few = {32, 32};
+                    setrlimit(RLIMIT_NOFILE, &few);
+                    while (open("/dev/null", O_RDONLY) >= 0) {
+                    }
+                }
                 Tell(fds[1], getpid());
                 sleep(600);
                 _exit(0);

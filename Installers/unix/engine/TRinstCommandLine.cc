@@ -211,6 +211,11 @@ int Abandon(Run &run)
     if (run.writeStream != nullptr)
         std::fclose(run.writeStream);
     run.readStream = run.writeStream = nullptr;
+    for (int &end : lifeline) {
+        if (end >= 0)
+            close(end);
+        end = -1;
+    }
     ReleaseLock();
     if (TR_instGetMainTopLevelShell() != nullptr)
         std::exit(1);
@@ -241,10 +246,12 @@ int LockDestination(const char *destination)
     return 1;
 }
 
+// The update pipe, and the lifeline by which the child learns of this
+// process's end.
 int OpenPipe(Run &run)
 {
     int fds[2];
-    if (pipe(fds) != 0) {
+    if (pipe2(lifeline, O_CLOEXEC) != 0 || pipe(fds) != 0) {
         Refusal("Error creating pipe\n");
         return Abandon(run);
     }
@@ -734,17 +741,12 @@ int TR_instCommandLineInstall(TR_instCDinst *setup, TR_InstConfigList *config, i
     std::fflush(nullptr);
     trinst::StartWatcher();
     pid_t parent = getpid();
-    pid_t pid = pipe2(lifeline, O_CLOEXEC) == 0 ? fork() : -1;
+    pid_t pid = fork();
     if (pid == 0)
         trinst::ServedByWatcher();
     else
         trinst::WatchChild(pid);
     if (pid < 0) {
-        for (int &end : lifeline) {
-            if (end >= 0)
-                close(end);
-            end = -1;
-        }
         Refusal("Can't fork\n");
         return Abandon(run);
     }

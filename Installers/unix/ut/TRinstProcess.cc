@@ -179,15 +179,28 @@ bool EndChildrenBut(const pid_t *spare, int count)
         // Collected, so that the next look lists only the living and
         // those that came to this process as these ended.
         for (int i = 0; i < ending; i++)
-            while (waitpid(ids[i], nullptr, 0) < 0 && errno == EINTR) {
-            }
+            (void)WaitForChild(ids[i]);
     }
 }
 
 namespace {
 
+// Descriptors kept for listing the children at the parent's end, however
+// many the work then holds (a low limit, a module's).
+int reserved[2] = {-1, -1};
+
+void ReleaseReserve()
+{
+    for (int &fd : reserved) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+}
+
 void EndWithAllItStarted(int)
 {
+    ReleaseReserve();
     (void)EndChildrenBut(nullptr, 0);
     _exit(1);
 }
@@ -210,6 +223,9 @@ bool LifelineEnded(int lifeline)
 bool EndWithParent(pid_t parent, int lifeline)
 {
     (void)AdoptOrphans();
+    for (int &fd : reserved)
+        if (fd < 0)
+            fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     struct sigaction action;
     memset(&action, 0, sizeof action);
     action.sa_handler = EndWithAllItStarted;
@@ -230,6 +246,7 @@ void OutliveParent(pid_t parent, int lifeline)
     prctl(PR_SET_PDEATHSIG, 0);
     (void)fcntl(lifeline, F_SETFL, O_NONBLOCK);
     close(lifeline);
+    ReleaseReserve();
     // A signal that came before this was handled on the way; one that
     // could not come any more is seen here.
     if (getppid() != parent)

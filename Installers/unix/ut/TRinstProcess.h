@@ -13,7 +13,8 @@
 
 namespace trinst {
 
-// Waits for the child pid to end, again after an interruption by a signal;
+// Waits for the child pid to end, again after an interruption by a signal
+// (safe in a signal handler);
 // its status in status (when given). false when it can't be waited for (no
 // such child, or already collected).
 bool WaitForChild(pid_t pid, int *status = nullptr);
