@@ -882,15 +882,18 @@ TEST(GraphicalRun, CancelQuestionStaysAboveTheProgressDialog)
 
 // Breaking off the run ends what the child started too: a command that a
 // module left running in the background (its process id in GATES/spawned)
-// goes with the child, whether the run ends on "No" to an error or on
-// Cancel then "Yes", and never touches GATES/late.
+// and a daemon in a session of its own (GATES/daemon) go with the child,
+// whether the run ends on "No" to an error or on Cancel then "Yes", and
+// the command never touches GATES/late.
 TEST(GraphicalRun, BreakingOffEndsTheCommandsTheChildStarted)
 {
     for (bool cancel : {false, true}) {
         Medium m(kQuiet,
                  "Package \"core\" \"\"\n"
                  "Function \"record_system\" \"run_record.so\" "
-                 "\"2 0 (sleep 60; touch GATES/late) & echo $! > GATES/spawned\"\n" +
+                 "\"2 0 (sleep 60; touch GATES/late) & echo $! > GATES/spawned; "
+                 "(setsid sh -c 'echo $$ > GATES/daemon; exec sleep 600' &); "
+                 "while [ ! -s GATES/daemon ]; do sleep 0.05; done\"\n" +
                      std::string(cancel ? "Function \"record_wait\" \"run_record.so\" \"GATES/half\"\n"
                                         : "Function \"record_fail\" \"run_record.so\" \"x\"\n") +
                      "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
@@ -913,15 +916,18 @@ TEST(GraphicalRun, BreakingOffEndsTheCommandsTheChildStarted)
         const char *what = cancel ? "Cancel" : "No";
         EXPECT_EQ(r.status, cancel ? 10 : 1) << what << ": " << r.err;
         expectNoFailedCheck(r);
-        pid_t spawned = static_cast<pid_t>(std::atoi(readFile(m.gate("spawned")).c_str()));
-        ASSERT_GT(spawned, 0) << what;
         // The command sleeps a minute before it would leave its mark: a
         // command the run's end did not take with it is still there when
         // the wait gives up.
-        EXPECT_TRUE(gui::eventually([spawned] {
-            std::string state = processState(spawned);
-            return state == "" || state == "Z";
-        })) << what << ": the command runs on";
+        for (const char *started : {"spawned", "daemon"}) {
+            pid_t pid = static_cast<pid_t>(std::atoi(readFile(m.gate(started)).c_str()));
+            ASSERT_GT(pid, 0) << what << ": " << started;
+            EXPECT_TRUE(gui::eventually([pid] {
+                std::string state = processState(pid);
+                return state == "" || state == "Z";
+            })) << what << ": " << started << " runs on";
+            kill(pid, SIGKILL);
+        }
         EXPECT_FALSE(exists(m.gate("late"))) << what << ": the command went on after the run";
     }
 }

@@ -247,11 +247,19 @@ int LockDestination(const char *destination)
 }
 
 // The update pipe, and the lifeline by which the child learns of this
-// process's end.
+// process's end. The update pipe comes first, at the lowest descriptors
+// free, as it always did: a module may name its descriptor to a shell,
+// which takes only one digit after ">&".
 int OpenPipe(Run &run)
 {
     int fds[2];
-    if (pipe2(lifeline, O_CLOEXEC) != 0 || pipe(fds) != 0) {
+    if (pipe(fds) != 0) {
+        Refusal("Error creating pipe\n");
+        return Abandon(run);
+    }
+    if (pipe2(lifeline, O_CLOEXEC) != 0) {
+        close(fds[0]);
+        close(fds[1]);
         Refusal("Error creating pipe\n");
         return Abandon(run);
     }
