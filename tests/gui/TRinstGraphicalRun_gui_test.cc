@@ -21,7 +21,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "Maintenancecr.h"
 #include "ProgressCB.h"
@@ -995,14 +994,9 @@ TEST(GraphicalRun, AModulesCommandThatAsksOnTheTerminalIsAnswered)
              "Copy \"files/one\" \"bin/one\" 40000 0644 0 0\n"
              "Suite \"Base\" core\nConfigBegin\n2 CusDlg \"Custom\" \"\" \"\" 1 10\n"
              "3 CusDlg \"Typical\" \"\" \"\" 1 10\n10 Suite \"Base\" \"\" \"\" 1\nConfigEnd\n");
-    // What the user types waits in the terminal until the command reads it;
-    // what the terminal shows is read away.
+    // What the user types waits in the terminal until the command reads
+    // it; what the terminal shows (the question and the echo) fits in it.
     ASSERT_EQ(4, write(master, "yes\n", 4));
-    std::thread screen([master] {
-        char buf[256];
-        while (read(master, buf, sizeof buf) > 0) {
-        }
-    });
     gui::Result r = gui::run([&m, &terminal] {
         // A session of its own with the terminal as its controlling one,
         // in its foreground, as a shell starts a job there.
@@ -1017,7 +1011,6 @@ TEST(GraphicalRun, AModulesCommandThatAsksOnTheTerminalIsAnswered)
         s.start();
         runFromPage(app, 10);
     });
-    screen.join();  // the terminal's last holder gone
     close(master);
     EXPECT_EQ(r.status, 0) << r.err;
     expectNoFailedCheck(r);
