@@ -127,16 +127,6 @@ void ProgressLine(const char *line)
         TR_instProgressUpdate(shown, second[0] != '\0' ? second : first);
 }
 
-// A signal that asks the process to end: the run is broken off, and the
-// process ends by it.
-void EndingSignalCame(XtPointer, int *, XtInputId *)
-{
-    StopWatching();
-    TR_instBreakOffRun(childPid);
-    trinst::EndByCaughtSignal();
-    std::exit(1);
-}
-
 // The end of a run that the child's own end closed (end: the account of
 // its end line): the pipe is read no more and closed (a command a module
 // left running may hold it still, and nothing anyone writes on it counts),
@@ -146,6 +136,9 @@ void EndingSignalCame(XtPointer, int *, XtInputId *)
 // the run is recorded; from then on signals act as they did before it.
 [[noreturn]] void Completed(int end)
 {
+    // Not "# Installation completed", which a module may write as well.
+    if (end != TR_RUN_CLEAN)
+        installError = 1;
     StopWatching();
     close(g_fp);
     g_fp = -1;
@@ -160,6 +153,22 @@ void EndingSignalCame(XtPointer, int *, XtInputId *)
     TR_instPopupAfterMoveDataDialogs(Shell());
     Box(failed ? "Setup did not complete successfully\n" : "Setup completed successfully\n");
     std::exit(failed ? 1 : 0);
+}
+
+// A signal that asks the process to end: the run is broken off, and the
+// process ends by it; a run whose end line waits in the pipe already is
+// recorded first, as the terminal's reader does.
+void EndingSignalCame(XtPointer, int *, XtInputId *)
+{
+    StopWatching();
+    if (g_fp >= 0)
+        lines.takeWhatIsThere(g_fp, [](const char *line) {
+            if (int end = TR_instIsRunEndLine(line))
+                Completed(end);
+        }, [] { return false; });
+    TR_instBreakOffRun(childPid);
+    trinst::EndByCaughtSignal();
+    std::exit(1);
 }
 
 // The pipe ended before the child's own end line: whatever became of the
@@ -222,9 +231,6 @@ void PhaseLine(const char *line)
         installError = 1;
         DebugBox("Error 1");
     } else if (int end = TR_instIsRunEndLine(line)) {
-        // Not "# Installation completed", which a module may write as well.
-        if (end != TR_RUN_CLEAN)
-            installError = 1;
         Completed(end);
     }
 }
